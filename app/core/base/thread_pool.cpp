@@ -1,0 +1,69 @@
+#include "core/base/thread_pool.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
+
+namespace nv {
+
+unsigned processor_count() {
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 0;
+}
+
+unsigned scan_pool_threads(unsigned p) {
+  if (p == 0) return 4;
+  if (p < 2) return 2;
+  return std::min(p, 8u);
+}
+
+unsigned search_pool_threads(unsigned p) {
+  if (p == 0) return 2;
+  if (p < 2) return 1;
+  return std::min(p - 1, 8u);
+}
+
+unsigned check_pool_threads(unsigned p) {
+  if (p == 0) return 4;
+  return std::clamp(p, 2u, 8u);
+}
+
+unsigned archive_pool_threads(unsigned p) {
+  if (p == 0) return 2;
+  return std::clamp(p, 1u, 4u);
+}
+
+void set_thread_name(const std::string& name) {
+  std::string cut = name.substr(0, 15);
+  pthread_setname_np(pthread_self(), cut.c_str());
+}
+
+class NamedPool::Namer : public tbb::task_scheduler_observer {
+ public:
+  Namer(tbb::task_arena& arena, std::string role) : tbb::task_scheduler_observer(arena), role_(std::move(role)) {
+    observe(true);
+  }
+  ~Namer() override { observe(false); }
+  void on_scheduler_entry(bool is_worker) override {
+    if (!is_worker) return;
+    set_thread_name(fmt::format("{}-{}", role_, tbb::this_task_arena::current_thread_index()));
+  }
+
+ private:
+  std::string role_;
+};
+
+// At most `threads` threads work in the arena at once; a thread calling
+// execute() takes one of those slots while it waits.
+NamedPool::NamedPool(std::string role, unsigned threads)
+    : role_(std::move(role)),
+      threads_(std::max(threads, 1u)),
+      arena_(static_cast<int>(threads_), 0),
+      namer_(std::make_unique<Namer>(arena_, role_)) {}
+
+NamedPool::~NamedPool() { namer_.reset(); }
+
+}  // namespace nv

@@ -1,0 +1,45 @@
+#pragma once
+// Text helpers shared by the index, the queries and the rules, so that all of
+// them agree byte for byte.
+//
+// Thread safety: every function here is pure and may be called from any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nv {
+
+// Full Unicode lower-case mapping in the root locale (one character may become
+// several; a word-final capital sigma becomes a final sigma). ASCII-only input
+// takes a fast path. Invalid UTF-8 bytes become U+FFFD first.
+std::string to_lower(std::string_view utf8);
+
+// Full Unicode upper-case mapping in the root locale.
+std::string to_upper(std::string_view utf8);
+
+// Whether `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` with every ill-formed sequence replaced by U+FFFD, one replacement per
+// maximal ill-formed subpart (the Unicode recommended practice). Valid input
+// comes back unchanged.
+std::string lossy_utf8(std::string_view bytes);
+
+// Decodes the code point at `pos` of valid UTF-8 and advances `pos`; returns
+// U+FFFD and advances one byte on an ill-formed sequence.
+char32_t decode_utf8(std::string_view s, size_t& pos);
+
+// Appends the UTF-8 form of `cp` (U+FFFD for surrogates and values past U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
+// Largest length <= max_bytes that does not cut a UTF-8 character of `s` in two.
+size_t utf8_floor(std::string_view s, size_t max_bytes);
+
+// Unicode properties of one code point.
+bool is_white_space(char32_t cp);
+bool is_alphabetic(char32_t cp);
+bool is_numeric(char32_t cp);
+bool is_alphanumeric(char32_t cp);
+
+}  // namespace nv

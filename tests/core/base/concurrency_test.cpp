@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <oneapi/tbb/parallel_for.h>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/base/channel.h"
+#include "core/base/rw_lock.h"
+#include "core/base/thread_pool.h"
+
+namespace nv {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RwLocked, TryReadFailsWhileAWriterWaits) {
+  RwLocked<int> shared(1);
+  auto reader = shared.read();
+  std::atomic<bool> wrote = false;
+  std::thread writer([&] {
+    auto w = shared.write();
+    *w = 2;
+    wrote = true;
+  });
+  // Give the writer time to queue behind the reader.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(shared.try_read().has_value());
+  EXPECT_FALSE(wrote);
+  { auto moved = std::move(reader); }
+  writer.join();
+  auto r = shared.try_read();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(**r, 2);
+}
+
+TEST(Channel, DeliversInOrderAndDrainsAfterClose) {
+  Channel<int> ch;
+  std::thread a([&] {
+    for (int i = 0; i < 1000; ++i) ch.send(i);
+  });
+  a.join();
+  ch.close();
+  EXPECT_FALSE(ch.send(5000));
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(ch.recv(), i);
+  EXPECT_EQ(ch.recv(), std::nullopt);
+  EXPECT_EQ(ch.recv_for(10ms), std::nullopt);
+}
+
+TEST(Channel, RecvForTimesOut) {
+  Channel<std::string> ch;
+  EXPECT_EQ(ch.recv_for(20ms), std::nullopt);
+  ch.send("x");
+  EXPECT_EQ(ch.drain(), std::vector<std::string>{"x"});
+}
+
+TEST(NamedPool, WorkersCarryTheRoleName) {
+  NamedPool pool("scan", 4);
+  std::mutex mu;
+  std::set<std::string> names;
+  pool.execute([&] {
+    tbb::parallel_for(0, 2000, [&](int) {
+      char buf[16] = {};
+      pthread_getname_np(pthread_self(), buf, sizeof buf);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::lock_guard lk(mu);
+      names.insert(buf);
+    });
+  });
+  bool any_worker = false;
+  for (const auto& n : names) any_worker |= n.rfind("scan-", 0) == 0;
+  EXPECT_TRUE(any_worker);
+}
+
+TEST(PoolSizes, FollowTheProcessorCount) {
+  EXPECT_EQ(scan_pool_threads(0), 4u);
+  EXPECT_EQ(scan_pool_threads(1), 2u);
+  EXPECT_EQ(scan_pool_threads(16), 8u);
+  EXPECT_EQ(search_pool_threads(0), 2u);
+  EXPECT_EQ(search_pool_threads(1), 1u);
+  EXPECT_EQ(search_pool_threads(4), 3u);
+  EXPECT_EQ(search_pool_threads(16), 8u);
+  EXPECT_EQ(check_pool_threads(1), 2u);
+  EXPECT_EQ(check_pool_threads(0), 4u);
+  EXPECT_EQ(archive_pool_threads(16), 4u);
+  EXPECT_EQ(archive_pool_threads(0), 2u);
+}
+
+}  // namespace
+}  // namespace nv
