@@ -1,0 +1,34 @@
+#pragma once
+// The eight rows of the file-type filter, by index. The label is a catalog key
+// shown through tr(); the query text is parsed and joined to the user's query
+// (compile_query, query_compile.h). The index travels in search requests and
+// history entries; an index above 7 means "All files".
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace nv {
+
+struct FilterPreset {
+  std::string_view label;
+  std::string_view query;  // empty for "All files"
+};
+
+inline constexpr std::array<FilterPreset, 8> kFilterPresets{{
+    {"All files", ""},
+    {"Audio", "audio:"},
+    {"Compressed", "zip:"},
+    {"Document", "doc:"},
+    {"Executable", "exe:"},
+    {"Folders", "folder:"},
+    {"Picture", "pic:"},
+    {"Video", "video:"},
+}};
+
+// The query text of a filter index; empty for 0 and for any index above 7.
+inline std::string_view filter_preset_query(std::uint64_t index) {
+  return index < kFilterPresets.size() ? kFilterPresets[index].query : std::string_view();
+}
+
+}  // namespace nv

@@ -1,0 +1,89 @@
+#include "core/search/query_text_match.h"
+
+#include <string.h>
+
+#include "core/base/unicode.h"
+
+namespace nv {
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return is_alphanumeric(c);
+}
+
+namespace {
+
+size_t find_bytes(std::string_view text, std::string_view needle, size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  if (needle.empty()) return from;
+  const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+}
+
+// The character that ends just before byte `pos` (pos > 0).
+char32_t char_before(std::string_view text, size_t pos) {
+  size_t start = pos - 1;
+  // A UTF-8 character is at most four bytes; stop on its lead byte.
+  while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  size_t p = start;
+  char32_t c = decode_utf8(text, p);
+  // A stray continuation byte decodes on its own; it is no word character.
+  return p == pos ? c : 0xFFFD;
+}
+
+}  // namespace
+
+bool contains_bytes(std::string_view text, std::string_view needle) {
+  return find_bytes(text, needle, 0) != std::string_view::npos;
+}
+
+bool whole_word_find(std::string_view text, std::string_view needle) {
+  size_t from = 0;
+  for (;;) {
+    size_t pos = find_bytes(text, needle, from);
+    if (pos == std::string_view::npos) return false;
+    bool word_before = pos > 0 && is_word_char(char_before(text, pos));
+    size_t end = pos + needle.size();
+    bool word_after = false;
+    if (end < text.size()) {
+      size_t p = end;
+      word_after = is_word_char(decode_utf8(text, p));
+    }
+    if (!word_before && !word_after) return true;
+    if (pos >= text.size()) return false;
+    size_t next = pos;
+    decode_utf8(text, next);
+    from = next;
+    if (from >= text.size()) return false;
+  }
+}
+
+bool wildcard_match(std::u32string_view pattern, std::string_view text) {
+  constexpr size_t kNoStar = static_cast<size_t>(-1);
+  size_t i = 0;
+  size_t j = 0;
+  size_t star = kNoStar;
+  size_t mark = 0;
+  while (j < text.size()) {
+    size_t after = j;
+    char32_t c = decode_utf8(text, after);
+    if (i < pattern.size() && (pattern[i] == U'?' || pattern[i] == c)) {
+      ++i;
+      j = after;
+    } else if (i < pattern.size() && pattern[i] == U'*') {
+      star = i;
+      mark = j;
+      ++i;
+    } else if (star != kNoStar) {
+      i = star + 1;
+      decode_utf8(text, mark);  // one character further than last time
+      j = mark;
+    } else {
+      return false;
+    }
+  }
+  while (i < pattern.size() && pattern[i] == U'*') ++i;
+  return i == pattern.size();
+}
+
+}  // namespace nv
