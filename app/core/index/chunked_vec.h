@@ -1,0 +1,45 @@
+#pragma once
+// A growable table addressed by EntryId whose items never move.
+//
+// Items live in chunks allocated whole for exactly 65,536 items; item n is in
+// chunk n >> 16 at slot n & 0xFFFF. Growth appends a chunk and never copies
+// what is stored, so a table of tens of millions of entries grows without a
+// pause and pointers into it stay valid.
+//
+// Not synchronised: the owner (IndexStore, behind SharedIndex) guards it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nv {
+
+template <class T>
+class ChunkedVec {
+ public:
+  static constexpr unsigned kChunkBits = 16;
+  static constexpr std::uint64_t kChunkSize = std::uint64_t{1} << kChunkBits;
+  static constexpr std::uint64_t kSlotMask = kChunkSize - 1;
+
+  std::uint64_t size() const { return size_; }
+  std::size_t chunk_count() const { return chunks_.size(); }
+  // Reserved slots of the list of chunks (what the memory estimate counts).
+  std::size_t chunk_list_capacity() const { return chunks_.capacity(); }
+  std::uint64_t reserved_items() const { return chunks_.size() * kChunkSize; }
+
+  void push_back(const T& value) {
+    if (size_ == reserved_items()) chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunkSize));
+    chunks_.back()[size_ & kSlotMask] = value;
+    ++size_;
+  }
+
+  // REQUIRES: i < size()
+  T& operator[](std::uint64_t i) { return chunks_[i >> kChunkBits][i & kSlotMask]; }
+  const T& operator[](std::uint64_t i) const { return chunks_[i >> kChunkBits][i & kSlotMask]; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace nv

@@ -1,0 +1,197 @@
+#include "core/index/index_store.h"
+
+#include <string>
+
+#include "core/archive/archive_kind.h"
+#include "core/base/unicode.h"
+#include "core/index/entry_names.h"
+
+namespace nv {
+
+namespace {
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) & 0x80) return false;
+  return true;
+}
+
+bool has_ascii_capital(std::string_view s) {
+  for (char c : s)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
+std::string_view cut_name(std::string_view s) {
+  if (s.size() <= kMaxNameBytes) return s;
+  return s.substr(0, utf8_floor(s, kMaxNameBytes));
+}
+
+}  // namespace
+
+bool IndexStore::insert_entry(EntryId id, std::string_view name, EntryId parent, bool is_folder,
+                              std::uint64_t size, std::int64_t mtime, bool ascii_fast_path) {
+  if (id == kNoEntry) index_programming_error("insert at the id that means none");
+  const std::uint64_t total_after_fill = std::max<std::uint64_t>(entries_.size(), std::uint64_t{id} + 1);
+  if (parent != kNoEntry && (parent == id || parent >= total_after_fill))
+    index_programming_error("insert under a parent that does not exist");
+  if (id < entries_.size() && entries_[id].live()) index_programming_error("insert over a live entry");
+
+  // Names reach the store as UTF-8; a caller that let a broken name through
+  // gets replacement characters rather than a store whose names cannot be read
+  // back or saved.
+  const bool ascii = is_ascii(name);
+  std::string repaired;
+  if (!ascii && !is_valid_utf8(name)) {
+    repaired = lossy_utf8(name);
+    name = repaired;
+  }
+  name = cut_name(name);
+
+  auto name_ref = pools_.intern(name);
+  if (!name_ref) return false;
+  EntryRecord rec;
+  rec.name_ref = *name_ref;
+  rec.name_len = static_cast<std::uint16_t>(name.size());
+  rec.lower_ref = rec.name_ref;
+  rec.lower_len = rec.name_len;
+  if (!(ascii_fast_path && ascii && !has_ascii_capital(name))) {
+    std::string lower = to_lower(name);
+    std::string_view cut = cut_name(lower);
+    if (cut != name) {
+      auto lower_ref = pools_.intern(cut);
+      if (!lower_ref) return false;
+      rec.lower_ref = *lower_ref;
+      rec.lower_len = static_cast<std::uint16_t>(cut.size());
+    }
+  }
+  rec.is_folder = is_folder ? 1 : 0;
+  rec.removed = 0;
+  rec.parent = parent;
+  rec.size = size;
+  rec.mtime = mtime;
+
+  while (entries_.size() < id) {
+    entries_.push_back(kFillerRecord);
+    first_child_.push_back(kNoEntry);
+    next_sibling_.push_back(kNoEntry);
+    ++removed_count_;
+  }
+  if (id == entries_.size()) {
+    entries_.push_back(rec);
+    first_child_.push_back(kNoEntry);
+    next_sibling_.push_back(kNoEntry);
+  } else {
+    entries_[id] = rec;
+    --removed_count_;
+  }
+  if (is_folder) ++folder_count_;
+  link(id, parent);
+  return true;
+}
+
+void IndexStore::link(EntryId id, EntryId parent) {
+  if (parent == kNoEntry) {
+    roots_.push_back(id);
+    return;
+  }
+  next_sibling_[id] = first_child_[parent];
+  first_child_[parent] = id;
+}
+
+EntryId IndexStore::insert_entry_next(std::string_view name, EntryId parent, bool is_folder, std::uint64_t size,
+                                      std::int64_t mtime) {
+  if (entries_.size() >= kNoEntry) index_programming_error("entry ids exhausted");
+  const auto id = static_cast<EntryId>(entries_.size());
+  if (!insert_entry(id, name, parent, is_folder, size, mtime, /*ascii_fast_path=*/true))
+    insert_entry(id, {}, parent, is_folder, size, mtime, /*ascii_fast_path=*/true);
+  return id;
+}
+
+void IndexStore::count_as_archive_folder() {
+  if (folder_count_ > 0) --folder_count_;
+  ++archive_folder_count_;
+}
+
+std::uint64_t IndexStore::remove_entries(std::span<const EntryId> ids) {
+  std::vector<EntryId> stack(ids.begin(), ids.end());
+  std::uint64_t marked = 0;
+  while (!stack.empty()) {
+    const EntryId id = stack.back();
+    stack.pop_back();
+    check_id(id);
+    EntryRecord& rec = entries_[id];
+    if (!rec.live()) continue;
+    for (EntryId c = first_child_[id]; c != kNoEntry; c = next_sibling_[c])
+      if (entries_[c].live()) stack.push_back(c);
+    const bool folder = rec.folder();
+    const bool in_archive = folder && archive_folder_count_ != 0 && enclosing_archive(*this, id).has_value();
+    rec.removed = 1;
+    ++removed_count_;
+    ++marked;
+    if (folder) {
+      if (in_archive) {
+        --archive_folder_count_;
+      } else if (folder_count_ > 0) {
+        --folder_count_;
+      }
+    }
+  }
+  return marked;
+}
+
+void IndexStore::install_name_order(std::vector<EntryId> order, std::uint64_t sorted_until) {
+  name_order_ = std::move(order);
+  sorted_until_ = sorted_until;
+}
+
+std::uint64_t IndexStore::index_memory_estimate() const {
+  std::uint64_t bytes = pools_.capacity_bytes();
+  bytes += 34 * entries_.reserved_items();
+  bytes += 4 * (first_child_.reserved_items() + next_sibling_.reserved_items());
+  bytes += 24 * (std::uint64_t{pools_.pool_list_capacity()} + entries_.chunk_list_capacity() +
+                 first_child_.chunk_list_capacity() + next_sibling_.chunk_list_capacity());
+  bytes += 4 * (std::uint64_t{roots_.capacity()} + name_order_.capacity());
+  return bytes;
+}
+
+void IndexStore::push_loaded_record(const EntryRecord& r) {
+  if (entries_.size() >= kNoEntry) index_programming_error("entry ids exhausted");
+  const auto id = static_cast<EntryId>(entries_.size());
+  if (r.parent != kNoEntry && r.parent >= id) index_programming_error("loaded record with a later parent");
+  if (!pools_.is_valid(r.name_ref, r.name_len) || !pools_.is_valid(r.lower_ref, r.lower_len))
+    index_programming_error("loaded record with a bad name reference");
+  entries_.push_back(r);
+  first_child_.push_back(kNoEntry);
+  next_sibling_.push_back(kNoEntry);
+  if (r.parent == kNoEntry) roots_.push_back(id);
+}
+
+void IndexStore::finish_loading(std::vector<EntryId> order, std::uint64_t sorted_until) {
+  const std::uint64_t n = entries_.size();
+  std::vector<std::uint8_t> in_archive(n, 0);
+  folder_count_ = archive_folder_count_ = removed_count_ = 0;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const auto id = static_cast<EntryId>(i);
+    const EntryRecord r = entries_[i];
+    if (r.parent != kNoEntry) {
+      next_sibling_[i] = first_child_[r.parent];
+      first_child_[r.parent] = id;
+      const EntryRecord& p = entries_[r.parent];
+      in_archive[i] = in_archive[r.parent] ||
+                      (!p.folder() && archive_kind_of(pools_.decode(p.name_ref, p.name_len)) != ArchiveKind::None);
+    }
+    if (!r.live()) {
+      ++removed_count_;
+    } else if (r.folder()) {
+      if (in_archive[i]) {
+        ++archive_folder_count_;
+      } else {
+        ++folder_count_;
+      }
+    }
+  }
+  install_name_order(std::move(order), sorted_until);
+}
+
+}  // namespace nv

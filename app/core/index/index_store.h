@@ -1,0 +1,166 @@
+#pragma once
+// IndexStore: the in-memory index of every indexed file and folder.
+//
+// One packed 34-byte record per entry (EntryRecord), the name bytes in a few
+// 4 MiB pools, the top-level entries (roots), child lists as two link tables,
+// the name order and a few counters. Built to stay compact at tens of millions
+// of entries: no allocation per entry, tables grow in chunks of 65,536 that
+// never move, and nothing is deleted in place.
+//
+// Invariants:
+//  1. Every id below entry_total() has a record; a hole has removed == 1.
+//  2. A live entry's parent is kNoEntry or an id below entry_total(); the entry
+//     is in that parent's child list, or in roots() when the parent is none.
+//  3. Removal never unlinks: a removed entry stays in its parent's child list,
+//     in roots() and in name_order(). Walks skip it and go on through its
+//     next_sibling.
+//  4. removed_count() equals the number of records with removed == 1.
+//  5. A name and its lower-cased form are stored at most once each; when
+//     lower-casing changes nothing, lower_ref/lower_len equal name_ref/name_len.
+//  6. A child list holds the children newest first.
+//
+// Threads: not synchronised. Everyone reaches it through SharedIndex
+// (shared_index.h): readers under the read lock, inserts, removals and name
+// order installs under the write lock. Name bytes never move, so names read
+// under a lock stay valid while the same lock holder inserts more.
+//
+// Errors: an id, parent or reference outside the tables is a programming error
+// and stops the program; running out of name pools is the one ordinary
+// failure (insert_entry gives false).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/index/chunked_vec.h"
+#include "core/index/entry_record.h"
+#include "core/index/name_pools.h"
+
+namespace nv {
+
+class IndexStore {
+ public:
+  explicit IndexStore(PoolLimits limits = {}) : pools_(limits) {}
+  IndexStore(IndexStore&&) noexcept = default;
+  IndexStore& operator=(IndexStore&&) noexcept = default;
+  IndexStore(const IndexStore&) = delete;
+  IndexStore& operator=(const IndexStore&) = delete;
+
+  // ---- Reading -------------------------------------------------------------
+
+  // Every id below it is a record, live or hole.
+  std::uint64_t entry_total() const { return entries_.size(); }
+  // entry_total() - removed_count().
+  std::uint64_t live_count() const { return entries_.size() - removed_count_; }
+
+  // REQUIRES: id < entry_total(); otherwise the program stops.
+  const EntryRecord& record(EntryId id) const {
+    check_id(id);
+    return entries_[id];
+  }
+  EntryId first_child(EntryId id) const {
+    check_id(id);
+    return first_child_[id];
+  }
+  EntryId next_sibling(EntryId id) const {
+    check_id(id);
+    return next_sibling_[id];
+  }
+
+  // The name as stored, and the lower-cased name; borrowed from the pools.
+  std::string_view name(EntryId id) const {
+    const EntryRecord& r = record(id);
+    return pools_.decode(r.name_ref, r.name_len);
+  }
+  std::string_view lower_name(EntryId id) const {
+    const EntryRecord& r = record(id);
+    return pools_.decode(r.lower_ref, r.lower_len);
+  }
+
+  // Every id inserted with parent none, in insertion order, removed ones too.
+  const std::vector<EntryId>& roots() const { return roots_; }
+  // The NameOrder (name_order.h) and the entry total it covers.
+  const std::vector<EntryId>& name_order() const { return name_order_; }
+  std::uint64_t sorted_until() const { return sorted_until_; }
+
+  // Live folders not inside a compressed file / inside one; holes.
+  std::uint64_t folder_count() const { return folder_count_; }
+  std::uint64_t archive_folder_count() const { return archive_folder_count_; }
+  std::uint64_t removed_count() const { return removed_count_; }
+
+  const NamePools& pools() const { return pools_; }
+
+  // Bytes the store holds, counting reserved rather than used room: pool
+  // capacities, 34 per reserved record slot, 4 per reserved slot of each link
+  // table, 24 per reserved slot of the four chunk lists, 4 per reserved slot of
+  // roots and of the name order. The scan compares it with the memory limit.
+  std::uint64_t index_memory_estimate() const;
+
+  // ---- Changing (write lock) ----------------------------------------------
+
+  // Appends a text to the pools; the empty text gives 0. nullopt when all pools
+  // are full.
+  std::optional<StringRef> intern_name(std::string_view text) { return pools_.intern(text); }
+
+  // Stores an entry at `id` and links it under `parent` (kNoEntry: a root).
+  // Names of 65,536 bytes or more are cut on a character boundary. With the
+  // fast path, a name of ASCII without capitals is its own lower-cased name;
+  // otherwise the full Unicode lower-case mapping is computed. Ids past the
+  // total are reached through filler holes; an id below the total must be a
+  // filler, which is overwritten (the link slots stay). Gives false, changing
+  // nothing but pool bytes, when a name cannot be interned.
+  // REQUIRES: id != kNoEntry; parent is kNoEntry or an existing id other than id.
+  bool insert_entry(EntryId id, std::string_view name, EntryId parent, bool is_folder, std::uint64_t size,
+                    std::int64_t mtime, bool ascii_fast_path);
+
+  // insert_entry() at entry_total() with the fast path; when the pools are
+  // exhausted, again with the empty name. Always creates the entry.
+  EntryId insert_entry_next(std::string_view name, EntryId parent, bool is_folder, std::uint64_t size,
+                            std::int64_t mtime);
+
+  // For a folder just inserted inside a compressed file: moves it from
+  // folder_count() to archive_folder_count().
+  void count_as_archive_folder();
+
+  // Marks the ids and all their live descendants removed and adjusts the
+  // counters. Lists, roots and the name order are left as they are. Gives the
+  // number of entries newly marked; ids already removed change nothing.
+  std::uint64_t remove_entries(std::span<const EntryId> ids);
+
+  // Replaces the name order; `sorted_until` is the entry total it was built for.
+  void install_name_order(std::vector<EntryId> order, std::uint64_t sorted_until);
+
+  // ---- Assembly by the index file loader ----------------------------------
+
+  // A pool of exactly `length` bytes to fill (see NamePools::add_loaded_pool).
+  std::optional<std::span<char>> add_loaded_pool(std::size_t length) { return pools_.add_loaded_pool(length); }
+  // Appends a record as read, with empty link slots; a root goes to roots().
+  // Counters and links wait for finish_loading().
+  // REQUIRES: the references are valid and parent is kNoEntry or below the new id.
+  void push_loaded_record(const EntryRecord& r);
+  // Builds the child lists (children listed from the largest id down, as if
+  // inserted in id order), the folder and removed counters, and installs the
+  // name order as read.
+  void finish_loading(std::vector<EntryId> order, std::uint64_t sorted_until);
+
+ private:
+  void check_id(EntryId id) const {
+    if (id >= entries_.size()) index_programming_error("entry id beyond the entry total");
+  }
+  void link(EntryId id, EntryId parent);
+
+  NamePools pools_;
+  ChunkedVec<EntryRecord> entries_;
+  std::vector<EntryId> name_order_;
+  std::vector<EntryId> roots_;
+  ChunkedVec<EntryId> first_child_;
+  ChunkedVec<EntryId> next_sibling_;
+  std::uint64_t sorted_until_ = 0;
+  std::uint64_t folder_count_ = 0;
+  std::uint64_t archive_folder_count_ = 0;
+  std::uint64_t removed_count_ = 0;
+};
+
+}  // namespace nv
