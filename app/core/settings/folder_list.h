@@ -1,0 +1,46 @@
+#pragma once
+// Folder texts: trimming, containment, and adding a folder to a list of folders
+// to index without listing one twice or inside another.
+//
+// Comparisons are byte for byte (letter case significant), with "/" as the only
+// separator. Pure functions, any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nv {
+
+// `folder` trimmed of white space, with trailing "/" removed; a text made only
+// of "/" keeps one "/".
+std::string trim_folder_text(std::string_view folder);
+
+// Whether `path` is `folder` or lies inside it, by "/" boundaries after both
+// are trimmed as by `trim_folder_text`. Every absolute path lies within "/";
+// "/home/ab" does not lie within "/home/a". An empty folder holds no path but
+// the empty one.
+bool path_within(std::string_view path, std::string_view folder);
+
+struct AddFolderOutcome {
+  enum class Kind : std::uint8_t {
+    Added = 0,           // appended, nothing else changed
+    AlreadyListed = 1,   // the text was empty, or the list already holds the folder
+    CoveredBy = 2,       // the folder is, or lies inside, `covering`; nothing was added
+    AddedReplacing = 3,  // appended, and the listed folders in `removed` were taken out
+  };
+  Kind kind = Kind::Added;
+  std::string covering;              // CoveredBy: the covering folder, trimmed
+  std::vector<std::string> removed;  // AddedReplacing: the items taken out, as they were listed
+
+  bool operator==(const AddFolderOutcome&) const = default;
+};
+
+// Adds `folder` (trimmed by `trim_folder_text`) to `list` unless the list holds
+// it already, or it lies within a folder of `covering` (folders that count as
+// indexed anyway; tested first) or of the list. Listed folders inside the new
+// one are taken out.
+AddFolderOutcome add_folder_to_list(std::vector<std::string>& list, std::string_view folder,
+                                    const std::vector<std::string>& covering);
+
+}  // namespace nv
