@@ -1,0 +1,187 @@
+#include "core/settings/exclusion_matcher.h"
+
+#include <optional>
+
+#include "core/base/unicode.h"
+#include "core/settings/presets.h"
+#include "core/settings/rule_texts.h"
+#include "core/settings/settings_dir.h"
+
+namespace nv {
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+void compile_into(std::vector<RulePattern>& out, std::string_view text) {
+  if (auto p = compile_rule_pattern(text)) out.push_back(std::move(*p));
+}
+
+// One entry being tested: its lower-cased name and normalised path are formed
+// the first time a pattern needs them and shared by the following patterns.
+class Subject {
+ public:
+  Subject(std::string_view name, std::string_view path) : name_(name), path_(path) {}
+
+  bool matches(const RulePattern& p) {
+    switch (p.kind()) {
+      case RuleKind::LiteralName:
+      case RuleKind::LiteralPath:
+      case RuleKind::All:
+        return match_rule_pattern(p, name_, path_, {}, {});
+      case RuleKind::ExactPath:
+      case RuleKind::PathWildcard:
+      case RuleKind::PathRegex:
+        if (!normalized_) normalized_ = normalize_rule_subject(path_);
+        return match_rule_pattern(p, name_, path_, {}, *normalized_);
+      default:
+        if (!lower_) lower_ = to_lower(name_);
+        return match_rule_pattern(p, name_, path_, *lower_, {});
+    }
+  }
+
+  bool matches_any(const std::vector<RulePattern>& rules) {
+    for (const auto& p : rules)
+      if (matches(p)) return true;
+    return false;
+  }
+
+ private:
+  std::string_view name_;
+  std::string_view path_;
+  std::optional<std::string> lower_;
+  std::optional<std::string> normalized_;
+};
+
+bool folder_itself_excluded(const ExclusionMatcher& m, std::string_view name, std::string_view path) {
+  Subject s(name, path);
+  return s.matches_any(m.folder_rules) || s.matches_any(m.preset_folder_rules);
+}
+
+bool preset_on(const Settings& s, ExclusionPreset group) {
+  switch (group) {
+    case ExclusionPreset::TemporaryFiles: return s.preset_temporary;
+    case ExclusionPreset::ApplicationData: return s.preset_application;
+    case ExclusionPreset::System: return s.preset_system;
+    case ExclusionPreset::BuildFolders: return s.skip_build_folders;
+  }
+  return false;
+}
+
+}  // namespace
+
+ExclusionMatcher build_exclusion_matcher(const Settings& settings, std::string_view home) {
+  ExclusionMatcher m;
+  for (const auto& row : expand_preset_placeholders(home)) {
+    if (!preset_on(settings, row.group)) continue;
+    compile_into(row.file ? m.preset_file_rules : m.preset_folder_rules, row.pattern);
+  }
+  if (settings.skip_rules_enabled) {
+    for (const auto& item : settings.exclude_folders)
+      if (!item.starts_with(kFileNamePrefix)) compile_into(m.folder_rules, item);
+    auto file_items = [](std::vector<RulePattern>& out, const std::string& text) {
+      for (const auto& item : split_rule_items(text))
+        if (!item.starts_with(kFolderNamePrefix) && !item.starts_with(kFolderStartsPrefix))
+          compile_into(out, item);
+    };
+    file_items(m.file_rules, settings.exclude_files);
+    file_items(m.include_only_rules, settings.only_files);
+  }
+  m.skip_hidden = settings.skip_hidden;
+  m.skip_system = settings.skip_system;
+  m.look_inside_packages = settings.look_inside_packages;
+  m.index_archives = settings.index_archives;
+  return m;
+}
+
+ExclusionMatcher build_exclusion_matcher(const Settings& settings) {
+  return build_exclusion_matcher(settings, home_placeholder());
+}
+
+ExclusionMatcher build_legacy_exclusion_matcher(const Settings& settings) {
+  Settings without_presets = clone_settings(settings);
+  without_presets.skip_build_folders = false;
+  without_presets.preset_temporary = false;
+  without_presets.preset_application = false;
+  without_presets.preset_system = false;
+  // Every preset is off, so the home folder is never asked for.
+  ExclusionMatcher m = build_exclusion_matcher(without_presets, /*home=*/"");
+
+  bool developer_switch = settings.skip_build_folders;
+  const auto& fingerprint = settings.legacy_exclusion_fingerprint;
+  if (fingerprint && fingerprint->starts_with("v1|")) {
+    std::string_view rest = std::string_view(*fingerprint).substr(3);
+    developer_switch = rest.substr(0, rest.find('|')) == "true";
+  }
+  if (developer_switch)
+    for (std::string_view rule : legacy_build_folders()) compile_into(m.folder_rules, rule);
+  return m;
+}
+
+bool is_folder_excluded(const ExclusionMatcher& matcher, std::string_view name, std::string_view path) {
+  if (folder_itself_excluded(matcher, name, path)) return true;
+
+  std::string_view current = path;
+  while (!current.empty() && is_separator(current.back())) current.remove_suffix(1);
+  while (true) {
+    size_t sep = current.find_last_of("/\\");
+    if (sep == std::string_view::npos) return false;
+    std::string_view ancestor = sep == 0 ? current.substr(0, 1) : current.substr(0, sep);
+    size_t name_sep = ancestor.find_last_of("/\\");
+    std::string_view ancestor_name =
+        name_sep == std::string_view::npos ? ancestor : ancestor.substr(name_sep + 1);
+    if (folder_itself_excluded(matcher, ancestor_name, ancestor)) return true;
+    if (ancestor.size() == 1 && is_separator(ancestor[0])) return false;
+    current = ancestor;
+  }
+}
+
+bool is_file_excluded(const ExclusionMatcher& matcher, std::string_view name, std::string_view path) {
+  size_t sep = path.find_last_of("/\\");
+  if (sep != std::string_view::npos) {
+    // A file directly below the root has the root as its parent, not an empty path.
+    std::string_view parent = sep == 0 ? path.substr(0, 1) : path.substr(0, sep);
+    size_t parent_sep = parent.find_last_of("/\\");
+    std::string_view parent_name =
+        parent_sep == std::string_view::npos ? parent : parent.substr(parent_sep + 1);
+    if (is_folder_excluded(matcher, parent_name, parent)) return true;
+  }
+  Subject s(name, path);
+  if (s.matches_any(matcher.file_rules) || s.matches_any(matcher.preset_file_rules)) return true;
+  if (!matcher.include_only_rules.empty() && !s.matches_any(matcher.include_only_rules)) return true;
+  return false;
+}
+
+bool path_excluded_by_matcher(const ExclusionMatcher& matcher, std::string_view path) {
+  std::string_view trimmed = path;
+  while (!trimmed.empty() && is_separator(trimmed.back())) trimmed.remove_suffix(1);
+  // The root itself is "/", not the empty text its trimming leaves.
+  if (trimmed.empty() && !path.empty()) trimmed = path.substr(0, 1);
+  auto last_name = [](std::string_view p) {
+    size_t sep = p.find_last_of("/\\");
+    return sep == std::string_view::npos ? p : p.substr(sep + 1);
+  };
+  if (is_folder_excluded(matcher, last_name(trimmed), trimmed)) return true;
+  size_t sep = trimmed.find_last_of("/\\");
+  if (sep == std::string_view::npos) return false;
+  std::string_view parent = sep == 0 ? trimmed.substr(0, 1) : trimmed.substr(0, sep);
+  return is_folder_excluded(matcher, last_name(parent), parent);
+}
+
+bool path_excluded_by_settings(const Settings& settings, std::string_view path) {
+  return path_excluded_by_matcher(build_exclusion_matcher(settings), path);
+}
+
+std::vector<std::string> path_component_texts(std::string_view path) {
+  std::vector<std::string> parts;
+  if (path.starts_with('/')) parts.emplace_back("/");
+  size_t pos = 0;
+  while (pos < path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > pos) parts.emplace_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace nv

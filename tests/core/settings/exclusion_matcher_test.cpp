@@ -1,0 +1,272 @@
+#include "core/settings/exclusion_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include "core/settings/presets.h"
+#include "core/settings/settings_dir.h"
+#include "test_env.h"
+
+namespace nv {
+namespace {
+
+using Items = std::vector<std::string>;
+
+std::vector<std::string> keys(const std::vector<RulePattern>& rules) {
+  std::vector<std::string> out;
+  for (const auto& r : rules) out.push_back(rule_key(r));
+  return out;
+}
+
+TEST(ExclusionMatcher, DefaultsHoldThePresets) {
+  ExclusionMatcher m = build_exclusion_matcher(default_settings(), "/home/u");
+  EXPECT_EQ(m.preset_folder_rules.size(), 21u);
+  EXPECT_TRUE(m.preset_file_rules.empty());
+  EXPECT_TRUE(m.folder_rules.empty());
+  EXPECT_TRUE(m.file_rules.empty());
+  EXPECT_TRUE(m.include_only_rules.empty());
+  EXPECT_EQ(rule_key(m.preset_folder_rules.front()), "0:/home/u/.cache");
+  EXPECT_EQ(rule_key(m.preset_folder_rules.back()), "1:.next");
+
+  struct Case {
+    const char* name;
+    const char* path;
+    bool want;
+  } cases[] = {
+      {"y", "/tmp/x/y", true},
+      {".cache", "/home/u/.cache", true},
+      {"a", "/home/u/src/node_modules/a", true},
+      {"lost+found", "/lost+found", true},
+      {"proc", "/proc", true},
+      {".config", "/home/u/.config", true},
+      {"share", "/home/u/.local/share", true},
+      {"local", "/home/u/.local", false},
+      {"tmpfiles", "/tmpfiles", false},
+      {"docs", "/home/u/docs", false},
+      {"u", "/home/u", false},
+      {"", "/", false},
+      {"Target", "/src/Target", true},  // developer folders by name, any case
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_folder_excluded(m, c.name, c.path), c.want) << c.path;
+}
+
+TEST(ExclusionMatcher, PresetGroupsSwitchSeparately) {
+  Settings s;
+  s.preset_temporary = false;
+  s.skip_build_folders = false;
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_EQ(m.preset_folder_rules.size(), 10u);
+  EXPECT_FALSE(is_folder_excluded(m, "tmp", "/tmp"));
+  EXPECT_FALSE(is_folder_excluded(m, "node_modules", "/x/node_modules"));
+  EXPECT_TRUE(is_folder_excluded(m, "sys", "/sys"));
+  EXPECT_TRUE(is_folder_excluded(m, ".var", "/home/u/.var"));
+}
+
+TEST(ExclusionMatcher, NoHomeNamesNothingReal) {
+  SettingsEnvironment env;  // no HOME and nothing in the password database
+  EXPECT_EQ(home_placeholder_for(env), "/nonexistent");
+  ExclusionMatcher m = build_exclusion_matcher(default_settings(), home_placeholder_for(env));
+  EXPECT_EQ(rule_key(m.preset_folder_rules[0]), "0:/nonexistent/.cache");
+  EXPECT_EQ(rule_key(m.preset_folder_rules[5]), "0:/nonexistent/.config");
+}
+
+TEST(ExclusionMatcher, HomeComesFromTheEnvironment) {
+  testing::ScopedEnv home("HOME", "/srv/someone");
+  ExclusionMatcher m = build_exclusion_matcher(default_settings());
+  EXPECT_EQ(rule_key(m.preset_folder_rules[0]), "0:/srv/someone/.cache");
+  EXPECT_TRUE(is_folder_excluded(m, "x", "/srv/someone/.cache/x"));
+}
+
+TEST(ExclusionMatcher, CustomRulesOnlyWhenEnabled) {
+  Settings s;
+  s.exclude_folders = {"build", "file-name:6162", "regex:(", "/data"};
+  s.exclude_files = "*.log; folder-name:6162; folder-starts:2e";
+  s.only_files = "*.pdf";
+  ExclusionMatcher on = build_exclusion_matcher(s, "/home/u");
+  EXPECT_EQ(keys(on.folder_rules), (Items{"1:build", "0:/data"}));
+  EXPECT_EQ(keys(on.file_rules), Items{"5:.log"});
+  EXPECT_EQ(keys(on.include_only_rules), Items{"5:.pdf"});
+
+  s.skip_rules_enabled = false;
+  ExclusionMatcher off = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(off.folder_rules.empty());
+  EXPECT_TRUE(off.file_rules.empty());
+  EXPECT_TRUE(off.include_only_rules.empty());
+  EXPECT_EQ(off.preset_folder_rules.size(), 21u);
+  EXPECT_FALSE(is_folder_excluded(off, "build", "/x/build"));
+  EXPECT_FALSE(is_file_excluded(off, "a.log", "/x/a.log"));
+  EXPECT_TRUE(is_folder_excluded(off, "tmp", "/tmp")) << "presets still apply";
+}
+
+TEST(ExclusionMatcher, IncludeOnlyRulesApplyToFiles) {
+  Settings s;
+  s.only_files = "*.pdf";
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_file_excluded(m, "b.txt", "/a/b.txt"));
+  EXPECT_FALSE(is_file_excluded(m, "c.PDF", "/a/c.PDF"));
+  EXPECT_FALSE(is_folder_excluded(m, "a", "/a"));
+  EXPECT_FALSE(is_folder_excluded(m, "x.txt", "/a/x.txt"));
+
+  s.only_files = "";
+  m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_FALSE(is_file_excluded(m, "b.txt", "/a/b.txt")) << "an empty include-only list excludes nothing";
+}
+
+TEST(ExclusionMatcher, PathRuleCoversItsTree) {
+  Settings s;
+  s.exclude_folders = {"/data"};
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_folder_excluded(m, "data", "/data"));
+  EXPECT_TRUE(is_folder_excluded(m, "data", "/data/"));
+  EXPECT_TRUE(is_folder_excluded(m, "x", "/data/x"));
+  EXPECT_TRUE(is_file_excluded(m, "y.txt", "/data/x/y.txt"));
+  EXPECT_FALSE(is_folder_excluded(m, "database", "/database"));
+  EXPECT_FALSE(is_file_excluded(m, "data", "/data2/data"));
+}
+
+TEST(ExclusionMatcher, MachineMadeItemsBelongToTheirField) {
+  Settings s;
+  s.exclude_files = "folder-name:6162";
+  ExclusionMatcher files_only = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(files_only.file_rules.empty());
+  EXPECT_FALSE(is_folder_excluded(files_only, "ab", "/x/ab"));
+
+  s.exclude_files.clear();
+  s.exclude_folders = {"folder-name:6162"};
+  ExclusionMatcher folders = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_folder_excluded(folders, "ab", "/x/ab"));
+  EXPECT_FALSE(is_folder_excluded(folders, "AB", "/x/AB")) << "machine-made names are exact";
+  EXPECT_TRUE(is_file_excluded(folders, "f", "/x/ab/f"));
+}
+
+TEST(ExclusionMatcher, FileRules) {
+  Settings s;
+  s.exclude_files = "*.log;file-name:612e747874";
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_file_excluded(m, "A.LOG", "/x/A.LOG"));
+  EXPECT_TRUE(is_file_excluded(m, "a.txt", "/x/a.txt"));
+  EXPECT_FALSE(is_file_excluded(m, "A.txt", "/x/A.txt"));
+  EXPECT_FALSE(is_folder_excluded(m, "x.log", "/x.log")) << "file rules never exclude folders";
+  EXPECT_TRUE(is_file_excluded(m, "f", "/tmp/f")) << "the parent /tmp is a preset";
+}
+
+TEST(ExclusionMatcher, ExcludedRootHoldsItsFiles) {
+  // A file directly in an excluded root has that root as its parent.
+  Settings s;
+  s.exclude_folders = {"literal-path:2f"};
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_folder_excluded(m, "", "/"));
+  EXPECT_TRUE(is_file_excluded(m, "a.txt", "/a.txt"));
+  EXPECT_TRUE(is_folder_excluded(m, "b", "/a/b"));
+}
+
+TEST(ExclusionMatcher, BackslashSeparatesAncestors) {
+  Settings s;
+  s.exclude_folders = {"x"};
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_folder_excluded(m, "c", "/a/x\\b\\c"));
+  EXPECT_TRUE(is_file_excluded(m, "f", "/a\\x\\f"));
+  EXPECT_FALSE(is_folder_excluded(m, "c", "/a/xb\\c"));
+}
+
+TEST(ExclusionMatcher, RelativeAndOddPaths) {
+  Settings s;
+  s.exclude_folders = {"a"};
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_folder_excluded(m, "b", "a/b"));
+  EXPECT_FALSE(is_folder_excluded(m, "b", "b"));
+  EXPECT_FALSE(is_folder_excluded(m, "", ""));
+  EXPECT_TRUE(is_folder_excluded(m, "b", "//a//b//"));
+}
+
+TEST(LegacyMatcher, DeveloperSwitchFromTheFingerprint) {
+  Settings s;
+  s.exclude_folders = {"custom"};
+  s.legacy_exclusion_fingerprint = "v1|true|true|||true|false|false|custom||";
+  ExclusionMatcher on = build_legacy_exclusion_matcher(s);
+  EXPECT_TRUE(on.preset_folder_rules.empty());
+  ASSERT_EQ(on.folder_rules.size(), 28u);
+  EXPECT_EQ(rule_key(on.folder_rules[0]), "1:custom");
+  EXPECT_EQ(rule_key(on.folder_rules[1]), "1:node_modules");
+  EXPECT_EQ(rule_key(on.folder_rules[27]), "8:*/appdata/local/temp");
+  EXPECT_TRUE(is_folder_excluded(on, "x", "/home/u/.cargo/registry/x"));
+  EXPECT_FALSE(is_folder_excluded(on, "tmp", "/tmp"));
+
+  s.legacy_exclusion_fingerprint = "v1|false|true|||true|false|false|custom||";
+  ExclusionMatcher off = build_legacy_exclusion_matcher(s);
+  EXPECT_EQ(keys(off.folder_rules), Items{"1:custom"});
+  EXPECT_TRUE(off.preset_folder_rules.empty());
+
+  s.legacy_exclusion_fingerprint = "v1|true";  // the first field may end the text
+  EXPECT_EQ(build_legacy_exclusion_matcher(s).folder_rules.size(), 28u);
+}
+
+TEST(LegacyMatcher, WithoutFingerprintFollowsTheSwitch) {
+  Settings s;
+  s.skip_build_folders = true;
+  EXPECT_EQ(build_legacy_exclusion_matcher(s).folder_rules.size(), 27u);
+  s.skip_build_folders = false;
+  EXPECT_TRUE(build_legacy_exclusion_matcher(s).folder_rules.empty());
+  s.skip_build_folders = true;
+  s.legacy_exclusion_fingerprint = "v2|false|";  // not a v1 fingerprint: the switch decides
+  EXPECT_EQ(build_legacy_exclusion_matcher(s).folder_rules.size(), 27u);
+}
+
+TEST(ExclusionMatcher, FlagsAreCopied) {
+  Settings s;
+  s.skip_hidden = true;
+  s.skip_system = true;
+  s.look_inside_packages = true;
+  s.index_archives = true;
+  ExclusionMatcher m = build_exclusion_matcher(s, "/h");
+  EXPECT_TRUE(m.skip_hidden && m.skip_system && m.look_inside_packages && m.index_archives);
+  ExclusionMatcher copy = m;
+  EXPECT_TRUE(copy.skip_hidden && copy.index_archives);
+  EXPECT_EQ(copy.preset_folder_rules.size(), m.preset_folder_rules.size());
+}
+
+TEST(ExclusionMatcher, MatcherCopiesWorkAlone) {
+  Settings s;
+  s.exclude_folders = {"regex:^bu.ld$"};
+  auto m = std::make_unique<ExclusionMatcher>(build_exclusion_matcher(s, "/h"));
+  ExclusionMatcher copy = *m;
+  m.reset();
+  EXPECT_TRUE(is_folder_excluded(copy, "BUILD", "/x/BUILD"));
+}
+
+TEST(PathExcludedBySettings, WholePaths) {
+  testing::ScopedEnv home("HOME", "/home/u");
+  Settings s;
+  s.exclude_folders = {"literal-path:2f6d6e742f61"};  // "/mnt/a"
+  struct Case {
+    const char* path;
+    bool want;
+  } cases[] = {
+      {"/mnt/a", true},   {"/mnt/a/", true},      {"/mnt/a\\", true}, {"/mnt/a/b/c", true},
+      {"/mnt/ab", false}, {"/mnt", false},        {"/", false},        {"/tmp", true},
+      {"/tmp/x/", true},  {"/home/u/.cache", true}, {"relative", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_excluded_by_settings(s, c.path), c.want) << c.path;
+
+  s.exclude_folders = {"literal-path:2f"};
+  EXPECT_TRUE(path_excluded_by_settings(s, "/"));
+  EXPECT_TRUE(path_excluded_by_settings(s, "///"));
+  EXPECT_TRUE(path_excluded_by_settings(s, "/x"));
+}
+
+TEST(PathComponentTexts, Cases) {
+  struct Case {
+    const char* in;
+    Items want;
+  } cases[] = {
+      {"/", {"/"}},
+      {"/a/b", {"/", "a", "b"}},
+      {"//a///b/", {"/", "a", "b"}},
+      {"/a/./b/../c", {"/", "a", ".", "b", "..", "c"}},
+      {"a/b", {"a", "b"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_component_texts(c.in), c.want) << c.in;
+}
+
+}  // namespace
+}  // namespace nv
