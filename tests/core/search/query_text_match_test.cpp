@@ -38,6 +38,20 @@ TEST(WholeWordFind, Table) {
   for (const auto& c : cases) EXPECT_EQ(whole_word_find(c.text, c.needle), c.want) << c.text << " / " << c.needle;
 }
 
+TEST(ContainsBytes, Table) {
+  struct Case {
+    const char* text;
+    const char* needle;
+    bool want;
+  } cases[] = {
+      {"", "", true},        {"abc", "", true},      {"", "a", false},      {"abc", "abc", true},
+      {"abc", "abcd", false}, {"abc", "c", true},    {"abc", "bc", true},   {"aaab", "aab", true},
+      {"abab", "bab", true}, {"abab", "bb", false},  {"xyz", "y", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(contains_bytes(c.text, c.needle), c.want) << c.text << " / " << c.needle;
+  EXPECT_TRUE(contains_bytes(std::string_view("a\0b", 3), std::string_view("\0b", 2)));
+}
+
 std::u32string u32(std::string_view s) {
   std::u32string out;
   for (unsigned char c : s) out.push_back(c);
