@@ -163,4 +163,14 @@ class IndexStore {
   std::uint64_t removed_count_ = 0;
 };
 
+// The text a (reference, length) pair stands for; length 0 gives the empty
+// text. A pair outside the pools or cutting a character stops the program.
+inline std::string_view decode_string_ref(const IndexStore& s, StringRef ref, std::uint32_t len) {
+  return s.pools().decode(ref, len);
+}
+// The checking form: whether decode_string_ref() would accept the pair.
+inline bool string_ref_is_valid(const IndexStore& s, StringRef ref, std::uint32_t len) {
+  return s.pools().is_valid(ref, len);
+}
+
 }  // namespace nv

@@ -275,12 +275,26 @@ TEST(IndexStore, LoadedRecordsGetLinksAndCountersLikeInsertsInIdOrder) {
   EXPECT_EQ(entry_name(s, fresh), "y");
 }
 
+TEST(IndexStore, CheckingFormOfNameReferences) {
+  IndexStore s;
+  s.insert_entry_next("h\xC3\xA9llo", kNoEntry, false, 0, kMissingTime);  // 6 bytes at 0 in pool 0
+  EXPECT_TRUE(string_ref_is_valid(s, 0, 6));
+  EXPECT_TRUE(string_ref_is_valid(s, 0, 0));
+  EXPECT_TRUE(string_ref_is_valid(s, 5u << kStringRefOffsetBits, 0));  // length 0: any reference
+  EXPECT_EQ(decode_string_ref(s, 3, 3), "llo");
+  EXPECT_FALSE(string_ref_is_valid(s, 0, 7));                          // past the pool's bytes
+  EXPECT_FALSE(string_ref_is_valid(s, 2, 2));                          // starts inside a character
+  EXPECT_FALSE(string_ref_is_valid(s, 0, 2));                          // ends inside a character
+  EXPECT_FALSE(string_ref_is_valid(s, 1u << kStringRefOffsetBits, 1));  // no such pool
+}
+
 TEST(IndexStoreDeathTest, IdsPastTheTotalStopTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   IndexStore s;
   s.insert_entry_next("a", kNoEntry, false, 0, kMissingTime);
   EXPECT_DEATH((void)s.record(1), "entry id beyond the entry total");
   EXPECT_DEATH(s.insert_entry_next("b", 5, false, 0, kMissingTime), "parent that does not exist");
+  EXPECT_DEATH((void)decode_string_ref(s, 0, 2), "outside its pool");
 }
 
 }  // namespace
