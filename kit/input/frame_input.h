@@ -1,0 +1,122 @@
+#pragma once
+// The key presses of one frame, in one place that every reader of the program
+// goes through, so that a key can be used up.
+//
+// Dear ImGui 1.86 has no way to take a key away from other widgets: every
+// reader of io.KeysDown sees every press. The program therefore reads its keys
+// here instead. A reader that acts on a key takes it (`take`), and later
+// readers of the same frame no longer see it. A modal that owns keys reserves
+// them for the next frame (`reserve_next_frame`), so that the program's key
+// handling, which runs before the modal is drawn, does not act on them either;
+// only the owner can take a reserved key.
+//
+// Presses come from one of two sources. When the host forwards its window's key
+// callback (`record_press`), the layer uses exactly those presses, so a key
+// pressed and released within one frame is not lost. Until anything has been
+// recorded, the layer reads the presses the toolkit reports for the frame.
+//
+// Key codes are the native key numbers the toolkit indexes io.KeysDown with
+// (GLFW key codes under the GLFW backend; io.KeyMap maps the toolkit's named
+// keys to them).
+//
+// Thread safety: GUI thread only. One layer exists per toolkit context.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct ImGuiContext;
+struct ImGuiIO;
+
+namespace nv::kit {
+
+struct KeyMods {
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;  // the Command / Windows key
+};
+
+struct KeyPress {
+  int key = -1;
+  KeyMods mods;
+  bool repeat = false;  // produced by holding the key down
+};
+
+// Which modifier states a reader accepts. `command` is Ctrl or Super.
+struct KeyFilter {
+  enum class Need : std::uint8_t { any, held, not_held };
+  Need command = Need::any;
+  Need shift = Need::any;
+  Need alt = Need::any;
+
+  bool matches(const KeyMods& mods) const;
+};
+
+// A press with neither Ctrl nor Super held; Shift and Alt are not looked at.
+inline constexpr KeyFilter kWithoutCommand{KeyFilter::Need::not_held};
+
+// Whoever reserves keys; 0 is nobody.
+using KeyOwner = std::uint32_t;
+
+class FrameInput {
+ public:
+  // A press (or a repeat) from the window's key callback, kept for the next
+  // frame. From the first call on, the layer takes presses only from here.
+  void record_press(int key, KeyMods mods, bool repeat);
+
+  // Starts a frame with the given presses. What was taken last frame is
+  // forgotten; last frame's reservations hold for this frame.
+  void begin_frame(std::vector<KeyPress> presses);
+
+  // Starts a frame from the recorded presses, or from the toolkit's own
+  // report of this frame when nothing has ever been recorded.
+  void begin_frame_from(const ImGuiIO& io);
+
+  // Every press of this frame, taken or not.
+  std::span<const KeyPress> presses() const { return presses_; }
+  bool any_press() const { return !presses_.empty(); }
+
+  // Whether `key` was pressed this frame with modifiers that `filter` accepts,
+  // and is neither taken nor reserved for an owner other than `owner`.
+  bool pressed(int key, KeyFilter filter = {}, KeyOwner owner = 0) const;
+
+  // As `pressed`, and every such press is used up for the rest of the frame.
+  bool take(int key, KeyFilter filter = {}, KeyOwner owner = 0);
+
+  // Keeps `key` for `owner` during the next frame.
+  void reserve_next_frame(int key, KeyOwner owner);
+
+  // Whether `key` is reserved this frame (for anybody).
+  bool reserved(int key) const;
+
+  // The toolkit frame this layer was last started for; -1 before the first.
+  int frame() const { return frame_; }
+  void set_frame(int frame) { frame_ = frame; }
+
+ private:
+  struct Reservation {
+    int key;
+    KeyOwner owner;
+  };
+  bool available(std::size_t i, int key, KeyFilter filter, KeyOwner owner) const;
+
+  std::vector<KeyPress> presses_;
+  std::vector<bool> taken_;
+  std::vector<KeyPress> recorded_;
+  bool recording_ = false;
+  std::vector<Reservation> reserved_;
+  std::vector<Reservation> next_reserved_;
+  int frame_ = -1;
+};
+
+// The layer of the current toolkit context, started for the current frame on
+// first use in that frame (from io, as `begin_frame_from(io)` does). Hosts need not
+// start it themselves; they only forward key callbacks when they want every
+// short press.
+FrameInput& frame_input();
+
+// Drops the layer of a context that is being destroyed.
+void forget_frame_input(ImGuiContext* context);
+
+}  // namespace nv::kit
