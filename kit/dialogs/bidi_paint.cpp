@@ -1,0 +1,43 @@
+#include "kit/dialogs/bidi_paint.h"
+
+#include <cfloat>
+
+#include "core/base/unicode.h"
+
+namespace nv::kit {
+
+TextPiece FontPieceMaker::lay_out(std::string_view text) const {
+  const ImVec2 size = font_->CalcTextSizeA(size_, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+  return {std::string(text), size.x, size.y};
+}
+
+TextPiece FontPieceMaker::lay_out_arabic(std::string_view logical) const {
+  // Drawn from the right: the last character of the reading order comes first.
+  std::u32string chars;
+  for (size_t pos = 0; pos < logical.size();) chars.push_back(nv::decode_utf8(logical, pos));
+  std::string drawn;
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it) nv::append_utf8(drawn, *it);
+  return lay_out(drawn);
+}
+
+BidiTextLayout layout_bidi_text(std::string_view text, bool right_to_left, ImFont* font, float size,
+                                float max_width) {
+  return layout_bidi_text(FontPieceMaker(font, size), text, right_to_left, max_width);
+}
+
+void paint_bidi_text(const BidiTextLayout& layout, ImDrawList* painter, float left, float top, float right,
+                     TextAlign align, ImU32 colour) {
+  if (layout.font == nullptr) return;
+  for (const PiecePlacement& p : place_bidi_text(layout, left, top, right, align)) {
+    const std::string& g = p.piece->glyphs;
+    painter->AddText(layout.font, layout.font_size, ImVec2(p.x, p.y), colour, g.data(), g.data() + g.size());
+  }
+}
+
+bool holds_right_to_left(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();)
+    if (char_direction(nv::decode_utf8(text, pos)) == CharDirection::right_to_left) return true;
+  return false;
+}
+
+}  // namespace nv::kit
