@@ -60,7 +60,7 @@ bool FrameInput::available(std::size_t i, int key, KeyFilter filter, KeyOwner ow
   const KeyPress& p = presses_[i];
   if (p.key != key || taken_[i] || !filter.matches(p.mods)) return false;
   for (const Reservation& r : reserved_)
-    if (r.key == key && r.owner != owner) return false;
+    if (r.key == key && r.owner != owner && r.filter.matches(p.mods)) return false;
   return true;
 }
 
@@ -80,10 +80,8 @@ bool FrameInput::take(int key, KeyFilter filter, KeyOwner owner) {
   return any;
 }
 
-void FrameInput::reserve_next_frame(int key, KeyOwner owner) {
-  const bool known = std::any_of(next_reserved_.begin(), next_reserved_.end(),
-                                 [&](const Reservation& r) { return r.key == key && r.owner == owner; });
-  if (!known) next_reserved_.push_back({key, owner});
+void FrameInput::reserve_next_frame(int key, KeyFilter filter, KeyOwner owner) {
+  next_reserved_.push_back({key, filter, owner});
 }
 
 bool FrameInput::reserved(int key) const {

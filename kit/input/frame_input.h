@@ -66,7 +66,9 @@ class FrameInput {
   void record_press(int key, KeyMods mods, bool repeat);
 
   // Starts a frame with the given presses. What was taken last frame is
-  // forgotten; last frame's reservations hold for this frame.
+  // forgotten; last frame's reservations hold for this frame. Call it once per
+  // frame, before anything reads the layer: a second start in one frame would
+  // drop the reservations.
   void begin_frame(std::vector<KeyPress> presses);
 
   // Starts a frame from the recorded presses, or from the toolkit's own
@@ -84,8 +86,9 @@ class FrameInput {
   // As `pressed`, and every such press is used up for the rest of the frame.
   bool take(int key, KeyFilter filter = {}, KeyOwner owner = 0);
 
-  // Keeps `key` for `owner` during the next frame.
-  void reserve_next_frame(int key, KeyOwner owner);
+  // Keeps the presses of `key` that `filter` accepts for `owner` during the
+  // next frame.
+  void reserve_next_frame(int key, KeyFilter filter, KeyOwner owner);
 
   // Whether `key` is reserved this frame (for anybody).
   bool reserved(int key) const;
@@ -97,6 +100,7 @@ class FrameInput {
  private:
   struct Reservation {
     int key;
+    KeyFilter filter;
     KeyOwner owner;
   };
   bool available(std::size_t i, int key, KeyFilter filter, KeyOwner owner) const;

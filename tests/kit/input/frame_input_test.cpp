@@ -57,7 +57,7 @@ TEST(FrameInput, TakeUsesUpEveryMatchingPress) {
 TEST(FrameInput, ReservationHidesKeysFromOthersForOneFrame) {
   FrameInput in;
   in.begin_frame({});
-  in.reserve_next_frame(kEnter, 7);
+  in.reserve_next_frame(kEnter, kWithoutCommand, 7);
   EXPECT_FALSE(in.reserved(kEnter));  // holds from the next frame on
 
   in.begin_frame({press(kEnter), press(kEscape)});
@@ -69,6 +69,17 @@ TEST(FrameInput, ReservationHidesKeysFromOthersForOneFrame) {
 
   in.begin_frame({press(kEnter)});  // not renewed: free again
   EXPECT_TRUE(in.pressed(kEnter));
+}
+
+TEST(FrameInput, ReservationKeepsOnlyThePressesItsFilterAccepts) {
+  FrameInput in;
+  in.begin_frame({});
+  in.reserve_next_frame(kEnter, kWithoutCommand, 7);
+  in.begin_frame({press(kEnter), press(kEnter, {.ctrl = true})});
+  EXPECT_FALSE(in.pressed(kEnter, kWithoutCommand));
+  KeyFilter with_ctrl{KeyFilter::Need::held};
+  EXPECT_TRUE(in.take(kEnter, with_ctrl));  // Ctrl+Enter was never reserved
+  EXPECT_TRUE(in.take(kEnter, kWithoutCommand, 7));
 }
 
 TEST(FrameInput, RecordedPressesAreKeptEvenWhenTheKeyIsAlreadyUp) {
@@ -99,14 +110,14 @@ TEST(FrameInput, EachContextHasItsOwnLayerStartedOncePerFrame) {
   testing::HeadlessContext a;
   testing::HeadlessContext b;
   a.begin();
-  frame_input().reserve_next_frame(kEnter, 1);
+  frame_input().reserve_next_frame(kEnter, {}, 1);
   a.end();
   b.begin();
   b.end();
 
   a.begin();
   EXPECT_TRUE(frame_input().reserved(kEnter));  // started anew for this frame on first use
-  frame_input().reserve_next_frame(kEnter, 1);
+  frame_input().reserve_next_frame(kEnter, {}, 1);
   EXPECT_TRUE(frame_input().reserved(kEnter));  // and not again within it
   a.end();
   b.begin();
