@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/unicode.h"
@@ -392,6 +393,21 @@ TEST_F(QueryMatchTest, FoldedFunctionTerms) {
   QueryNode ends = EndsWithTerm{{}, "\xD9\x89"};  // alef maksura
   fold_query_terms(ends);
   EXPECT_EQ(matches(ends), norm("ar/" ALA_MAKSURA " | ar/" ALI_YEH));
+}
+
+// The search pool matches one tree from several threads at once.
+TEST_F(QueryMatchTest, OneTreeMatchedFromManyThreads) {
+  QueryNode q = compile_query("<regex:^a|*.md|ww:foo|path:sub> !bak", 0, {}, /*fold=*/true);
+  const std::vector<EntryId> want = linear(q);
+  ASSERT_FALSE(want.empty());
+  std::vector<std::vector<EntryId>> got(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < got.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) got[t] = linear(q);
+    });
+  for (auto& th : threads) th.join();
+  for (const auto& g : got) EXPECT_EQ(g, want);
 }
 
 TEST_F(QueryMatchTest, DeepNestingMatches) {

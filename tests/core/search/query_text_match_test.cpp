@@ -84,6 +84,13 @@ TEST(WildcardMatch, Table) {
       {"**", "anything", true},
       {"*?", "", false},
       {"*?", "x", true},
+      {"*.pdf", "\xE2.pdf", true},  // an ill-formed byte before the literal tail
+      {"*.pdf", ".pdf", true},
+      {"*.pdf", "pdf", false},
+      {"*pdf", "", false},
+      {"*?df", "x.pdf", true},
+      {"x*y*z", "xzzyz", true},
+      {"*\\*", "a\\b", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(wildcard_match(u32(c.pattern), c.text), c.want) << c.pattern << " / " << c.text;
