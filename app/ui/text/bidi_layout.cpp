@@ -1,0 +1,81 @@
+#include "ui/text/bidi_layout.h"
+
+#include <algorithm>
+
+#include "ui/text/bidi_paragraph.h"
+#include "ui/text/bidi_runs.h"
+#include "ui/text/bidi_wrap.h"
+
+namespace nv {
+namespace {
+
+// Lays out one line (no line feed inside) starting at byte `offset` of the text.
+void layout_line(const GlyphMetrics& metrics, std::string_view line, size_t offset, bool prefer_rtl,
+                 float wrap_width, FormattingPolicy policy, float space_height, bool newline_follows,
+                 std::vector<BidiRow>& out) {
+  BidiParagraph para(decode_line(line, offset), prefer_rtl, policy);
+  std::vector<BidiRun> runs = split_runs(para);
+  std::vector<std::vector<LayoutPiece>> pieces(runs.size());
+  std::vector<WrapRun> wrap(runs.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    pieces[r] = run_pieces(para, runs[r], metrics);
+    float width = 0;
+    for (const LayoutPiece& p : pieces[r]) width += p.piece.width;
+    bool breaks = runs[r].whitespace && (runs[r].level & 1) == para.base_level();
+    wrap[r] = WrapRun{width, runs[r].whitespace, breaks};
+  }
+
+  auto ranges = wrap_runs(wrap, wrap_width);
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    auto [first, last] = ranges[k];
+    BidiRow row;
+    row.start = row.end = offset;
+    float tallest = space_height;
+    if (first < last) {
+      row.start = runs[first].start;
+      row.end = runs[last - 1].end;
+      std::vector<uint8_t> char_levels = para.row_levels(runs[first].first, runs[last - 1].last);
+      std::vector<uint8_t> run_levels;
+      for (size_t r = first; r < last; ++r)
+        run_levels.push_back(char_levels[runs[r].first - runs[first].first]);
+      float x = 0;
+      for (size_t v : visual_order(run_levels)) {
+        for (LayoutPiece& p : pieces[first + v]) {
+          tallest = std::max(tallest, p.piece.height);
+          float w = p.piece.width;
+          row.pieces.push_back(PlacedPiece{std::move(p.piece), p.start, p.end, x});
+          x += w;
+        }
+      }
+      row.width = x;
+    }
+    row.height = tallest + 2.0f;
+    row.ends_with_newline = newline_follows && k + 1 == ranges.size();
+    out.push_back(std::move(row));
+  }
+}
+
+}  // namespace
+
+BidiLayout layout_ui_text(const GlyphMetrics& metrics, std::string_view text, bool prefer_rtl,
+                          float wrap_width, FormattingPolicy policy) {
+  BidiLayout layout;
+  layout.text = std::string(text);
+  float space_height = place_glyphs_ltr(metrics, std::vector<GlyphSource>{{U' ', 0}}).height;
+  size_t offset = 0;
+  while (true) {
+    size_t nl = text.find('\n', offset);
+    std::string_view line = text.substr(offset, nl == std::string_view::npos ? std::string_view::npos : nl - offset);
+    layout_line(metrics, line, offset, prefer_rtl, wrap_width, policy, space_height,
+                nl != std::string_view::npos, layout.rows);
+    if (nl == std::string_view::npos) break;
+    offset = nl + 1;
+  }
+  for (const BidiRow& row : layout.rows) {
+    layout.width = std::max(layout.width, row.width);
+    layout.height += row.height;
+  }
+  return layout;
+}
+
+}  // namespace nv
