@@ -1,0 +1,28 @@
+#pragma once
+// Drawing placed glyphs with an ImGui font into a draw list: the thin step
+// after layout. Characters that draw nothing (glyph_piece.h) are skipped, so
+// a control never shows as the font's "?".
+//
+// Thread safety: GUI thread, during a frame (the draw list and font are the
+// frame's).
+
+#include <imgui.h>
+
+#include "ui/text/bidi_galley.h"
+#include "ui/text/glyph_piece.h"
+
+namespace nv {
+
+// One glyph with its origin (top left of its line box) at `pos`.
+void draw_glyph(ImDrawList* draw_list, const ImFont* font, float size, ImVec2 pos, ImU32 color,
+                char32_t cp);
+
+// A piece with its top left at `pos`.
+void draw_glyph_piece(ImDrawList* draw_list, const ImFont* font, float size, ImVec2 pos, ImU32 color,
+                      const GlyphPiece& piece);
+
+// Every row of a galley with the galley's top left at `pos`.
+void draw_galley(ImDrawList* draw_list, const ImFont* font, float size, ImVec2 pos, ImU32 color,
+                 const TextGalley& galley);
+
+}  // namespace nv

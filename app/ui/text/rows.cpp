@@ -1,0 +1,147 @@
+#include "ui/text/rows.h"
+
+#include <imgui_internal.h>
+
+#include <cassert>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ui/text/language.h"
+
+namespace nv {
+namespace {
+
+struct Remembered {
+  FlowMemory memory;
+  int last_frame = 0;
+};
+
+// Per context (every native window has its own): the innermost open area,
+// the areas' memory by id, and whether another frame was asked for.
+struct ContextState {
+  DirectionalArea* innermost = nullptr;
+  std::unordered_map<ImGuiID, Remembered> memory;
+  bool frame_requested = false;
+  int last_sweep = 0;
+};
+
+std::map<ImGuiContext*, ContextState>& states() {
+  static std::map<ImGuiContext*, ContextState> s;
+  return s;
+}
+
+// A context's state goes with the context.
+void forget_context(ImGuiContext* ctx, ImGuiContextHook*) { states().erase(ctx); }
+
+ContextState& state() {
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  auto [it, added] = states().try_emplace(ctx);
+  if (added) {
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = forget_context;
+    ImGui::AddContextHook(ctx, &hook);
+  }
+  return it->second;
+}
+
+// Areas not drawn for a while are forgotten; a returning one starts afresh.
+constexpr int kForgetAfterFrames = 600;
+
+void sweep(ContextState& st, int frame) {
+  if (frame - st.last_sweep < kForgetAfterFrames) return;
+  st.last_sweep = frame;
+  std::erase_if(st.memory, [&](const auto& kv) { return frame - kv.second.last_frame > kForgetAfterFrames; });
+}
+
+}  // namespace
+
+DirectionalArea::DirectionalArea(const char* id, FlowKind kind) {
+  ContextState& st = state();
+  parent_ = st.innermost;
+  ImGuiID iid = ImGui::GetID(id);
+  key_ = iid;
+  if (parent_ != nullptr) parent_->begin_item(std::nullopt, parent_->kind() == FlowKind::kScope);
+  start_ = ImGui::GetCursorScreenPos();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  frame_.kind = kind;
+  frame_.right_to_left = ui_is_right_to_left();
+  frame_.left = start_.x;
+  frame_.right = start_.x + std::max(0.0f, ImGui::GetContentRegionAvail().x);
+  frame_.top = start_.y;
+  frame_.spacing_x = style.ItemSpacing.x;
+  frame_.spacing_y = style.ItemSpacing.y;
+  frame_.min_line_height = kind == FlowKind::kScope ? 0.0f : ImGui::GetFrameHeight();
+
+  int frame = ImGui::GetFrameCount();
+  sweep(st, frame);
+  auto it = st.memory.find(iid);
+  bool first = it == st.memory.end();
+  placer_.emplace(frame_, first ? FlowMemory{} : it->second.memory, first);
+  // A new area's sizes are guesses: draw its first frame invisibly.
+  hidden_ = first;
+  if (hidden_) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.0f);
+  st.innermost = this;
+}
+
+DirectionalArea::~DirectionalArea() {
+  if (!finished_) finish();
+}
+
+void DirectionalArea::begin_item(std::optional<ImVec2> known, bool full_width) {
+  assert(!in_item_ && !finished_);
+  Size2 plan = known ? Size2{known->x, known->y} : placer_->planned_size();
+  if (full_width) plan.w = width();
+  Point2 p = placer_->place(plan);
+  // ImGui keeps items on whole pixels; a fractional start changes the size it reports.
+  ImGui::SetCursorScreenPos(ImVec2(IM_FLOOR(p.x), IM_FLOOR(p.y)));
+  ImGui::BeginGroup();
+  in_item_ = true;
+}
+
+void DirectionalArea::end_item() {
+  assert(in_item_);
+  ImGui::EndGroup();
+  ImVec2 size = ImGui::GetItemRectSize();
+  placer_->placed(Size2{size.x, size.y});
+  in_item_ = false;
+}
+
+ItemResponse DirectionalArea::finish() {
+  if (finished_) return response_;
+  assert(!in_item_);
+  finished_ = true;
+  ContextState& st = state();
+  st.innermost = parent_;
+
+  ImVec2 min(std::min(frame_.left, placer_->used_min_x()), frame_.top);
+  float bottom = std::max(placer_->used_bottom(), frame_.top + frame_.min_line_height);
+  ImVec2 max(std::max(frame_.right, placer_->used_max_x()), bottom);
+  if (hidden_) ImGui::PopStyleVar();
+
+  Remembered& r = st.memory[key_];
+  bool changed = placer_->changed() || (hidden_ && !placer_->memory().sizes.empty());
+  r.memory = placer_->memory();
+  r.last_frame = ImGui::GetFrameCount();
+  if (changed) st.frame_requested = true;
+
+  ImGui::SetCursorScreenPos(min);
+  ImRect box(min, max);
+  ImGui::ItemSize(box.GetSize());
+  ImGui::ItemAdd(box, 0);
+  response_ = ItemResponse{min, max, ImGui::IsItemHovered(), ImGui::IsItemClicked(ImGuiMouseButton_Left)};
+  if (parent_ != nullptr) parent_->end_item();
+  return response_;
+}
+
+DirectionalArea* current_directional_area() {
+  return ImGui::GetCurrentContext() == nullptr ? nullptr : state().innermost;
+}
+
+bool take_layout_frame_request() {
+  ContextState& st = state();
+  return std::exchange(st.frame_requested, false);
+}
+
+}  // namespace nv

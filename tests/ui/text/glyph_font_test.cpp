@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "imgui_fixture.h"
+#include "ui/text/bidi_galley.h"
+#include "ui/text/bidi_layout.h"
+#include "ui/text/glyph_draw.h"
+#include "ui/text/glyph_font_metrics.h"
+
+namespace nv {
+namespace {
+
+TEST(GlyphFont, LamAlefLigatureWithARealFont) {
+  testing::ImGuiFixture im;
+  ASSERT_TRUE(im.has_real_font()) << "DejaVu Sans is needed: " << testing::kDejaVuSans;
+  FontMetrics m(im.font(), 13.0f);
+  ASSERT_NE(im.font()->FindGlyphNoFallback(0xFEFB), nullptr);
+  // lam + alef: the lam's place draws nothing, the alef's the ligature.
+  TextGalley g = ui_text_galley(layout_ui_text(m, "\u0644\u0627", true));
+  ASSERT_EQ(g.rows[0].glyphs.size(), 2u);
+  EXPECT_EQ(g.rows[0].glyphs[0].draw, 0xFEFFu);
+  EXPECT_EQ(g.rows[0].glyphs[0].advance, 0.0f);
+  EXPECT_EQ(g.rows[0].glyphs[1].draw, 0xFEFBu);
+  EXPECT_EQ(g.width, m.advance(0xFEFB));
+  EXPECT_GT(g.width, 0.0f);
+  // Narrower than the two letters drawn apart.
+  EXPECT_LT(g.width, m.advance(0x0644) + m.advance(0x0627));
+}
+
+TEST(GlyphFont, EveryPresentationFormOfAWordIsInTheFont) {
+  testing::ImGuiFixture im;
+  ASSERT_TRUE(im.has_real_font());
+  FontMetrics m(im.font(), 13.0f);
+  TextGalley g = ui_text_galley(layout_ui_text(m, "\u0627\u0644\u0628\u062D\u062B \u0633\u0644\u0627\u0645", true));
+  for (const auto& gl : g.rows[0].glyphs) {
+    if (draws_nothing(gl.draw) || gl.draw == U' ') continue;
+    EXPECT_NE(im.font()->FindGlyphNoFallback(imgui_char(gl.draw)), nullptr) << std::hex << static_cast<uint32_t>(gl.draw);
+  }
+}
+
+TEST(GlyphFont, MetricsScaleWithSize) {
+  testing::ImGuiFixture im;
+  FontMetrics small(im.font(), 13.0f), big(im.font(), 26.0f);
+  EXPECT_FLOAT_EQ(big.advance(U'a'), 2 * small.advance(U'a'));
+  EXPECT_EQ(big.line_height(), 26.0f);
+  EXPECT_EQ(imgui_char(0x1F600), 0xFFFD);
+  EXPECT_EQ(imgui_char(0x0628), 0x0628);
+}
+
+TEST(GlyphFont, DrawingSkipsInvisibleCharacters) {
+  testing::ImGuiFixture im;
+  FontMetrics m(im.font(), 13.0f);
+  int quads_visible = 0, quads_hidden = 0;
+  im.frame([&] {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    int before = dl->VtxBuffer.Size;
+    draw_galley(dl, im.font(), 13.0f, ImVec2(10, 10), IM_COL32_WHITE,
+                ui_text_galley(layout_ui_text(m, "ab", false)));
+    quads_visible = (dl->VtxBuffer.Size - before) / 4;
+    before = dl->VtxBuffer.Size;
+    draw_galley(dl, im.font(), 13.0f, ImVec2(10, 30), IM_COL32_WHITE,
+                ui_text_galley(layout_ui_text(m, "\u202E\u2066\u200D\uFEFF \u2069", false)));
+    quads_hidden = (dl->VtxBuffer.Size - before) / 4;
+  });
+  EXPECT_EQ(quads_visible, 2);
+  EXPECT_EQ(quads_hidden, 0);
+}
+
+}  // namespace
+}  // namespace nv
