@@ -202,9 +202,18 @@ bool rule_wildcard_match(std::u32string_view pattern, std::string_view subject) 
   size_t s = 0;
   size_t star_p = std::u32string_view::npos;
   size_t star_s = 0;
+  // Most names are ASCII; decode only what is not.
+  auto next_char = [&](size_t& pos) -> char32_t {
+    unsigned char b = static_cast<unsigned char>(subject[pos]);
+    if (b < 0x80) {
+      ++pos;
+      return b;
+    }
+    return decode_utf8(subject, pos);
+  };
   while (s < subject.size()) {
     size_t next = s;
-    char32_t c = decode_utf8(subject, next);
+    char32_t c = next_char(next);
     if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == c)) {
       ++p;
       s = next;
@@ -216,7 +225,7 @@ bool rule_wildcard_match(std::u32string_view pattern, std::string_view subject) 
       return false;
     } else {
       p = star_p + 1;
-      decode_utf8(subject, star_s);
+      next_char(star_s);
       s = star_s;
     }
   }

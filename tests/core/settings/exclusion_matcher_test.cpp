@@ -233,6 +233,63 @@ TEST(ExclusionMatcher, MatcherCopiesWorkAlone) {
   EXPECT_TRUE(is_folder_excluded(copy, "BUILD", "/x/BUILD"));
 }
 
+// The folder test as plainly as it can be written: every ancestor cut from the
+// original path and tested with test_rule, which forms its own subjects. The
+// matcher's faster walk must agree with it on every path.
+bool reference_folder_excluded(const ExclusionMatcher& m, std::string_view name, std::string_view path) {
+  auto itself = [&](std::string_view n, std::string_view p) {
+    for (const auto* list : {&m.folder_rules, &m.preset_folder_rules})
+      for (const auto& r : *list)
+        if (test_rule(r, n, p)) return true;
+    return false;
+  };
+  if (itself(name, path)) return true;
+  auto is_sep = [](char c) { return c == '/' || c == '\\'; };
+  std::string_view cur = path;
+  while (!cur.empty() && is_sep(cur.back())) cur.remove_suffix(1);
+  while (true) {
+    size_t sep = cur.find_last_of("/\\");
+    if (sep == std::string_view::npos) return false;
+    std::string_view anc = sep == 0 ? cur.substr(0, 1) : cur.substr(0, sep);
+    size_t ns = anc.find_last_of("/\\");
+    std::string_view anc_name = ns == std::string_view::npos ? anc : anc.substr(ns + 1);
+    if (itself(anc_name, anc)) return true;
+    if (anc.size() == 1 && is_sep(anc[0])) return false;
+    cur = anc;
+  }
+}
+
+TEST(ExclusionMatcher, FolderWalkAgreesWithThePlainOne) {
+  Settings s;
+  s.exclude_folders = {"/home/u/Ünï",      "ΟΔΟΣ",         "*σ",          "/a/İx",       "regex:^k$",
+                       "/*/kelvin/*",      "regex:/x/ς$",  "literal-path:2f4b",            "folder-name:c39c",
+                       "\\srv\\Share", "/Bad\xEF\xBF\xBD", ".Σ",   "??z"};
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  const char* paths[] = {
+      "/home/u/ÜNÏ/x",    "/home/U/ünï",     "/x/ΟΔΟΣ/y",      "/x/οδος/y",       "/x/ΟΔΟΣ.txt/y",
+      "/a/İx/b",          "/a/i\xCC\x87x",   "/A/İX",          "/K",              "/K/x",
+      "/\xE2\x84\xAA",     "/q/\xE2\x84\xAA/z", "/q/KELVIN/z",    "/x/Σ",            "/x/Σ/y",
+      "/x/aΣ/y",          "\\srv\\share\\f", "/srv/SHARE/",    "/bad\xFF/x",       "/bad\xFF",
+      "/Ü/x",             "/ü/x",            "/x/.Σ/y",        "/x/a.Σ/y",        "//a//b//",
+      "relative/ΟΔΟΣ/x",  "",                "/",              "\\",             "/a/b/c/d/e/f/g",
+      "/x/Σ.Σ/y",         "/x/ΣΣ",           "/x/ab/y",
+  };
+  int excluded = 0;
+  for (const char* p : paths) {
+    std::string_view path(p);
+    std::string_view trimmed = path;
+    while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.remove_suffix(1);
+    size_t sep = trimmed.find_last_of("/\\");
+    std::string_view name = sep == std::string_view::npos ? trimmed : trimmed.substr(sep + 1);
+    EXPECT_EQ(is_folder_excluded(m, name, path), reference_folder_excluded(m, name, path)) << p;
+    EXPECT_EQ(is_folder_excluded(m, "", path), reference_folder_excluded(m, "", path)) << p;
+    excluded += reference_folder_excluded(m, name, path);
+  }
+  // Both answers occur often enough for the comparison to mean something.
+  EXPECT_GT(excluded, 10);
+  EXPECT_LT(excluded, static_cast<int>(std::size(paths)) - 5);
+}
+
 TEST(PathExcludedBySettings, WholePaths) {
   testing::ScopedEnv home("HOME", "/home/u");
   Settings s;
