@@ -1,6 +1,7 @@
 #include "kit/dialogs/bidi_paint.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "core/base/unicode.h"
 
@@ -32,6 +33,27 @@ void paint_bidi_text(const BidiTextLayout& layout, ImDrawList* painter, float le
     const std::string& g = p.piece->glyphs;
     painter->AddText(layout.font, layout.font_size, ImVec2(p.x, p.y), colour, g.data(), g.data() + g.size());
   }
+}
+
+ImFont* font_for_size(float size, std::string_view text) {
+  ImFont* best = nullptr;
+  float best_distance = FLT_MAX;
+  for (ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    if (font == nullptr || !(font->FontSize > 0.0f)) continue;
+    bool covers = true;
+    for (size_t pos = 0; pos < text.size() && covers;) {
+      const char32_t c = nv::decode_utf8(text, pos);
+      if (c == U' ' || c == U'\n' || c > 0xFFFF) continue;
+      covers = font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+    }
+    if (!covers) continue;
+    const float distance = std::fabs(std::log(font->FontSize / size));
+    if (distance < best_distance) {
+      best = font;
+      best_distance = distance;
+    }
+  }
+  return best != nullptr ? best : ImGui::GetFont();
 }
 
 bool holds_right_to_left(std::string_view text) {

@@ -38,6 +38,12 @@ BidiTextLayout layout_bidi_text(std::string_view text, bool right_to_left, ImFon
 void paint_bidi_text(const BidiTextLayout& layout, ImDrawList* painter, float left, float top, float right,
                      TextAlign align, ImU32 colour);
 
+// The font of the current atlas best suited to draw `text` at `size` points:
+// among the fonts that have a glyph for every character of it, the one whose
+// own size is nearest by ratio (a large title from a large font, body text from
+// the body font); the current default font when none covers the text.
+ImFont* font_for_size(float size, std::string_view text);
+
 // Whether a text holds a right-to-left character of the kit's rules: the
 // direction to lay out a single line in when the caller has no other.
 bool holds_right_to_left(std::string_view text);

@@ -102,7 +102,7 @@ ImU32 message_body_colour() {
 ImVec2 bidi_text_label(std::string_view text, bool right_to_left, float font_size, ImU32 colour, bool align_right,
                        float available_width) {
   const float wrap = std::max(available_width, 10.0f);
-  const BidiTextLayout layout = layout_bidi_text(text, right_to_left, ImGui::GetFont(), font_size, wrap);
+  const BidiTextLayout layout = layout_bidi_text(text, right_to_left, font_for_size(font_size, text), font_size, wrap);
   const float w = std::min(layout.width, wrap);
   ImVec2 pos = ImGui::GetCursorScreenPos();
   if (align_right) pos.x += wrap - w;

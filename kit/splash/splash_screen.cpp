@@ -20,7 +20,7 @@ constexpr float kNoWrap = std::numeric_limits<float>::infinity();
 // One line of text in the kit's direction rules, so that an Arabic tagline is
 // joined and reads right to left like every other kit text.
 BidiTextLayout single_line(std::string_view text, float size) {
-  return layout_bidi_text(text, holds_right_to_left(text), ImGui::GetFont(), size, kNoWrap);
+  return layout_bidi_text(text, holds_right_to_left(text), font_for_size(size, text), size, kNoWrap);
 }
 
 SplashRect paint_centred(ImDrawList* painter, std::string_view text, float size, ImVec2 centre, ImU32 colour) {
@@ -156,6 +156,7 @@ bool SplashScreen::show() {
   ImGui::End();
 
   if (clicked || frame_input().any_press()) note_input();
+  if (request_frame_) request_frame_();
   return true;
 }
 

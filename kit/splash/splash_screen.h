@@ -67,6 +67,10 @@ class SplashScreen {
   // Gives the card the host's logo (kind 1 when the host's icon was loaded).
   SplashScreen& with_logo(std::shared_ptr<SplashLogoPainter> painter, std::uint8_t kind);
 
+  // How the card asks the host for another frame while it shows (the fade
+  // must run on even when nothing else happens). Called once per shown frame.
+  void set_frame_request(std::function<void()> request) { request_frame_ = std::move(request); }
+
   // Paints the card for this frame over the current window and handles its
   // click and key dismissal. Returns true while it shows, false once it is done
   // or switched off; a done splash never paints again.
@@ -89,6 +93,7 @@ class SplashScreen {
   SplashTiming timing_;
   std::shared_ptr<SplashLogoPainter> logo_;
   std::uint8_t logo_kind_ = kSplashBuiltInMark;
+  std::function<void()> request_frame_;
 };
 
 // Colours of the card at opacity `a`: every channel of the colour kept, the

@@ -137,8 +137,11 @@ TEST(SplashScreenShow, PaintsUntilAKeyFadesItOut) {
   testing::HeadlessContext ui;
   FakeClock clock;
   SplashScreen splash(texts(), "0", clock.fn());
+  int frames_asked = 0;
+  splash.set_frame_request([&] { ++frames_asked; });
   ui.begin();
   EXPECT_TRUE(splash.show());
+  EXPECT_EQ(frames_asked, 1);
   ImDrawData* data = ui.end();
   ImGuiWindow* window = ImGui::FindWindowByName("nelvo_splash");
   ASSERT_NE(window, nullptr);
