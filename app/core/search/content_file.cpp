@@ -156,14 +156,14 @@ Result<bool> search_mapped_file(const MappedFile& file, const ContentPattern& pa
   install_bus_handler();
   GuardScope guard(bytes.data(), bytes.size());
   bool found = false;
-  auto longest = pattern.max_match_bytes();
-  if (!longest) {
+  std::uint64_t longest = pattern.max_match_bytes;
+  if (longest == 0) {
     if (is_cancelled()) return fail(IoError::cancelled());
     found = pattern.found_in(bytes);
   } else {
     // Each block also looks at the first bytes of the next one, so that a
     // match starting in this block is seen whole; no match is longer.
-    std::size_t overlap = *longest > 0 ? *longest - 1 : 0;
+    std::size_t overlap = static_cast<std::size_t>(longest - 1);
     for (std::size_t start = 0; start < bytes.size() && !found; start += kContentBlockBytes) {
       if (is_cancelled()) return fail(IoError::cancelled());
       std::size_t len = std::min(bytes.size() - start, kContentBlockBytes + overlap);

@@ -62,25 +62,17 @@ std::string alternation_by_leading_byte(std::vector<std::string> forms) {
   return out;
 }
 
+std::optional<ContentPattern> compile(const std::string& text, const RE2::Options& options,
+                                      std::uint64_t max_match_bytes) {
+  auto re = std::make_shared<const RE2>(text, options);
+  if (!re->ok()) return std::nullopt;
+  return ContentPattern{std::move(re), max_match_bytes};
+}
+
 }  // namespace
 
-struct ContentPatternBuilder {
-  static std::shared_ptr<const ContentPattern> compile(std::string text, const RE2::Options& options,
-                                                       std::optional<std::size_t> max_match_bytes) {
-    auto re = std::make_unique<RE2>(text, options);
-    if (!re->ok()) return nullptr;
-    std::shared_ptr<ContentPattern> p(new ContentPattern());
-    p->re_ = std::move(re);
-    p->text_ = std::move(text);
-    p->max_match_bytes_ = max_match_bytes;
-    return p;
-  }
-};
-
-ContentPattern::~ContentPattern() = default;
-
 bool ContentPattern::found_in(std::string_view bytes) const {
-  return RE2::PartialMatch(re2::StringPiece(bytes.data(), bytes.size()), *re_);
+  return RE2::PartialMatch(re2::StringPiece(bytes.data(), bytes.size()), *re);
 }
 
 std::optional<std::string> literal_content_pattern(std::string_view value, ContentEncoding encoding,
@@ -107,25 +99,25 @@ std::optional<std::string> literal_content_pattern(std::string_view value, Conte
 }
 
 ContentValue build_content_value(std::string_view value, ContentEncoding encoding, bool case_sensitive, bool regex) {
-  if (value.empty()) return {ContentValueKind::MatchAll, nullptr};
+  if (value.empty()) return {ContentValueKind::MatchAll, {}};
   RE2::Options options;
   options.set_log_errors(false);  // a half-typed expression is no error worth a log line
   bool utf8 = encoding == ContentEncoding::Default || encoding == ContentEncoding::Utf8;
+  std::optional<ContentPattern> p;
   if (regex && utf8) {
-    // The user's expression over the file's bytes: UTF-8 text matches as
-    // characters, other bytes are simply bytes that "." does not cross.
     options.set_case_sensitive(case_sensitive);
-    auto p = ContentPatternBuilder::compile(std::string(value), options, std::nullopt);
-    return p ? ContentValue{ContentValueKind::Pattern, p} : ContentValue{};
+    p = compile(std::string(value), options, /*max_match_bytes=*/0);
+  } else {
+    std::size_t longest = 0;
+    auto text = literal_content_pattern(value, encoding, case_sensitive, &longest);
+    if (!text) return {};
+    // Latin-1 mode makes every "\xNN" one raw byte (UTF-8 mode would read \xe9
+    // as U+00E9, two bytes). The variants carry the case, so matching is exact.
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    p = compile(*text, options, longest);
   }
-  std::size_t longest = 0;
-  auto text = literal_content_pattern(value, encoding, case_sensitive, &longest);
-  if (!text) return {};
-  // Latin-1 mode makes every "\xNN" one raw byte (UTF-8 mode would read \xe9
-  // as U+00E9, two bytes). The variants carry the case, so matching is exact.
-  options.set_encoding(RE2::Options::EncodingLatin1);
-  auto p = ContentPatternBuilder::compile(std::move(*text), options, longest);
-  return p ? ContentValue{ContentValueKind::Pattern, p} : ContentValue{};
+  if (!p) return {};
+  return {ContentValueKind::Pattern, std::move(*p)};
 }
 
 }  // namespace nv

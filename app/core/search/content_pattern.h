@@ -6,14 +6,18 @@
 // literally: every character becomes the alternation of its case variants (c,
 // the characters of its full lower-case and upper-case mappings) encoded in
 // the key's encoding, so "ab" in UTF-8 without case becomes
-// (?:\x41|\x61)(?:\x42|\x62) over raw bytes. Such a pattern has a known longest
-// match, which lets a search go through a file block by block. With the regex
-// switch and a UTF-8 key the value itself is the expression.
+// (?:\x41|\x61)(?:\x42|\x62), compiled in RE2's Latin-1 mode where each "\xNN"
+// is one raw byte. Such a pattern has a known longest match, which lets a
+// search go through a file block by block. With the regex switch and a UTF-8
+// key the value itself is the expression, compiled in UTF-8 mode (it still
+// runs over raw bytes; bytes that are no UTF-8 simply match no character).
 //
-// Thread safety: a ContentPattern is immutable once built; many threads may
-// search with one pattern at once (RE2 allows concurrent searches).
+// Thread safety: a ContentPattern is immutable once built and may be copied
+// and searched with from many threads at once (RE2 allows concurrent
+// searches).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,29 +31,14 @@ class RE2;
 
 namespace nv {
 
-class ContentPattern {
- public:
-  ~ContentPattern();
-  ContentPattern(const ContentPattern&) = delete;
-  ContentPattern& operator=(const ContentPattern&) = delete;
+struct ContentPattern {
+  std::shared_ptr<const re2::RE2> re;  // never null in a built pattern
+  // The most bytes one match can span; 0 when unknown (the user's own
+  // expression, whose matches may be of any length).
+  std::uint64_t max_match_bytes = 0;
 
   // Whether the pattern matches anywhere in `bytes`.
   bool found_in(std::string_view bytes) const;
-
-  // The most bytes one match can span, or none when the pattern is the user's
-  // own expression, whose matches may be of any length.
-  std::optional<std::size_t> max_match_bytes() const { return max_match_bytes_; }
-
-  // The expression text as compiled (for tests and diagnostics).
-  const std::string& pattern_text() const { return text_; }
-
- private:
-  friend struct ContentPatternBuilder;
-  ContentPattern() = default;
-
-  std::unique_ptr<re2::RE2> re_;
-  std::string text_;
-  std::optional<std::size_t> max_match_bytes_;
 };
 
 // What a content value turns into.
@@ -62,7 +51,7 @@ enum class ContentValueKind {
 
 struct ContentValue {
   ContentValueKind kind = ContentValueKind::Invalid;
-  std::shared_ptr<const ContentPattern> pattern;  // set for Pattern only
+  ContentPattern pattern;  // set for Pattern only
 };
 
 // Builds the pattern of a content value (the text after the key's ":", not
@@ -71,8 +60,9 @@ struct ContentValue {
 // a literal value.
 ContentValue build_content_value(std::string_view value, ContentEncoding encoding, bool case_sensitive, bool regex);
 
-// The literal pattern text of `value` as built above ("(?:\x41|\x61)..."), or
-// none when a character has no form in `encoding`.
+// The literal pattern text of `value` as built above, or none when a character
+// has no form in `encoding`. Variants that share a leading byte are written
+// once as that byte and a group of their rests ("(?:\xc3(?:\x89|\xa9))" for é).
 std::optional<std::string> literal_content_pattern(std::string_view value, ContentEncoding encoding,
                                                    bool case_sensitive, std::size_t* max_match_bytes = nullptr);
 

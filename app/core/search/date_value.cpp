@@ -192,36 +192,36 @@ CivilDate local_today() {
 }
 
 std::optional<DateSpan> parse_date_range_on(std::string_view text, const CivilDate& today) {
-  std::string s = ascii_lower(trim_white_space(text));
+  std::string s = to_ascii_lower(trim_white_space(text));
   if (auto span = keyword_span(s, today)) return span;
   return numeric_span(s);
 }
 
 std::optional<DateSpan> parse_date_range(std::string_view text) { return parse_date_range_on(text, local_today()); }
 
-std::optional<ValueFilter> parse_date_filter_on(std::string_view value, const CivilDate& today) {
+std::optional<Comparison> parse_date_filter_on(std::string_view value, const CivilDate& today) {
   std::string_view s = trim_white_space(value);
   auto range = [&](std::string_view x) { return parse_date_range_on(x, today); };
 
   if (consume_prefix(s, ">=")) {
     auto r = range(s);
     if (!r) return std::nullopt;
-    return ValueFilter{ValueCompare::AtLeast, r->start, 0};
+    return Comparison{CompareOp::AtLeast, r->start, 0};
   }
   if (consume_prefix(s, "<=")) {
     auto r = range(s);
     if (!r) return std::nullopt;
-    return ValueFilter{ValueCompare::Less, r->end, 0};
+    return Comparison{CompareOp::Less, r->end, 0};
   }
   if (consume_prefix(s, "<")) {
     auto r = range(s);
     if (!r) return std::nullopt;
-    return ValueFilter{ValueCompare::Less, r->start, 0};
+    return Comparison{CompareOp::Less, r->start, 0};
   }
   if (consume_prefix(s, ">")) {
     auto r = range(s);
     if (!r) return std::nullopt;
-    return ValueFilter{ValueCompare::AtLeast, r->end, 0};
+    return Comparison{CompareOp::AtLeast, r->end, 0};
   }
   consume_prefix(s, "=");
 
@@ -230,14 +230,14 @@ std::optional<ValueFilter> parse_date_filter_on(std::string_view value, const Ci
     auto a = range(s.substr(0, dots));
     auto b = range(s.substr(dots + 2));
     if (!a || !b) return std::nullopt;
-    return ValueFilter{ValueCompare::InRange, a->start, b->end};
+    return Comparison{CompareOp::InRange, a->start, b->end};
   }
   auto r = range(s);
   if (!r) return std::nullopt;
-  return ValueFilter{ValueCompare::InRange, r->start, r->end};
+  return Comparison{CompareOp::InRange, r->start, r->end};
 }
 
-std::optional<ValueFilter> parse_date_filter(std::string_view value) {
+std::optional<Comparison> parse_date_filter(std::string_view value) {
   return parse_date_filter_on(value, local_today());
 }
 

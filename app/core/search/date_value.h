@@ -20,7 +20,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/search/value_compare.h"
+#include "core/search/query_node.h"
 
 namespace nv {
 
@@ -72,7 +72,7 @@ CivilDate local_today();
 // the end of X), "<" X (before the start of X), ">" X (from the end of X on),
 // "A..B" (start of A to end of B), or one date; "=" in front is ignored. None
 // when a date does not parse: the term then matches nothing.
-std::optional<ValueFilter> parse_date_filter_on(std::string_view value, const CivilDate& today);
-std::optional<ValueFilter> parse_date_filter(std::string_view value);
+std::optional<Comparison> parse_date_filter_on(std::string_view value, const CivilDate& today);
+std::optional<Comparison> parse_date_filter(std::string_view value);
 
 }  // namespace nv

@@ -9,10 +9,10 @@ namespace {
 
 constexpr std::int64_t kOpenEnd = kMaxLengthNumber + 1;
 
-ValueFilter in_range(std::int64_t lower, std::int64_t upper) { return {ValueCompare::InRange, lower, upper}; }
+Comparison in_range(std::int64_t lower, std::int64_t upper) { return {CompareOp::InRange, lower, upper}; }
 
 // Matches nothing: no name is at once at least 1 and below 1 character long.
-ValueFilter empty_range() { return in_range(1, 1); }
+Comparison empty_range() { return in_range(1, 1); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ std::int64_t parse_length_number(std::string_view text) {
   return std::min(v, kMaxLengthNumber);
 }
 
-ValueFilter parse_length_filter(std::string_view value) {
+Comparison parse_length_filter(std::string_view value) {
   std::string_view s = trim_white_space(value);
   if (s.empty()) return in_range(1, kOpenEnd);
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/search/value_compare.h"
+#include "core/search/query_node.h"
 
 namespace nv {
 
@@ -23,6 +23,6 @@ inline constexpr std::int64_t kMaxLengthNumber = 2147483647;
 std::int64_t parse_length_number(std::string_view text);
 
 // The whole value of "len:" as an in-range filter.
-ValueFilter parse_length_filter(std::string_view value);
+Comparison parse_length_filter(std::string_view value);
 
 }  // namespace nv

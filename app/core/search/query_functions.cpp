@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base/unicode.h"
+#include "core/search/function_terms.h"
 #include "core/search/query_text_term.h"
 
 namespace nv {
@@ -18,14 +19,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTypeWord
     {"exe", "bat;cmd;com;exe;msi;ps1;sh"},
     {"zip", "7z;bz2;cab;gz;iso;lz;lzma;rar;tar;tbz2;tgz;txz;xz;zip;zst"},
 }};
-
-// Keys whose value parsers are not built yet: they are recognised, so that such a
-// word never turns into a text search, and match nothing for now.
-constexpr std::array<std::string_view, 18> kPendingKeys{
-    "dm",          "datemodified", "size",           "len",          "parent",         "infolder",
-    "startwith",   "endwith",      "content",        "utf8content",  "ansicontent",    "contenta",
-    "utf16content", "utf16lecontent", "unicodecontent", "wcharcontent", "contentw",    "utf16becontent",
-};
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -91,9 +84,7 @@ std::optional<QueryNode> parse_term(std::string_view text, const TermFlags& flag
 
   if (auto list = type_word_extensions(key)) return type_word_term(*list, value, flags);
   if (key == "ext") return QueryNode(ExtensionSetTerm{node_flags_from(flags), parse_extension_list(value)});
-  for (std::string_view pending : kPendingKeys)
-    if (pending == key) return QueryNode(InvalidTerm{node_flags_from(flags)});
-  return std::nullopt;
+  return parse_value_function(key, value, flags);
 }
 
 }  // namespace nv

@@ -146,6 +146,7 @@ struct ContentTerm {
   NodeFlags flags;
   std::uint64_t generation = 0;             // the search it was compiled for
   std::shared_ptr<const re2::RE2> pattern;  // over raw bytes
+  std::uint64_t max_match_bytes = 0;        // longest match; 0: unbounded (content_pattern.h)
 };
 struct InvalidTerm {
   NodeFlags flags;

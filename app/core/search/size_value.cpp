@@ -61,7 +61,7 @@ std::int64_t plus_one(std::int64_t v) { return v == kMax ? kMax : v + 1; }
 }  // namespace
 
 std::optional<std::int64_t> parse_size_value(std::string_view text) {
-  std::string s = ascii_lower(trim_white_space(text));
+  std::string s = to_ascii_lower(trim_white_space(text));
   double multiplier = 1;
   struct Unit {
     std::string_view suffix;
@@ -96,43 +96,43 @@ std::optional<std::int64_t> parse_size_value(std::string_view text) {
   return saturate(c_strtod(number) * multiplier);
 }
 
-std::optional<ValueFilter> named_size(std::string_view name) {
+std::optional<Comparison> named_size(std::string_view name) {
   struct Named {
     std::string_view name;
-    ValueFilter filter;
+    Comparison filter;
   };
   static constexpr Named kNamed[] = {
-      {"empty", {ValueCompare::InRange, 0, 1}},
-      {"tiny", {ValueCompare::InRange, 1, 10241}},
-      {"small", {ValueCompare::InRange, 10241, 102401}},
-      {"medium", {ValueCompare::InRange, 102401, 1048577}},
-      {"large", {ValueCompare::InRange, 1048577, 16777217}},
-      {"huge", {ValueCompare::InRange, 16777217, 134217729}},
-      {"gigantic", {ValueCompare::Greater, 134217728, 0}},
+      {"empty", {CompareOp::InRange, 0, 1}},
+      {"tiny", {CompareOp::InRange, 1, 10241}},
+      {"small", {CompareOp::InRange, 10241, 102401}},
+      {"medium", {CompareOp::InRange, 102401, 1048577}},
+      {"large", {CompareOp::InRange, 1048577, 16777217}},
+      {"huge", {CompareOp::InRange, 16777217, 134217729}},
+      {"gigantic", {CompareOp::Greater, 134217728, 0}},
   };
   for (const Named& n : kNamed)
     if (n.name == name) return n.filter;
   return std::nullopt;
 }
 
-std::optional<ValueFilter> parse_size_filter(std::string_view value) {
-  std::string lowered = ascii_lower(trim_white_space(value));
+std::optional<Comparison> parse_size_filter(std::string_view value) {
+  std::string lowered = to_ascii_lower(trim_white_space(value));
   if (auto named = named_size(lowered)) return named;
   std::string_view s = lowered;
 
   struct Op {
     std::string_view text;
-    ValueCompare op;
+    CompareOp op;
   };
-  static constexpr Op kOps[] = {{">=", ValueCompare::AtLeast},
-                                {"<=", ValueCompare::AtMost},
-                                {"<", ValueCompare::Less},
-                                {">", ValueCompare::Greater}};
+  static constexpr Op kOps[] = {{">=", CompareOp::AtLeast},
+                                {"<=", CompareOp::AtMost},
+                                {"<", CompareOp::Less},
+                                {">", CompareOp::Greater}};
   for (const Op& o : kOps) {
     if (consume_prefix(s, o.text)) {
       auto bound = parse_size_value(s);
       if (!bound) return std::nullopt;
-      return ValueFilter{o.op, *bound, 0};
+      return Comparison{o.op, *bound, 0};
     }
   }
   consume_prefix(s, "=");
@@ -143,11 +143,11 @@ std::optional<ValueFilter> parse_size_filter(std::string_view value) {
     auto a = parse_size_value(s.substr(0, dash));
     auto b = parse_size_value(s.substr(dash + 1));
     if (!a || !b) return std::nullopt;
-    return ValueFilter{ValueCompare::InRange, *a, plus_one(*b)};
+    return Comparison{CompareOp::InRange, *a, plus_one(*b)};
   }
   auto x = parse_size_value(s);
   if (!x) return std::nullopt;
-  return ValueFilter{ValueCompare::InRange, *x, plus_one(*x)};
+  return Comparison{CompareOp::InRange, *x, plus_one(*x)};
 }
 
 }  // namespace nv

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/search/value_compare.h"
+#include "core/search/query_node.h"
 
 namespace nv {
 
@@ -24,11 +24,11 @@ std::optional<std::int64_t> parse_size_value(std::string_view text);
 
 // The filter of a named size ("empty", "tiny", "small", "medium", "large",
 // "huge", "gigantic"; `name` already trimmed and lower-cased), or none.
-std::optional<ValueFilter> named_size(std::string_view name);
+std::optional<Comparison> named_size(std::string_view name);
 
 // The whole value of "size:": a named size, ">=", "<=", "<", ">" or "=" with a
 // size, a range "A-B" (both ends included), or one size (exactly that many
 // bytes). None when a size does not parse: the term then matches nothing.
-std::optional<ValueFilter> parse_size_filter(std::string_view value);
+std::optional<Comparison> parse_size_filter(std::string_view value);
 
 }  // namespace nv

@@ -14,7 +14,7 @@ namespace nv {
 std::string_view trim_white_space(std::string_view text);
 
 // `text` with A-Z turned into a-z; every other byte unchanged.
-std::string ascii_lower(std::string_view text);
+std::string to_ascii_lower(std::string_view text);
 
 // Whether `text` begins with `prefix`, and if so drops it from `text`.
 bool consume_prefix(std::string_view& text, std::string_view prefix);

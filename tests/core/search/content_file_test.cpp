@@ -61,8 +61,8 @@ std::string utf16(std::u16string_view s, bool little_endian) {
   return out;
 }
 
-std::shared_ptr<const ContentPattern> pattern(std::string_view value, ContentEncoding e = ContentEncoding::Default,
-                                              bool case_sensitive = false, bool regex = false) {
+ContentPattern pattern(std::string_view value, ContentEncoding e = ContentEncoding::Default,
+                      bool case_sensitive = false, bool regex = false) {
   ContentValue v = build_content_value(value, e, case_sensitive, regex);
   EXPECT_EQ(v.kind, ContentValueKind::Pattern) << value;
   return v.pattern;
@@ -113,7 +113,7 @@ TEST_F(ContentFileTest, FindsTextInEachEncoding) {
   };
   for (const auto& c : cases) {
     auto p = pattern(c.value, c.e, c.case_sensitive);
-    auto found = file_contains(dir_ / c.file, *p);
+    auto found = file_contains(dir_ / c.file, p);
     ASSERT_TRUE(found) << c.file << " " << c.value << ": " << found.error().message();
     EXPECT_EQ(*found, c.want) << c.file << " " << c.value;
   }
@@ -121,12 +121,12 @@ TEST_F(ContentFileTest, FindsTextInEachEncoding) {
 
 TEST_F(ContentFileTest, ExpressionsOverTheWholeFile) {
   auto across = pattern("meeting.*fox", ContentEncoding::Default, false, true);
-  EXPECT_EQ(file_contains(dir_ / "notes.txt", *across), false);  // "." stops at the line end
+  EXPECT_EQ(file_contains(dir_ / "notes.txt", across), false);  // "." stops at the line end
   auto multiline = pattern("(?s)meeting.*fox", ContentEncoding::Default, false, true);
-  EXPECT_EQ(file_contains(dir_ / "notes.txt", *multiline), true);
+  EXPECT_EQ(file_contains(dir_ / "notes.txt", multiline), true);
   auto anything = pattern("x*", ContentEncoding::Default, false, true);
-  EXPECT_EQ(file_contains(dir_ / "empty.txt", *anything), true);  // the empty text matches x*
-  EXPECT_EQ(file_contains(dir_ / "empty.txt", *pattern("a")), false);
+  EXPECT_EQ(file_contains(dir_ / "empty.txt", anything), true);  // the empty text matches x*
+  EXPECT_EQ(file_contains(dir_ / "empty.txt", pattern("a")), false);
 }
 
 TEST_F(ContentFileTest, ThingsThatAreNoRegularFileAreRefused) {
@@ -154,7 +154,7 @@ TEST_F(ContentFileTest, ThingsThatAreNoRegularFileAreRefused) {
   for (const auto& c : cases) {
     // A FIFO without a writer must not block the search; a hung call would be
     // released by opening the writing end, and then fail the test.
-    auto result = std::async(std::launch::async, [&] { return file_contains(c.path, *p); });
+    auto result = std::async(std::launch::async, [&] { return file_contains(c.path, p); });
     if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       int fd = ::open((dir_ / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
@@ -176,7 +176,7 @@ TEST_F(ContentFileTest, FilesAboveTwoGibibytesAreNotRead) {
   fs::create_symlink(dir_ / "huge.bin", dir_ / "huge-link");
   auto p = pattern("a");
   for (const char* name : {"huge.bin", "huge-link"}) {
-    auto found = file_contains(dir_ / name, *p);
+    auto found = file_contains(dir_ / name, p);
     ASSERT_FALSE(found) << name;
     EXPECT_EQ(found.error().message(), kFileTooLarge) << name;
   }
@@ -189,7 +189,7 @@ TEST_F(ContentFileTest, UnreadableFileIsAnError) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   write_file(dir_ / "secret.txt", "a");
   fs::permissions(dir_ / "secret.txt", fs::perms::none);
-  auto found = file_contains(dir_ / "secret.txt", *pattern("a"));
+  auto found = file_contains(dir_ / "secret.txt", pattern("a"));
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().kind(), IoErrorKind::permission_denied);
 }
@@ -209,11 +209,11 @@ TEST_F(ContentFileTest, MatchesAcrossBlockBoundaries) {
   auto p = pattern("NEEDLE");
   for (const auto& c : cases) {
     write_sparse(dir_ / "blocks.bin", 3 * block, c.offset, c.text);
-    EXPECT_EQ(file_contains(dir_ / "blocks.bin", *p), true) << c.offset;
+    EXPECT_EQ(file_contains(dir_ / "blocks.bin", p), true) << c.offset;
   }
   auto utf16_pattern = pattern("needle", ContentEncoding::Utf16Le);
   write_sparse(dir_ / "blocks.bin", 3 * block, block - 7, utf16(u"needle", true));
-  EXPECT_EQ(file_contains(dir_ / "blocks.bin", *utf16_pattern), true);
+  EXPECT_EQ(file_contains(dir_ / "blocks.bin", utf16_pattern), true);
 }
 
 TEST_F(ContentFileTest, CancelledSearchStopsWithinOneBlock) {
@@ -227,19 +227,19 @@ TEST_F(ContentFileTest, CancelledSearchStopsWithinOneBlock) {
     ++asked;
     return false;
   };
-  EXPECT_EQ(file_contains(dir_ / "big.bin", *p, never), true);
+  EXPECT_EQ(file_contains(dir_ / "big.bin", p, never), true);
   EXPECT_EQ(asked, 1 + 5);  // once before opening, then before each of five blocks
 
   // Cancelled while the second block is due: nothing after it is searched.
   asked = 0;
   auto after_first_block = [&] { return ++asked >= 3; };
-  auto found = file_contains(dir_ / "big.bin", *p, after_first_block);
+  auto found = file_contains(dir_ / "big.bin", p, after_first_block);
   ASSERT_FALSE(found);
   EXPECT_TRUE(found.error().is_cancelled());
   EXPECT_EQ(asked, 3);
 
   // Already cancelled: the file is not even opened (a missing one gives no not-found).
-  auto cancelled = file_contains(dir_ / "missing", *p, [] { return true; });
+  auto cancelled = file_contains(dir_ / "missing", p, [] { return true; });
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.error().is_cancelled());
 }
@@ -260,9 +260,9 @@ TEST_F(ContentFileTest, ExpressionOfAnyLengthIsCheckedOnceAndSearchedWhole) {
     return false;
   };
   // A match longer than two blocks is found: the expression sees the whole file.
-  EXPECT_EQ(file_contains(dir_ / "long.bin", *p, count), true);
+  EXPECT_EQ(file_contains(dir_ / "long.bin", p, count), true);
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(file_contains(dir_ / "big.bin", *p), false);
+  EXPECT_EQ(file_contains(dir_ / "big.bin", p), false);
 }
 
 // Regression: a file shortened by another program while it was mapped and
@@ -273,14 +273,14 @@ TEST_F(ContentFileTest, FileShortenedDuringTheSearchIsReportedNotFatal) {
   auto file = MappedFile::open(dir_ / "shrinks.log");
   ASSERT_TRUE(file) << file.error().message();
   ASSERT_EQ(truncate((dir_ / "shrinks.log").c_str(), 100), 0);
-  auto found = search_mapped_file(*file, *pattern("needle"));
+  auto found = search_mapped_file(*file, pattern("needle"));
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().message(), kFileChanged);
 
   // The next search of an intact file is unaffected.
-  EXPECT_EQ(file_contains(dir_ / "notes.txt", *pattern("fox")), true);
+  EXPECT_EQ(file_contains(dir_ / "notes.txt", pattern("fox")), true);
   // Nor is a SIGBUS guard left armed: a fresh mapping of the short file works.
-  EXPECT_EQ(file_contains(dir_ / "shrinks.log", *pattern("needle")), false);
+  EXPECT_EQ(file_contains(dir_ / "shrinks.log", pattern("needle")), false);
 }
 
 }  // namespace

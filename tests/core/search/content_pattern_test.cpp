@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <re2/re2.h>
+
 #include "core/search/content_encoding.h"
 
 namespace nv {
@@ -139,7 +141,7 @@ TEST(BuildContentValue, FindsWhatTheEncodingWrites) {
   for (const auto& c : cases) {
     ContentValue v = build_content_value(c.value, c.e, c.case_sensitive, c.regex);
     ASSERT_EQ(v.kind, ContentValueKind::Pattern) << c.value;
-    EXPECT_EQ(v.pattern->found_in(c.bytes), c.want) << c.value << " in " << c.bytes;
+    EXPECT_EQ(v.pattern.found_in(c.bytes), c.want) << c.value << " in " << c.bytes;
   }
 }
 
@@ -164,7 +166,7 @@ TEST(BuildContentValue, VariantsSharingALeadingHighByteStillMatch) {
   for (const auto& c : cases) {
     ContentValue v = build_content_value(c.value, c.e, false, false);
     ASSERT_EQ(v.kind, ContentValueKind::Pattern) << c.value;
-    EXPECT_TRUE(v.pattern->found_in(c.bytes)) << c.value << " as " << v.pattern->pattern_text();
+    EXPECT_TRUE(v.pattern.found_in(c.bytes)) << c.value << " as " << v.pattern.re->pattern();
   }
 }
 
@@ -179,10 +181,10 @@ TEST(BuildContentValue, EmptyAndInvalidValues) {
 }
 
 TEST(BuildContentValue, LongestMatchIsKnownForLiteralValuesOnly) {
-  EXPECT_EQ(build_content_value("abc", Default, false, false).pattern->max_match_bytes(), 3u);
-  EXPECT_EQ(build_content_value("aé", Default, false, false).pattern->max_match_bytes(), 3u);
-  EXPECT_EQ(build_content_value("ab", Utf16Le, false, false).pattern->max_match_bytes(), 4u);
-  EXPECT_EQ(build_content_value("a.*b", Default, false, true).pattern->max_match_bytes(), std::nullopt);
+  EXPECT_EQ(build_content_value("abc", Default, false, false).pattern.max_match_bytes, 3u);
+  EXPECT_EQ(build_content_value("aé", Default, false, false).pattern.max_match_bytes, 3u);
+  EXPECT_EQ(build_content_value("ab", Utf16Le, false, false).pattern.max_match_bytes, 4u);
+  EXPECT_EQ(build_content_value("a.*b", Default, false, true).pattern.max_match_bytes, 0u);  // unknown
 }
 
 }  // namespace

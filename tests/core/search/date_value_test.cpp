@@ -205,22 +205,22 @@ TEST(ParseDateFilter, ComparisonsAndRanges) {
   ScopedTz tz(kNewYork);
   const CivilDate today{2024, 5, 19};
   const std::int64_t y2024 = utc(2024, 1, 1) + 5 * kHour, y2025 = utc(2025, 1, 1) + 5 * kHour;
-  using enum ValueCompare;
+  using enum CompareOp;
   struct Case {
     const char* in;
-    std::optional<ValueFilter> want;
+    std::optional<Comparison> want;
   } cases[] = {
-      {"2024", ValueFilter{InRange, y2024, y2025}},
-      {"=2024", ValueFilter{InRange, y2024, y2025}},
-      {" 2024 ", ValueFilter{InRange, y2024, y2025}},
-      {">=2024", ValueFilter{AtLeast, y2024, 0}},
-      {">2024", ValueFilter{AtLeast, y2025, 0}},   // from 1 January 2025 on
-      {"<2024", ValueFilter{Less, y2024, 0}},
-      {"<=2024", ValueFilter{Less, y2025, 0}},     // before 1 January 2025
-      {"2023..2024", ValueFilter{InRange, utc(2023, 1, 1) + 5 * kHour, y2025}},
-      {"2024-03..2024-03", ValueFilter{InRange, utc(2024, 3, 1) + 5 * kHour, utc(2024, 4, 1) + 4 * kHour}},
-      {"today..today", ValueFilter{InRange, utc(2024, 5, 19) + 4 * kHour, utc(2024, 5, 20) + 4 * kHour}},
-      {">=today", ValueFilter{AtLeast, utc(2024, 5, 19) + 4 * kHour, 0}},
+      {"2024", Comparison{InRange, y2024, y2025}},
+      {"=2024", Comparison{InRange, y2024, y2025}},
+      {" 2024 ", Comparison{InRange, y2024, y2025}},
+      {">=2024", Comparison{AtLeast, y2024, 0}},
+      {">2024", Comparison{AtLeast, y2025, 0}},   // from 1 January 2025 on
+      {"<2024", Comparison{Less, y2024, 0}},
+      {"<=2024", Comparison{Less, y2025, 0}},     // before 1 January 2025
+      {"2023..2024", Comparison{InRange, utc(2023, 1, 1) + 5 * kHour, y2025}},
+      {"2024-03..2024-03", Comparison{InRange, utc(2024, 3, 1) + 5 * kHour, utc(2024, 4, 1) + 4 * kHour}},
+      {"today..today", Comparison{InRange, utc(2024, 5, 19) + 4 * kHour, utc(2024, 5, 20) + 4 * kHour}},
+      {">=today", Comparison{AtLeast, utc(2024, 5, 19) + 4 * kHour, 0}},
       {"1600", std::nullopt},
       {"2024-13", std::nullopt},
       {"2024..", std::nullopt},
@@ -238,13 +238,13 @@ TEST(ParseDateFilter, MatchesModificationTimes) {
   auto in_2024 = parse_date_filter("2024");
   ASSERT_TRUE(in_2024);
   // 31 December 2023, 23:30 UTC is already 2024 in Berlin.
-  EXPECT_TRUE(in_2024->matches(utc(2023, 12, 31) + 23 * kHour + 30 * 60));
-  EXPECT_FALSE(in_2024->matches(utc(2023, 12, 31) + 22 * kHour + 59 * 60));
-  EXPECT_FALSE(in_2024->matches(utc(2024, 12, 31) + 23 * kHour));
+  EXPECT_TRUE(in_2024->test(utc(2023, 12, 31) + 23 * kHour + 30 * 60));
+  EXPECT_FALSE(in_2024->test(utc(2023, 12, 31) + 22 * kHour + 59 * 60));
+  EXPECT_FALSE(in_2024->test(utc(2024, 12, 31) + 23 * kHour));
   auto after = parse_date_filter(">2024");
   ASSERT_TRUE(after);
-  EXPECT_TRUE(after->matches(utc(2024, 12, 31) + 23 * kHour));
-  EXPECT_FALSE(after->matches(utc(2024, 12, 31) + 22 * kHour));
+  EXPECT_TRUE(after->test(utc(2024, 12, 31) + 23 * kHour));
+  EXPECT_FALSE(after->test(utc(2024, 12, 31) + 22 * kHour));
 }
 
 // Regression: years at the end of the 32-bit range once overflowed while the
@@ -257,7 +257,7 @@ TEST(ParseDateFilter, YearsAtTheEndOfTheRangeDoNotOverflow) {
       auto f = parse_date_filter(in);
       // Either the C library can show those years and the range is sound, or
       // the value is invalid; it never wraps around.
-      if (f && f->op == ValueCompare::InRange) {
+      if (f && f->op == CompareOp::InRange) {
         EXPECT_LT(f->lower, f->upper) << rule << " " << in;
       }
       if (f) {

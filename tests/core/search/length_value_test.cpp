@@ -47,18 +47,18 @@ TEST(ParseLengthFilter, Table) {
       {"2147483647", 2147483647, kOpen},
   };
   for (const auto& c : cases) {
-    ValueFilter want{ValueCompare::InRange, c.lower, c.upper};
+    Comparison want{CompareOp::InRange, c.lower, c.upper};
     EXPECT_EQ(parse_length_filter(c.in), want) << c.in;
   }
 }
 
 TEST(ParseLengthFilter, Matches) {
-  EXPECT_TRUE(parse_length_filter("5").matches(5));
-  EXPECT_FALSE(parse_length_filter("5").matches(4));
-  EXPECT_TRUE(parse_length_filter("").matches(1));
-  EXPECT_FALSE(parse_length_filter("").matches(0));
-  EXPECT_FALSE(parse_length_filter("<0").matches(0));
-  EXPECT_TRUE(parse_length_filter(">=3").matches(2147483647));
+  EXPECT_TRUE(parse_length_filter("5").test(5));
+  EXPECT_FALSE(parse_length_filter("5").test(4));
+  EXPECT_TRUE(parse_length_filter("").test(1));
+  EXPECT_FALSE(parse_length_filter("").test(0));
+  EXPECT_FALSE(parse_length_filter("<0").test(0));
+  EXPECT_TRUE(parse_length_filter(">=3").test(2147483647));
 }
 
 }  // namespace

@@ -67,38 +67,38 @@ TEST(ParseSizeValue, UnitsNumbersAndSaturation) {
 }
 
 TEST(ParseSizeFilter, ComparisonsRangesAndNames) {
-  using enum ValueCompare;
+  using enum CompareOp;
   struct Case {
     const char* in;
-    std::optional<ValueFilter> want;
+    std::optional<Comparison> want;
   } cases[] = {
-      {"1mb", ValueFilter{InRange, 1048576, 1048577}},
-      {">1mb", ValueFilter{Greater, 1048576, 0}},
-      {">=1mb", ValueFilter{AtLeast, 1048576, 0}},
-      {"<1mb", ValueFilter{Less, 1048576, 0}},
-      {"<=1mb", ValueFilter{AtMost, 1048576, 0}},
-      {"1mb-2mb", ValueFilter{InRange, 1048576, 2097153}},
-      {"1.5k", ValueFilter{InRange, 1536, 1537}},
-      {"=10", ValueFilter{InRange, 10, 11}},
-      {"-5", ValueFilter{InRange, -5, -4}},
-      {" 10 - 20 ", ValueFilter{InRange, 10, 21}},
+      {"1mb", Comparison{InRange, 1048576, 1048577}},
+      {">1mb", Comparison{Greater, 1048576, 0}},
+      {">=1mb", Comparison{AtLeast, 1048576, 0}},
+      {"<1mb", Comparison{Less, 1048576, 0}},
+      {"<=1mb", Comparison{AtMost, 1048576, 0}},
+      {"1mb-2mb", Comparison{InRange, 1048576, 2097153}},
+      {"1.5k", Comparison{InRange, 1536, 1537}},
+      {"=10", Comparison{InRange, 10, 11}},
+      {"-5", Comparison{InRange, -5, -4}},
+      {" 10 - 20 ", Comparison{InRange, 10, 21}},
       {"10-", std::nullopt},
       {"-5-10", std::nullopt},
-      {"9223372036854775807", ValueFilter{InRange, kMax, kMax}},  // the +1 saturates
-      {"0-inf", ValueFilter{InRange, 0, kMax}},
+      {"9223372036854775807", Comparison{InRange, kMax, kMax}},  // the +1 saturates
+      {"0-inf", Comparison{InRange, 0, kMax}},
       {"abc", std::nullopt},
       {"", std::nullopt},
       {">", std::nullopt},
       {">abc", std::nullopt},
-      {"1 KB", ValueFilter{InRange, 1024, 1025}},
-      {"empty", ValueFilter{InRange, 0, 1}},
-      {"tiny", ValueFilter{InRange, 1, 10241}},
-      {"TINY", ValueFilter{InRange, 1, 10241}},
-      {" small ", ValueFilter{InRange, 10241, 102401}},
-      {"medium", ValueFilter{InRange, 102401, 1048577}},
-      {"large", ValueFilter{InRange, 1048577, 16777217}},
-      {"huge", ValueFilter{InRange, 16777217, 134217729}},
-      {"gigantic", ValueFilter{Greater, 134217728, 0}},
+      {"1 KB", Comparison{InRange, 1024, 1025}},
+      {"empty", Comparison{InRange, 0, 1}},
+      {"tiny", Comparison{InRange, 1, 10241}},
+      {"TINY", Comparison{InRange, 1, 10241}},
+      {" small ", Comparison{InRange, 10241, 102401}},
+      {"medium", Comparison{InRange, 102401, 1048577}},
+      {"large", Comparison{InRange, 1048577, 16777217}},
+      {"huge", Comparison{InRange, 16777217, 134217729}},
+      {"gigantic", Comparison{Greater, 134217728, 0}},
       {">tiny", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_size_filter(c.in), c.want) << c.in;
@@ -122,7 +122,7 @@ TEST(ParseSizeFilter, MatchesByteCounts) {
   for (const auto& c : cases) {
     auto f = parse_size_filter(c.in);
     ASSERT_TRUE(f) << c.in;
-    EXPECT_EQ(f->matches(c.size), c.want) << c.in << " at " << c.size;
+    EXPECT_EQ(f->test(c.size), c.want) << c.in << " at " << c.size;
   }
 }
 
