@@ -28,6 +28,10 @@ bool content_term_may_read(const ContentTerm& term, bool is_folder, std::uint64_
 bool content_term_matches_path(const ContentTerm& term, bool is_folder, std::uint64_t indexed_size,
                                const std::string& path) {
   if (!content_term_may_read(term, is_folder, indexed_size)) return false;
+  // Members of compressed files and files on servers have paths that name no
+  // local file ("sftp://host/..." would even be read relative to the working
+  // folder); a member path below a compressed file fails on its own.
+  if (!path.starts_with('/')) return false;
   std::uint64_t generation = term.generation;
   auto found = file_contains(path, content_term_pattern(term), [generation] {
     return !SortGeneration::is_current(generation);

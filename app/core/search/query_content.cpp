@@ -1,9 +1,14 @@
 #include "core/search/query_content.h"
 
+#include "core/index/entry_names.h"
+#include "core/index/index_store.h"
+#include "core/search/content_term.h"
+
 namespace nv {
 
-// Content terms are not compiled yet (their key parses to an Invalid term), so
-// none reaches here; the file reader comes with them.
-bool match_content_term(const ContentTerm&, const IndexStore&, EntryId) { return false; }
+bool match_content_term(const ContentTerm& term, const IndexStore& store, EntryId id) {
+  const EntryRecord& record = store.record(id);
+  return content_term_matches(term, record.folder(), record.size, [&] { return entry_path(store, id); });
+}
 
 }  // namespace nv
