@@ -17,6 +17,7 @@ TextGalley ui_text_galley(const BidiLayout& layout) {
     out.start = row.start;
     out.end = row.end;
     out.y = y;
+    out.x = row.right_to_left ? layout.width - row.width : 0.0f;
     out.width = row.width;
     out.height = row.height;
     out.ends_with_newline = row.ends_with_newline;
@@ -30,7 +31,7 @@ TextGalley ui_text_galley(const BidiLayout& layout) {
       float dy = (row.height - 2.0f - p.piece.height) / 2.0f;
       for (const PlacedGlyph& g : p.piece.glyphs) {
         PlacedGlyph m = g;
-        m.x += p.x;
+        m.x += out.x + p.x;
         m.y += dy;
         moved.push_back(m);
       }
@@ -45,7 +46,7 @@ TextGalley ui_text_galley(const BidiLayout& layout) {
       if (const PlacedGlyph* g = by_byte[at - row.start]) {
         out.glyphs.push_back(*g);
       } else {
-        float x = out.glyphs.empty() ? 0.0f : out.glyphs.back().x;
+        float x = out.glyphs.empty() ? out.x : out.glyphs.back().x;
         out.glyphs.push_back(PlacedGlyph{0, at, x, 0.0f, 0.0f});
       }
     }

@@ -17,8 +17,9 @@ namespace nv {
 
 struct GalleyRow {
   std::vector<PlacedGlyph> glyphs;  // one per character of [start, end), in text order;
-                                    // x and y from the row's top left
+                                    // x from the galley's left edge, y from the row's top
   size_t start = 0, end = 0;        // byte offsets in the text
+  float x = 0;                      // left edge of the row's content
   float y = 0;                      // top of the row
   float width = 0;
   float height = 0;
@@ -34,7 +35,9 @@ struct TextGalley {
 };
 
 // Turns a layout into a galley. Each piece is centred vertically on the row's
-// content height. A character that no piece shows (a control) gets a glyph
+// content height. Rows of a right-to-left line end at the galley's right edge
+// (a wrapped Arabic paragraph is ragged on the left), other rows start at its
+// left edge. A character that no piece shows (a control) gets a glyph
 // that draws nothing, placed where the glyph before it in text order is.
 TextGalley ui_text_galley(const BidiLayout& layout);
 

@@ -51,6 +51,7 @@ void layout_line(const GlyphMetrics& metrics, std::string_view line, size_t offs
     }
     row.height = tallest + 2.0f;
     row.ends_with_newline = newline_follows && k + 1 == ranges.size();
+    row.right_to_left = para.right_to_left();
     out.push_back(std::move(row));
   }
 }

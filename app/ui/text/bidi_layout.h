@@ -34,6 +34,7 @@ struct BidiRow {
   float width = 0;                  // sum of the pieces' widths
   float height = 0;                 // tallest piece or a space, plus 2
   bool ends_with_newline = false;   // last row of a line followed by a line feed
+  bool right_to_left = false;       // its line's base direction
 };
 
 struct BidiLayout {

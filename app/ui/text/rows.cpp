@@ -59,7 +59,9 @@ void sweep(ContextState& st, int frame) {
 
 DirectionalArea::DirectionalArea(const char* id, FlowKind kind) {
   ContextState& st = state();
-  parent_ = st.innermost;
+  outer_ = st.innermost;
+  window_ = ImGui::GetCurrentWindow();
+  parent_ = current_directional_area();
   ImGuiID iid = ImGui::GetID(id);
   key_ = iid;
   if (parent_ != nullptr) parent_->begin_item(std::nullopt, parent_->kind() == FlowKind::kScope);
@@ -113,7 +115,7 @@ ItemResponse DirectionalArea::finish() {
   assert(!in_item_);
   finished_ = true;
   ContextState& st = state();
-  st.innermost = parent_;
+  st.innermost = outer_;
 
   ImVec2 min(std::min(frame_.left, placer_->used_min_x()), frame_.top);
   float bottom = std::max(placer_->used_bottom(), frame_.top + frame_.min_line_height);
@@ -136,7 +138,11 @@ ItemResponse DirectionalArea::finish() {
 }
 
 DirectionalArea* current_directional_area() {
-  return ImGui::GetCurrentContext() == nullptr ? nullptr : state().innermost;
+  if (ImGui::GetCurrentContext() == nullptr) return nullptr;
+  // Items go to an area only in the window it was opened in: a tooltip,
+  // popup or child window opened inside a row lays out on its own.
+  DirectionalArea* area = state().innermost;
+  return area != nullptr && area->window_ == ImGui::GetCurrentWindow() ? area : nullptr;
 }
 
 bool take_layout_frame_request() {

@@ -61,6 +61,9 @@ class DirectionalArea {
   // Width the area offers its content.
   float width() const { return frame_.right - frame_.left; }
 
+  // Width left for the next item on the current line.
+  float remaining_width() const { return placer_->remaining_width(); }
+
   // Whether a text added here wraps (a scope and a wrapped row) and at what width.
   bool wraps_text() const { return frame_.kind != FlowKind::kRow; }
 
@@ -89,10 +92,14 @@ class DirectionalArea {
     ~Ender() { area->end_item(); }
   };
 
+  friend DirectionalArea* current_directional_area();
+
   unsigned key_;
   FlowFrame frame_;
   std::optional<FlowPlacer> placer_;
-  DirectionalArea* parent_;
+  DirectionalArea* outer_;   // the innermost area before this one, in any window
+  DirectionalArea* parent_;  // the area this one is an item of (same window), or null
+  const void* window_;
   ImVec2 start_;
   bool hidden_ = false;
   bool finished_ = false;
@@ -100,7 +107,7 @@ class DirectionalArea {
   ItemResponse response_;
 };
 
-// The innermost open area of the current context, or nullptr.
+// The innermost open area of the current window, or nullptr.
 DirectionalArea* current_directional_area();
 
 // Whether a directional area asked for another frame since the last call (its

@@ -65,6 +65,12 @@ void FlowPlacer::placed(Size2 size) {
   max_x_ = std::max({max_x_, pending_.x + size.w, far});
 }
 
+float FlowPlacer::remaining_width() const {
+  float width = frame_.right - frame_.left;
+  if (frame_.kind == FlowKind::kScope || items_on_line_ == 0) return width;
+  return std::max(0.0f, width - pen_ - frame_.spacing_x);
+}
+
 float FlowPlacer::used_bottom() const {
   if (frame_.kind == FlowKind::kScope) {
     return item_ == 0 ? frame_.top : scope_y_ - frame_.spacing_y;

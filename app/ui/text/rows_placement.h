@@ -64,6 +64,9 @@ class FlowPlacer {
   // The item just placed took `size`; moves along the line.
   void placed(Size2 size);
 
+  // Width left for the next item on the current line (a scope: its width).
+  float remaining_width() const;
+
   // Bottom-right extent reached by the items so far (the area's used box is
   // from (left or the leftmost item, top) to here for a left-to-right flow;
   // `used_min_x` gives the left edge).

@@ -281,3 +281,26 @@ TEST(BidiLayout, ArabicIndicDigitsArePlacedOnePerPiece) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(BidiGalley, RightToLeftRowsEndAtTheRightEdge) {
+  FakeMetrics m;
+  std::string text = kMalaf + " " + kMalaf + " " + kMalaf;
+  TextGalley g = ui_text_galley(layout_ui_text(m, text, true, 70.0f));
+  ASSERT_EQ(g.rows.size(), 2u);
+  for (const GalleyRow& row : g.rows) {
+    float right = 0;
+    for (const auto& gl : row.glyphs) right = std::max(right, gl.x + gl.advance);
+    EXPECT_FLOAT_EQ(right, g.width);
+    EXPECT_FLOAT_EQ(row.x + row.width, g.width);
+  }
+  // A left-to-right paragraph stays ragged on the right.
+  TextGalley l = ui_text_galley(layout_ui_text(m, "aa bb cc dd", false, 50.0f));
+  EXPECT_EQ(l.rows[1].x, 0.0f);
+  EXPECT_EQ(l.rows[1].glyphs[0].x, 0.0f);
+}
+
+}  // namespace
+}  // namespace nv
