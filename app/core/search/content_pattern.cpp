@@ -27,15 +27,23 @@ std::vector<char32_t> case_variants(char32_t c) {
   return out;
 }
 
-// Escaped byte sequences ("\xNN" each) joined by "|", with the variants that
-// share a leading byte written once as that byte followed by a group of their
-// rests: {\xc3\x89, \xc3\xa9} becomes \xc3(?:\x89|\xa9). Same language as
-// plain alternation, but RE2 (2022-06 at least) loses matches when it factors a
-// common leading byte above \x7f out of a Latin-1 alternation itself.
-std::string alternation_by_leading_byte(std::vector<std::string> forms) {
+// Escaped byte sequences ("\xNN" each, so a byte is 4 characters) as one
+// alternation that RE2 runs fast and right:
+// - variants sharing a leading byte are written once as that byte and a group
+//   of their rests ({\xc3\x89, \xc3\xa9} gives \xc3(?:[\x89\xa9])). RE2
+//   (2022-06 at least) loses matches when it factors a common leading byte
+//   above \x7f out of a Latin-1 alternation itself;
+// - variants that differ only in their first byte become a byte class followed
+//   by the common rest ({\x41, \x61} gives [\x41\x61], and {\x41\x00,
+//   \x61\x00} gives [\x41\x61]\x00). A class of two letters is what RE2
+//   recognises as a case-folded literal and searches for with memchr; the
+//   plain alternation (?:\x41|\x61) runs about four times slower.
+// The language is that of the plain alternation of the variants.
+std::string alternation_of(std::vector<std::string> forms) {
   std::sort(forms.begin(), forms.end());
   forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
   std::vector<std::string> alternatives;
+  std::vector<std::string> singles;  // alone with their leading byte
   for (size_t i = 0; i < forms.size();) {
     if (forms[i].empty()) {  // a variant that is a prefix of another one
       alternatives.emplace_back();
@@ -46,11 +54,26 @@ std::string alternation_by_leading_byte(std::vector<std::string> forms) {
     size_t j = i + 1;
     while (j < forms.size() && forms[j].starts_with(lead)) ++j;
     if (j == i + 1) {
-      alternatives.push_back(forms[i]);
+      singles.push_back(forms[i]);
     } else {
       std::vector<std::string> rests;
       for (size_t k = i; k < j; ++k) rests.push_back(forms[k].substr(4));
-      alternatives.push_back(lead + "(?:" + alternation_by_leading_byte(std::move(rests)) + ")");
+      alternatives.push_back(lead + "(?:" + alternation_of(std::move(rests)) + ")");
+    }
+    i = j;
+  }
+  // Singles with the same rest differ in their first byte only.
+  std::stable_sort(singles.begin(), singles.end(),
+                   [](const std::string& a, const std::string& b) { return a.substr(4) < b.substr(4); });
+  for (size_t i = 0; i < singles.size();) {
+    size_t j = i + 1;
+    while (j < singles.size() && singles[j].substr(4) == singles[i].substr(4)) ++j;
+    if (j == i + 1) {
+      alternatives.push_back(singles[i]);
+    } else {
+      std::string cls = "[";
+      for (size_t k = i; k < j; ++k) cls += singles[k].substr(0, 4);
+      alternatives.push_back(cls + "]" + singles[i].substr(4));
     }
     i = j;
   }
@@ -91,7 +114,7 @@ std::optional<std::string> literal_content_pattern(std::string_view value, Conte
       forms.push_back(std::move(*bytes));
     }
     if (forms.empty()) return std::nullopt;
-    pattern += "(?:" + alternation_by_leading_byte(forms) + ")";
+    pattern += "(?:" + alternation_of(forms) + ")";
     longest += widest;
   }
   if (max_match_bytes) *max_match_bytes = longest;

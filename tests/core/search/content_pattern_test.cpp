@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <re2/re2.h>
 
+#include "core/base/unicode.h"
 #include "core/search/content_encoding.h"
 
 namespace nv {
@@ -60,17 +62,17 @@ TEST(LiteralContentPattern, CaseVariants) {
     std::optional<std::string> want;
     std::size_t longest;
   } cases[] = {
-      {"ab", Default, false, "(?:\\x41|\\x61)(?:\\x42|\\x62)", 2},
+      {"ab", Default, false, "(?:[\\x41\\x61])(?:[\\x42\\x62])", 2},
       {"ab", Default, true, "(?:\\x61)(?:\\x62)", 2},
       {"1", Default, false, "(?:\\x31)", 1},
       {".", Default, false, "(?:\\x2e)", 1},
       // ß: its upper-case mapping SS gives the variant S.
       {"ß", Default, false, "(?:\\x53|\\xc3\\x9f)", 2},
-      {"é", Default, false, "(?:\\xc3(?:\\x89|\\xa9))", 2},
+      {"é", Default, false, "(?:\\xc3(?:[\\x89\\xa9]))", 2},
       {"é", Default, true, "(?:\\xc3\\xa9)", 2},
-      {"é", SingleByte, false, "(?:\\xc9|\\xe9)", 1},
-      {"a", Utf16Le, false, "(?:\\x41\\x00|\\x61\\x00)", 2},
-      {"a", Utf16Be, false, "(?:\\x00(?:\\x41|\\x61))", 2},
+      {"é", SingleByte, false, "(?:[\\xc9\\xe9])", 1},
+      {"a", Utf16Le, false, "(?:[\\x41\\x61]\\x00)", 2},
+      {"a", Utf16Be, false, "(?:\\x00(?:[\\x41\\x61]))", 2},
       {"€", SingleByte, false, std::nullopt, 0},
       {"a€", SingleByte, false, std::nullopt, 0},
   };
@@ -167,6 +169,100 @@ TEST(BuildContentValue, VariantsSharingALeadingHighByteStillMatch) {
     ContentValue v = build_content_value(c.value, c.e, false, false);
     ASSERT_EQ(v.kind, ContentValueKind::Pattern) << c.value;
     EXPECT_TRUE(v.pattern.found_in(c.bytes)) << c.value << " as " << v.pattern.re->pattern();
+  }
+}
+
+// The raw bytes of an escaped form "\\xNN\\xNN...".
+std::string unescape(const std::string& escaped) {
+  std::string out;
+  for (size_t i = 0; i + 4 <= escaped.size(); i += 4)
+    out += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+  return out;
+}
+
+// Per character of `value`, the byte forms of its case variants, straight from
+// the definition: c, the characters of its lower-case and upper-case mappings.
+std::vector<std::vector<std::string>> variant_bytes(std::string_view value, ContentEncoding e) {
+  std::vector<std::vector<std::string>> out;
+  for (size_t pos = 0; pos < value.size();) {
+    size_t begin = pos;
+    decode_utf8(value, pos);
+    std::string one(value.substr(begin, pos - begin));
+    std::string all = one + to_lower(one) + to_upper(one);
+    std::vector<std::string> forms;
+    for (size_t q = 0; q < all.size();) {
+      auto f = encode_char_for_content(decode_utf8(all, q), e);
+      if (f) forms.push_back(unescape(*f));
+    }
+    out.push_back(forms);
+  }
+  return out;
+}
+
+// Whether some start in `text` begins a run of one variant per character.
+bool brute_force_find(const std::string& text, const std::vector<std::vector<std::string>>& chars) {
+  for (size_t start = 0; start <= text.size(); ++start) {
+    std::vector<size_t> ends{start};
+    for (const auto& forms : chars) {
+      std::vector<size_t> next;
+      for (size_t at : ends)
+        for (const auto& f : forms)
+          if (text.compare(at, f.size(), f) == 0) next.push_back(at + f.size());
+      ends = std::move(next);
+    }
+    if (!ends.empty()) return true;
+  }
+  return false;
+}
+
+// The compiled pattern groups variants by shared bytes and byte classes for
+// speed; it must find exactly what the plain alternation of the variants finds.
+TEST(BuildContentValue, FindsWhatThePlainAlternationFinds) {
+  struct Case {
+    const char* value;
+    ContentEncoding e;
+  } cases[] = {
+      {"needle", Default}, {"straße", Default}, {"Ǆé", Default},   {"ΣΑΣ", Default},  {"İi", Default},
+      {"köln", Utf16Le},   {"köln", Utf16Be},   {"Ａa", Utf16Be},  {"😀x", Utf16Le},  {"café", SingleByte},
+      {"µÿ", SingleByte},  {"ǅ", Default},       {"ﬀ", Default},     {"ŉ", Utf16Le},
+  };
+  std::uint64_t state = 12345;
+  auto next = [&](std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  };
+  for (const auto& c : cases) {
+    ContentValue v = build_content_value(c.value, c.e, false, false);
+    ASSERT_EQ(v.kind, ContentValueKind::Pattern) << c.value;
+    auto chars = variant_bytes(c.value, c.e);
+    // Texts made of variant forms, their pieces and noise bytes.
+    std::vector<std::string> pieces;
+    for (const auto& forms : chars)
+      for (const auto& f : forms) {
+        pieces.push_back(f);
+        pieces.push_back(f.substr(0, 1));
+        pieces.push_back(f.substr(f.size() - 1));
+      }
+    for (int k = 0; k < 8; ++k) pieces.push_back(std::string(1, static_cast<char>(next(256))));
+    int positives = 0;
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      size_t n = next(3 * chars.size() + 2);
+      for (size_t k = 0; k < n; ++k) {
+        text += pieces[next(pieces.size())];
+        if (k == n / 2 && round % 2 == 0) {  // half the texts hold a whole run, some of it cut short
+          size_t upto = round % 4 == 0 ? chars.size() : next(chars.size() + 1);
+          for (size_t ch = 0; ch < upto; ++ch) text += chars[ch][next(chars[ch].size())];
+        }
+      }
+      positives += brute_force_find(text, chars) ? 1 : 0;
+      EXPECT_EQ(v.pattern.found_in(text), brute_force_find(text, chars))
+          << c.value << " pattern " << v.pattern.re->pattern() << " text bytes " << text.size();
+    }
+    EXPECT_GE(positives, 100) << c.value;  // both answers are well represented
+    EXPECT_LE(positives, 300) << c.value;
   }
 }
 

@@ -101,24 +101,24 @@ TEST_F(QueryFunctionsTest, FunctionWordsBecomeTerms) {
       {"case:startwith:Foo", "StartsWith(Foo){case}"},
       {"endwith:.TXT", "EndsWith(.txt)"},
       {"path:endwith:/Docs", "EndsWith(/docs){path}"},
-      {"content:ab", "Content(7 (?:\\x41|\\x61)(?:\\x42|\\x62))"},
-      {"CONTENT:ab", "Content(7 (?:\\x41|\\x61)(?:\\x42|\\x62))"},
+      {"content:ab", "Content(7 (?:[\\x41\\x61])(?:[\\x42\\x62]))"},
+      {"CONTENT:ab", "Content(7 (?:[\\x41\\x61])(?:[\\x42\\x62]))"},
       {"case:content:AB", "Content(7 (?:\\x41)(?:\\x42)){case}"},
-      {"utf8content:a", "Content(7 (?:\\x41|\\x61))"},
-      {"utf16content:a", "Content(7 (?:\\x41\\x00|\\x61\\x00))"},
-      {"contentw:a", "Content(7 (?:\\x41\\x00|\\x61\\x00))"},
-      {"unicodecontent:a", "Content(7 (?:\\x41\\x00|\\x61\\x00))"},
-      {"utf16becontent:a", "Content(7 (?:\\x00(?:\\x41|\\x61)))"},
-      {"ansicontent:é", "Content(7 (?:\\xc9|\\xe9))"},
-      {"contenta:é", "Content(7 (?:\\xc9|\\xe9))"},
+      {"utf8content:a", "Content(7 (?:[\\x41\\x61]))"},
+      {"utf16content:a", "Content(7 (?:[\\x41\\x61]\\x00))"},
+      {"contentw:a", "Content(7 (?:[\\x41\\x61]\\x00))"},
+      {"unicodecontent:a", "Content(7 (?:[\\x41\\x61]\\x00))"},
+      {"utf16becontent:a", "Content(7 (?:\\x00(?:[\\x41\\x61])))"},
+      {"ansicontent:é", "Content(7 (?:[\\xc9\\xe9]))"},
+      {"contenta:é", "Content(7 (?:[\\xc9\\xe9]))"},
       {"ansicontent:€", "Invalid"},
       {"content:", "EmptyText"},
       {"file:content:", "EmptyText{files}"},
-      {"content:a.*", "Content(7 (?:\\x41|\\x61)(?:\\x2e)(?:\\x2a))"},
+      {"content:a.*", "Content(7 (?:[\\x41\\x61])(?:\\x2e)(?:\\x2a))"},
       {"regex:content:foo.*bar", "Content(7 foo.*bar)"},
       {"regex:content:(", "Invalid"},
-      {"regex:utf16content:a.", "Content(7 (?:\\x41\\x00|\\x61\\x00)(?:\\x2e\\x00))"},
-      {"content:x a", "And(Substring(a), Content(7 (?:\\x58|\\x78)))"},
+      {"regex:utf16content:a.", "Content(7 (?:[\\x41\\x61]\\x00)(?:\\x2e\\x00))"},
+      {"content:x a", "And(Substring(a), Content(7 (?:[\\x58\\x78])))"},
       {"xyz:1", "Substring(xyz:1)"},
       {"\"size:10\"", "Substring(size:10)"},
       {"sizes:10", "Substring(sizes:10)"},
@@ -137,9 +137,9 @@ TEST_F(QueryFunctionsTest, MatchToggleSwitchesReachFunctions) {
 
 TEST_F(QueryFunctionsTest, ContentTermsRecordTheSlotOfTheCompilingThread) {
   search_tls_slot() = 42;
-  EXPECT_EQ(compiled("content:a"), "Content(42 (?:\\x41|\\x61))");
+  EXPECT_EQ(compiled("content:a"), "Content(42 (?:[\\x41\\x61]))");
   search_tls_slot() = 0;  // as on the GUI thread
-  EXPECT_EQ(compiled("content:a"), "Content(0 (?:\\x41|\\x61))");
+  EXPECT_EQ(compiled("content:a"), "Content(0 (?:[\\x41\\x61]))");
 }
 
 // Regression: years at the end of the 32-bit range once overflowed while the
