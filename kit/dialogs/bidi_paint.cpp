@@ -4,21 +4,32 @@
 #include <cmath>
 
 #include "core/base/unicode.h"
+#include "ui/text/glyph_draw.h"
+#include "ui/text/glyph_font_metrics.h"
 
 namespace nv::kit {
 
+namespace {
+
+// The glyph layer does the shaping and placing; the kit only decides which
+// runs go right to left.
+TextPiece placed_piece(const ImFont* font, float size, std::string_view text, bool right_to_left) {
+  TextPiece piece;
+  piece.glyphs = std::string(text);
+  piece.placed = nv::lay_out_run(nv::FontMetrics(font, size), text, right_to_left);
+  piece.width = piece.placed.width;
+  piece.height = piece.placed.height;
+  return piece;
+}
+
+}  // namespace
+
 TextPiece FontPieceMaker::lay_out(std::string_view text) const {
-  const ImVec2 size = font_->CalcTextSizeA(size_, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-  return {std::string(text), size.x, size.y};
+  return placed_piece(font_, size_, text, /*right_to_left=*/false);
 }
 
 TextPiece FontPieceMaker::lay_out_arabic(std::string_view logical) const {
-  // Drawn from the right: the last character of the reading order comes first.
-  std::u32string chars;
-  for (size_t pos = 0; pos < logical.size();) chars.push_back(nv::decode_utf8(logical, pos));
-  std::string drawn;
-  for (auto it = chars.rbegin(); it != chars.rend(); ++it) nv::append_utf8(drawn, *it);
-  return lay_out(drawn);
+  return placed_piece(font_, size_, logical, /*right_to_left=*/true);
 }
 
 BidiTextLayout layout_bidi_text(std::string_view text, bool right_to_left, ImFont* font, float size,
@@ -30,6 +41,10 @@ void paint_bidi_text(const BidiTextLayout& layout, ImDrawList* painter, float le
                      TextAlign align, ImU32 colour) {
   if (layout.font == nullptr) return;
   for (const PiecePlacement& p : place_bidi_text(layout, left, top, right, align)) {
+    if (!p.piece->placed.glyphs.empty()) {
+      nv::draw_glyph_piece(painter, layout.font, layout.font_size, ImVec2(p.x, p.y), colour, p.piece->placed);
+      continue;
+    }
     const std::string& g = p.piece->glyphs;
     painter->AddText(layout.font, layout.font_size, ImVec2(p.x, p.y), colour, g.data(), g.data() + g.size());
   }

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/text/glyph_piece.h"
+
 struct ImFont;
 
 namespace nv::kit {
@@ -64,11 +66,15 @@ std::vector<DirectionRun> split_bidi_runs(std::string_view text, bool right_to_l
 // at that level or above). Returns indices into `levels`, left to right.
 std::vector<std::size_t> visual_run_order(std::span<const std::uint8_t> levels);
 
-// One laid-out single-line text, drawn left to right as it stands.
+// One laid-out single-line text.
 struct TextPiece {
-  std::string glyphs;  // what is drawn, in drawing order (left to right)
+  std::string glyphs;  // the text the piece draws; empty draws nothing
   float width = 0.0f;
   float height = 0.0f;
+  // The glyphs placed by the program's glyph layer (Arabic shaped, right to
+  // left placed from the right edge). Makers that measure without fonts leave
+  // it empty; the piece is then drawn as `glyphs` from left to right.
+  nv::GlyphPiece placed;
 };
 
 // Turns runs into pieces and measures them. Implementations must be

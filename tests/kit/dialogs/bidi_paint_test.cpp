@@ -63,3 +63,48 @@ TEST(HoldsRightToLeft, OnlyTheKitsRightToLeftCharacters) {
 
 }  // namespace
 }  // namespace nv::kit
+
+namespace nv::kit {
+namespace {
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// DejaVu Sans with Latin, Arabic and the Arabic presentation forms.
+class ArabicFont : public ::testing::Test {
+ protected:
+  ArabicFont() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0600, 0x06FF, 0xFB50, 0xFDFF, 0xFE70, 0xFEFF, 0};
+    font_ = io.Fonts->AddFontFromFileTTF(kDejaVu, 13.0f, nullptr, ranges);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  testing::HeadlessContext ui;
+  ImFont* font_ = nullptr;
+};
+
+TEST_F(ArabicFont, ArabicPiecesAreJoinedAndPlacedFromTheRight) {
+  ASSERT_NE(font_, nullptr) << kDejaVu;
+  ui.begin();
+  FontPieceMaker maker(font_, 13.0f);
+  TextPiece piece = maker.lay_out_arabic("بيت");
+  ASSERT_EQ(piece.placed.glyphs.size(), 3u);
+  // Initial, medial and final forms: the letters join.
+  EXPECT_EQ(piece.placed.glyphs[0].draw, 0xFE91u);
+  EXPECT_EQ(piece.placed.glyphs[1].draw, 0xFEF4u);
+  EXPECT_EQ(piece.placed.glyphs[2].draw, 0xFE96u);
+  // The first letter of the reading order sits at the right.
+  EXPECT_GT(piece.placed.glyphs[0].x, piece.placed.glyphs[2].x);
+  EXPECT_GT(piece.width, 0.0f);
+
+  // A whole right-to-left sentence: the first word is the rightmost piece.
+  auto layout = layout_bidi_text("بيت كبير", true, font_, 13.0f, 1e9f);
+  ASSERT_EQ(layout.rows[0].pieces.size(), 2u);
+  EXPECT_EQ(layout.rows[0].pieces[1].piece->glyphs, "بيت");
+  ui.end();
+}
+
+}  // namespace
+}  // namespace nv::kit

@@ -15,7 +15,7 @@ namespace {
 class FixedPieces : public PieceMaker {
  public:
   TextPiece lay_out(std::string_view text) const override {
-    TextPiece p{std::string(text), 0.0f, 12.0f};
+    TextPiece p{std::string(text), 0.0f, 12.0f, {}};
     for (size_t pos = 0; pos < text.size();) p.width += nv::decode_utf8(text, pos) == U' ' ? 4.0f : 10.0f;
     return p;
   }
@@ -24,7 +24,7 @@ class FixedPieces : public PieceMaker {
     for (size_t pos = 0; pos < logical.size();) chars.push_back(nv::decode_utf8(logical, pos));
     std::string drawn = "A:";
     for (auto it = chars.rbegin(); it != chars.rend(); ++it) nv::append_utf8(drawn, *it);
-    return {drawn, 10.0f * chars.size(), 12.0f};
+    return {drawn, 10.0f * chars.size(), 12.0f, {}};
   }
 };
 
