@@ -95,7 +95,7 @@ void DirectionalArea::begin_item(std::optional<ImVec2> known, bool full_width) {
   assert(!in_item_ && !finished_);
   Size2 plan = known ? Size2{known->x, known->y} : placer_->planned_size();
   if (full_width) plan.w = width();
-  Point2 p = placer_->place(plan);
+  Point2 p = placer_->place(plan, ImGui::GetCursorScreenPos().y);
   // ImGui keeps items on whole pixels; a fractional start changes the size it reports.
   ImGui::SetCursorScreenPos(ImVec2(IM_FLOOR(p.x), IM_FLOOR(p.y)));
   ImGui::BeginGroup();
@@ -119,6 +119,9 @@ ItemResponse DirectionalArea::finish() {
 
   ImVec2 min(std::min(frame_.left, placer_->used_min_x()), frame_.top);
   float bottom = std::max(placer_->used_bottom(), frame_.top + frame_.min_line_height);
+  // A scope also covers widgets added to it directly.
+  if (frame_.kind == FlowKind::kScope)
+    bottom = std::max(bottom, ImGui::GetCursorScreenPos().y - frame_.spacing_y);
   ImVec2 max(std::max(frame_.right, placer_->used_max_x()), bottom);
   if (hidden_) ImGui::PopStyleVar();
 

@@ -22,11 +22,11 @@ float FlowPlacer::line_height(size_t line) const {
   return h;
 }
 
-Point2 FlowPlacer::place(Size2 size) {
+Point2 FlowPlacer::place(Size2 size, float flow_y) {
   planned_ = size;
   if (frame_.kind == FlowKind::kScope) {
     float x = frame_.right_to_left ? frame_.right - size.w : frame_.left;
-    pending_ = {x, scope_y_};
+    pending_ = {x, std::max(scope_y_, flow_y)};
     return pending_;
   }
   float start = items_on_line_ == 0 ? 0.0f : pen_ + frame_.spacing_x;

@@ -58,8 +58,10 @@ class FlowPlacer {
   // itself, else what the item had last frame (0 x 0 for a new item).
   Size2 planned_size() const;
 
-  // Top-left corner for the next item, planned with `size`.
-  Point2 place(Size2 size);
+  // Top-left corner for the next item, planned with `size`. A scope puts it
+  // no higher than `flow_y`, where the window's own flow has got to (so
+  // widgets added to a scope directly, not as its items, are not overlapped).
+  Point2 place(Size2 size, float flow_y = -1e30f);
 
   // The item just placed took `size`; moves along the line.
   void placed(Size2 size);

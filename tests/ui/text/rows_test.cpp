@@ -166,3 +166,29 @@ TEST(DirectionalScope, RowInsideTakesTheWholeWidth) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(DirectionalScope, WidgetsAddedDirectlyAreNotOverlapped) {
+  LanguageScope lang(UiLanguage::arabic);
+  testing::ImGuiFixture im;
+  ImVec2 direct_max{}, item_min{};
+  ItemResponse scope{};
+  for (int i = 0; i < 2; ++i) {
+    im.frame([&] {
+      scope = directional_scope("page", [&](DirectionalArea& page) {
+        page.item([] { ImGui::Button("first"); });
+        ImGui::Button("added directly");
+        direct_max = ImGui::GetItemRectMax();
+        page.item([] { ImGui::Button("second"); });
+        item_min = ImGui::GetItemRectMin();
+      });
+    });
+  }
+  EXPECT_GE(item_min.y, direct_max.y);
+  EXPECT_GE(scope.max.y, ImGui::GetItemRectMax().y - 1);
+}
+
+}  // namespace
+}  // namespace nv
