@@ -1,7 +1,9 @@
 #include "ui/text/bidi_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "ui/text/bidi_chars.h"
 #include "ui/text/bidi_paragraph.h"
 #include "ui/text/bidi_runs.h"
 #include "ui/text/bidi_wrap.h"
@@ -13,7 +15,34 @@ namespace {
 void layout_line(const GlyphMetrics& metrics, std::string_view line, size_t offset, bool prefer_rtl,
                  float wrap_width, FormattingPolicy policy, float space_height, bool newline_follows,
                  std::vector<BidiRow>& out) {
-  BidiParagraph para(decode_line(line, offset), prefer_rtl, policy);
+  std::vector<LineChar> chars = decode_line(line, offset);
+
+  // Plain left-to-right text on one row: every level is 0 and the runs would
+  // be placed in reading order, so one piece shows the same.
+  if (std::isinf(wrap_width)) {
+    bool simple = true;
+    for (const LineChar& c : chars) simple = simple && !may_raise_level(c.cp);
+    if (simple) {
+      std::vector<GlyphSource> sources;
+      sources.reserve(chars.size());
+      for (const LineChar& c : chars)
+        sources.push_back({is_bidi_control(c.cp) ? char32_t{0} : c.cp, c.byte});
+      BidiRow row;
+      row.start = offset;
+      row.end = offset + line.size();
+      if (!chars.empty()) {
+        GlyphPiece piece = place_glyphs_ltr(metrics, sources);
+        row.width = piece.width;
+        row.pieces.push_back(PlacedPiece{std::move(piece), row.start, row.end, 0.0f});
+      }
+      row.height = std::max(space_height, metrics.line_height()) + 2.0f;
+      row.ends_with_newline = newline_follows;
+      out.push_back(std::move(row));
+      return;
+    }
+  }
+
+  BidiParagraph para(std::move(chars), prefer_rtl, policy);
   std::vector<BidiRun> runs = split_runs(para);
   std::vector<std::vector<LayoutPiece>> pieces(runs.size());
   std::vector<WrapRun> wrap(runs.size());
@@ -62,7 +91,7 @@ BidiLayout layout_ui_text(const GlyphMetrics& metrics, std::string_view text, bo
                           float wrap_width, FormattingPolicy policy) {
   BidiLayout layout;
   layout.text = std::string(text);
-  float space_height = place_glyphs_ltr(metrics, std::vector<GlyphSource>{{U' ', 0}}).height;
+  float space_height = metrics.line_height();  // the height of a laid-out space
   size_t offset = 0;
   while (true) {
     size_t nl = text.find('\n', offset);

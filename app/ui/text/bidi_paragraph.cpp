@@ -51,10 +51,51 @@ size_t leading_number_length(const std::vector<LineChar>& chars) {
   return n;
 }
 
+bool may_raise_level(char32_t cp) {
+  if (cp < 0x0590) return false;  // Latin, Greek, Cyrillic, ... : no such character
+  switch (bidi_class(cp)) {
+    case BidiClass::R:
+    case BidiClass::AL:
+    case BidiClass::AN:
+    case BidiClass::LRE:
+    case BidiClass::LRO:
+    case BidiClass::RLE:
+    case BidiClass::RLO:
+    case BidiClass::PDF:
+    case BidiClass::LRI:
+    case BidiClass::RLI:
+    case BidiClass::FSI:
+    case BidiClass::PDI:
+      return true;
+    default:
+      return false;
+  }
+}
+
 BidiParagraph::BidiParagraph(std::vector<LineChar> chars, bool prefer_rtl, FormattingPolicy policy)
     : chars_(std::move(chars)) {
   rtl_ = line_is_rtl(chars_, prefer_rtl);
   isolated_ = leading_number_length(chars_);
+
+  // Most texts are left to right without anything that could raise a level:
+  // every level is 0 and nothing is shaped, so the algorithm can be skipped.
+  if (!rtl_) {
+    bool simple = true;
+    for (const LineChar& c : chars_) {
+      if (may_raise_level(c.cp)) {
+        simple = false;
+        break;
+      }
+    }
+    if (simple) {
+      isolated_ = 0;
+      algo_types_.clear();
+      algo_levels_.assign(chars_.size(), 0);
+      shaped_.resize(chars_.size());
+      for (size_t i = 0; i < chars_.size(); ++i) shaped_[i] = chars_[i].cp;
+      return;
+    }
+  }
 
   // The text given to the algorithm: the line, with the leading number
   // between LRI and PDI when there is one.
@@ -93,6 +134,7 @@ BidiParagraph::BidiParagraph(std::vector<LineChar> chars, bool prefer_rtl, Forma
 
 std::vector<uint8_t> BidiParagraph::row_levels(size_t first, size_t last) const {
   assert(first < last && last <= chars_.size());
+  if (algo_types_.empty()) return std::vector<uint8_t>(last - first, 0);  // the simple case
   size_t off = algo_index(first);
   size_t end = algo_index(last - 1) + 1;
   std::vector<FriBidiCharType> types(algo_types_.begin(), algo_types_.end());

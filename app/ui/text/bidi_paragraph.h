@@ -37,6 +37,10 @@ bool line_is_rtl(const std::vector<LineChar>& chars, bool prefer_rtl);
 // digit. 0 when the line starts otherwise.
 size_t leading_number_length(const std::vector<LineChar>& chars);
 
+// Whether a character can give a left-to-right paragraph any level other than
+// 0: right-to-left letters, Arabic numbers, explicit formatting characters.
+bool may_raise_level(char32_t cp);
+
 class BidiParagraph {
  public:
   BidiParagraph(std::vector<LineChar> chars, bool prefer_rtl, FormattingPolicy policy);
