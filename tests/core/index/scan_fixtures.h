@@ -1,0 +1,122 @@
+#pragma once
+// Fixtures for the mount, listing and scan tests: real temporary trees with
+// files of chosen sizes and times, folders, symbolic links and odd names, and
+// a reading of an index as comparable rows.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/index/entry_names.h"
+#include "core/index/index_store.h"
+
+namespace nv::testing {
+
+class ScanTempDir {
+ public:
+  ScanTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nvfind-scan-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    if (made == nullptr) std::abort();
+    path_ = made;
+  }
+  ~ScanTempDir() {
+    // Folders made unreadable by a test are opened again so they can go.
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path_, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScanTempDir(const ScanTempDir&) = delete;
+  ScanTempDir& operator=(const ScanTempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+};
+
+inline void make_dir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) std::abort();
+}
+
+// A file of `size` bytes (sparse), optionally with a modification time.
+inline void make_file(const std::string& path, std::uint64_t size = 0,
+                      std::optional<struct timespec> mtime = std::nullopt) {
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) std::abort();
+  if (size != 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) std::abort();
+  ::close(fd);
+  if (mtime) {
+    struct timespec times[2] = {*mtime, *mtime};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) std::abort();
+  }
+}
+
+inline void set_mtime(const std::string& path, std::int64_t sec, long nsec = 0, bool follow = true) {
+  struct timespec t{static_cast<time_t>(sec), nsec};
+  struct timespec times[2] = {t, t};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) std::abort();
+}
+
+inline void make_link(const std::string& target, const std::string& path) {
+  if (::symlink(target.c_str(), path.c_str()) != 0) std::abort();
+}
+
+// One live entry of an index, as the tests compare it.
+struct IndexRow {
+  bool is_folder = false;
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+  bool operator==(const IndexRow&) const = default;
+};
+
+// Every live entry by full path (a multimap: names may repeat). Read lock held
+// by the caller.
+inline std::multimap<std::string, IndexRow> index_rows(const IndexStore& s) {
+  std::multimap<std::string, IndexRow> rows;
+  for (EntryId id = 0; id < s.entry_total(); ++id) {
+    const EntryRecord& r = s.record(id);
+    if (!r.live()) continue;
+    rows.emplace(entry_path(s, id), IndexRow{r.folder(), std::uint64_t{r.size}, std::int64_t{r.mtime}});
+  }
+  return rows;
+}
+
+// Runs `f` in a child process that has dropped root's privileges (to the
+// "nobody" ids) when the tests run as root, and gives its exit code. The
+// child must only call async-signal-safe-ish code that the test controls.
+inline int run_unprivileged(const std::function<int()>& f) {
+  pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    if (::geteuid() == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
+    }
+    ::_exit(f());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 121;
+}
+
+}  // namespace nv::testing
