@@ -120,6 +120,19 @@ class IndexStore {
   EntryId insert_entry_next(std::string_view name, EntryId parent, bool is_folder, std::uint64_t size,
                             std::int64_t mtime);
 
+  // Changes the size and time of an entry in place: a rescan found the same
+  // file with new metadata, or finished a folder (its time). Nothing else of
+  // the record changes. REQUIRES: id < entry_total().
+  void set_entry_metadata(EntryId id, std::uint64_t size, std::int64_t mtime) {
+    check_id(id);
+    entries_[id].size = size;
+    entries_[id].mtime = mtime;
+  }
+  void set_entry_mtime(EntryId id, std::int64_t mtime) {
+    check_id(id);
+    entries_[id].mtime = mtime;
+  }
+
   // For a folder just inserted inside a compressed file: moves it from
   // folder_count() to archive_folder_count().
   void count_as_archive_folder();

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
+#include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"
 
@@ -99,6 +102,38 @@ inline std::multimap<std::string, IndexRow> index_rows(const IndexStore& s) {
     if (!r.live()) continue;
     rows.emplace(entry_path(s, id), IndexRow{r.folder(), std::uint64_t{r.size}, std::int64_t{r.mtime}});
   }
+  return rows;
+}
+
+inline std::int64_t whole_seconds_of(const struct timespec& t) {
+  std::int64_t s = t.tv_sec;
+  if (s < 0 && t.tv_nsec > 0) s += 1;
+  return s;
+}
+
+// What a complete scan of `root` should hold: the root (its time read through
+// links) and everything below it, links not followed, names as UTF-8 with
+// invalid bytes replaced, folders of size 0.
+inline std::multimap<std::string, IndexRow> disk_rows(const std::string& root) {
+  std::multimap<std::string, IndexRow> rows;
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0) std::abort();
+  rows.emplace(root, IndexRow{true, 0, whole_seconds_of(st.st_mtim)});
+  std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& disk, const std::string& text) {
+    DIR* d = ::opendir(disk.c_str());
+    if (d == nullptr) return;
+    while (const dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string child_disk = disk + "/" + name, child_text = text + "/" + lossy_utf8(name);
+      if (::lstat(child_disk.c_str(), &st) != 0) continue;
+      const bool dir = S_ISDIR(st.st_mode);
+      rows.emplace(child_text, IndexRow{dir, dir ? 0 : std::uint64_t(st.st_size), whole_seconds_of(st.st_mtim)});
+      if (dir) walk(child_disk, child_text);
+    }
+    ::closedir(d);
+  };
+  walk(root, root);
   return rows;
 }
 
