@@ -1,11 +1,12 @@
 #include "core/index/index_thread.h"
 
+#include "core/base/translate.h"
 #include "core/index/scan.h"
 
 namespace nv {
 
-std::string default_saving_failed_text(std::string_view error) {
-  return "Index ready; saving failed: " + std::string(error);
+std::string saving_failed_text(std::string_view error) {
+  return translate_format("Index ready; saving failed: {e}", {{"e", error}});
 }
 
 void index_load_thread(const ScanJob& job, const IndexThreadHooks& hooks) {
@@ -14,8 +15,7 @@ void index_load_thread(const ScanJob& job, const IndexThreadHooks& hooks) {
   p.phase = 3;
   Result<void> saved = hooks.save_index_job ? hooks.save_index_job() : Result<void>();
   if (!saved) {
-    p.save_error.set(hooks.saving_failed_text ? hooks.saving_failed_text(saved.error().message())
-                                              : default_saving_failed_text(saved.error().message()));
+    p.save_error.set(saving_failed_text(saved.error().message()));
   } else {
     if (hooks.save_exclusions_snapshot) {
       if (Result<void> snap = hooks.save_exclusions_snapshot(); !snap) p.save_error.set(snap.error().message());

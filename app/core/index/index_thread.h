@@ -7,7 +7,6 @@
 // it runs the same way under a test. Neighbours reach it through hooks that
 // the shell fills (each may be empty, meaning there is nothing to do):
 //  - save_index_job: the final save of index.bin and its side files;
-//  - saving_failed_text: the translated "Index ready; saving failed: {e}";
 //  - save_exclusions_snapshot: writes the exclusion settings the index was
 //    built with (index.exclusions);
 //  - record_checked_sources: records the completed sources as checked in the
@@ -25,16 +24,16 @@ namespace nv {
 
 struct IndexThreadHooks {
   std::function<Result<void>()> save_index_job;
-  std::function<std::string(std::string_view error)> saving_failed_text;
   std::function<Result<void>()> save_exclusions_snapshot;
   std::function<void(const std::vector<std::string>& completed)> record_checked_sources;
 };
 
-// The English text of a failed final save, with the error filled in.
-std::string default_saving_failed_text(std::string_view error);
+// The text of a failed final save, translated, with the error filled in:
+// "Index ready; saving failed: {e}".
+std::string saving_failed_text(std::string_view error);
 
-// run_scan(), then phase 3 and the final save; on failure save_error holds the
-// failure text; on success the exclusions snapshot is written (its own error
+// run_scan(), then phase 3 and the final save; on failure save_error holds
+// saving_failed_text(); on success the exclusions snapshot is written (its own error
 // text into save_error when that fails) and the completed sources are recorded
 // as checked. Then `finished` is set.
 void index_load_thread(const ScanJob& job, const IndexThreadHooks& hooks);

@@ -54,12 +54,6 @@ TEST(IndexThread, FailedSaveIsReportedAndNothingMoreIsWritten) {
   EXPECT_FALSE(snapshot);
   EXPECT_FALSE(checked);
   EXPECT_TRUE(job.progress->finished.load());
-
-  // The shell hands in its own (translated) text.
-  ScanJob again = scan_job(index, {tmp.path()});
-  hooks.saving_failed_text = [](std::string_view e) { return "translated: " + std::string(e); };
-  index_load_thread(again, hooks);
-  EXPECT_EQ(again.progress->save_error.get(), std::optional<std::string>("translated: No space left on device"));
 }
 
 TEST(IndexThread, FailedSnapshotKeepsItsOwnText) {
