@@ -149,6 +149,10 @@ class IndexStore {
 
   // A pool of exactly `length` bytes to fill (see NamePools::add_loaded_pool).
   std::optional<std::span<char>> add_loaded_pool(std::size_t length) { return pools_.add_loaded_pool(length); }
+  // The same with room for `capacity` bytes (NamePools::add_loaded_pool).
+  std::optional<std::span<char>> add_loaded_pool(std::size_t length, std::size_t capacity) {
+    return pools_.add_loaded_pool(length, capacity);
+  }
   // Appends a record as read, with empty link slots; a root goes to roots().
   // Counters and links wait for finish_loading().
   // REQUIRES: the references are valid and parent is kNoEntry or below the new id.

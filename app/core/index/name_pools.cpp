@@ -60,11 +60,16 @@ std::uint64_t NamePools::capacity_bytes() const {
 }
 
 std::optional<std::span<char>> NamePools::add_loaded_pool(std::size_t length) {
+  return add_loaded_pool(length, length);
+}
+
+std::optional<std::span<char>> NamePools::add_loaded_pool(std::size_t length, std::size_t capacity) {
   if (pools_.size() >= limits_.max_pools || length > limits_.pool_capacity) return std::nullopt;
+  if (capacity < length || capacity > limits_.pool_capacity) return std::nullopt;
   Pool p;
-  p.data = std::make_unique_for_overwrite<char[]>(length == 0 ? 1 : length);
+  p.data = std::make_unique_for_overwrite<char[]>(capacity == 0 ? 1 : capacity);
   p.length = static_cast<std::uint32_t>(length);
-  p.capacity = static_cast<std::uint32_t>(length);
+  p.capacity = static_cast<std::uint32_t>(capacity);
   pools_.push_back(std::move(p));
   return std::span<char>(pools_.back().data.get(), length);
 }

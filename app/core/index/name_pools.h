@@ -64,6 +64,10 @@ class NamePools {
   // gives it to be filled; names added later go into new pools. nullopt when
   // the pool count or the length is over the limits.
   std::optional<std::span<char>> add_loaded_pool(std::size_t length);
+  // The same with room for `capacity` bytes (at least `length`, at most the
+  // pool capacity of the limits): the loader gives the last pool its full
+  // capacity so that names added later fill it before a new pool is opened.
+  std::optional<std::span<char>> add_loaded_pool(std::size_t length, std::size_t capacity);
 
  private:
   struct Pool {

@@ -1,0 +1,103 @@
+#include "core/index/index_file_temp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "core/index/index_file_paths.h"
+
+namespace nv {
+
+Result<FreshFile> FreshFile::create(std::string temp_path) {
+  // A stale temporary from a crashed run; a folder of that name stays and
+  // makes the open below fail.
+  ::unlink(temp_path.c_str());
+  const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(IoError::from_errno(errno, temp_path));
+  return FreshFile(std::move(temp_path), fd);
+}
+
+FreshFile::FreshFile(FreshFile&& o) noexcept
+    : path_(std::move(o.path_)), fd_(std::exchange(o.fd_, -1)), done_(std::exchange(o.done_, true)) {}
+
+FreshFile::~FreshFile() {
+  if (!done_) abandon();
+}
+
+void FreshFile::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(path_.c_str());
+  done_ = true;
+}
+
+Result<void> FreshFile::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(IoError::from_errno(errno, path_));
+    }
+    if (n == 0) return fail(IoError::write_zero());
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<void> FreshFile::commit(const std::string& final_path) {
+  if (::fsync(fd_) != 0) {
+    const int err = errno;
+    abandon();
+    return fail(IoError::from_errno(err, path_));
+  }
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    abandon();
+    return fail(IoError::from_errno(err, path_));
+  }
+  if (::rename(path_.c_str(), final_path.c_str()) != 0) {
+    const int err = errno;
+    abandon();
+    return fail(IoError::from_errno(err, final_path));
+  }
+  done_ = true;
+  // Best effort: the rename is done; a folder that cannot be synced (some
+  // network file systems) does not make the save a failure.
+  const int dir = ::open(parent_folder(final_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+Result<void> replace_through_temp(const std::string& temp_path, const std::string& final_path,
+                                  std::string_view bytes) {
+  auto file = FreshFile::create(temp_path);
+  if (!file) return fail(file.error());
+  if (auto w = file->write_all(bytes); !w) return w;
+  return file->commit(final_path);
+}
+
+Result<void> create_folder_with_parents(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || folder == ".") return {};
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return fail(IoError::from_errno(ENOTDIR, folder));
+  }
+  const std::string parent = parent_folder(folder);
+  if (parent != folder) {
+    if (auto r = create_folder_with_parents(parent); !r) return r;
+  }
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return fail(IoError::from_errno(errno, folder));
+  return {};
+}
+
+}  // namespace nv

@@ -1,0 +1,61 @@
+#pragma once
+// The temporary file a write of index.bin or a side file goes through.
+//
+// A FreshFile is created afresh: a stale file of the same name (left by a
+// crashed run) is unlinked first, then the name is opened with
+// O_CREAT|O_EXCL|O_NOFOLLOW, so a symbolic link or a file planted there by
+// someone else is never written through. commit() forces the data to disk,
+// closes the file and renames it over the final name; a FreshFile that is
+// destroyed without a successful commit (a failed or cancelled write) closes
+// and removes its temporary, so no partial file is ever left behind.
+//
+// One thread owns a FreshFile; different temporaries may be written from
+// different threads at once.
+
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+
+namespace nv {
+
+class FreshFile {
+ public:
+  // Creates `temp_path` (mode 0666 before the umask) for writing.
+  static Result<FreshFile> create(std::string temp_path);
+
+  FreshFile(FreshFile&& o) noexcept;
+  FreshFile& operator=(FreshFile&&) = delete;
+  FreshFile(const FreshFile&) = delete;
+  ~FreshFile();
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+  // Writes all of `bytes` at the current position ("failed to write whole
+  // buffer" when the file takes none).
+  Result<void> write_all(std::string_view bytes);
+
+  // fsync, close, rename over `final_path`, then a best-effort sync of the
+  // folder. On failure the temporary is removed and the final file is left as
+  // it was.
+  Result<void> commit(const std::string& final_path);
+
+ private:
+  FreshFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  void abandon();
+
+  std::string path_;
+  int fd_ = -1;
+  bool done_ = false;
+};
+
+// Writes `bytes` to a FreshFile at `temp_path` and commits it over `final_path`.
+Result<void> replace_through_temp(const std::string& temp_path, const std::string& final_path,
+                                  std::string_view bytes);
+
+// Creates `folder` with every missing parent (mode 0777 before the umask); an
+// existing folder is success.
+Result<void> create_folder_with_parents(const std::string& folder);
+
+}  // namespace nv

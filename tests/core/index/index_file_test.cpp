@@ -1,0 +1,313 @@
+#include "core/index/index_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "core/index/entry_walks.h"
+#include "core/index/index_file_format.h"
+#include "core/index/index_file_paths.h"
+#include "core/index/name_order.h"
+#include "core/index/index_file_fixtures.h"
+
+namespace nv {
+namespace {
+
+using testing::IndexTempDir;
+
+IndexStore round_trip(const IndexStore& s, const std::string& path) {
+  auto saved = save_index_file(s, path, nullptr);
+  EXPECT_TRUE(saved) << saved.error().message();
+  auto loaded = load_index_file(path, nullptr);
+  EXPECT_TRUE(loaded) << loaded.error().message();
+  return loaded ? std::move(*loaded) : IndexStore();
+}
+
+TEST(IndexFile, EmptyStoreIs36BytesAndLoadsBackEmpty) {
+  IndexTempDir dir;
+  IndexStore empty;
+  ASSERT_TRUE(save_index_file(empty, dir / "index.bin", nullptr));
+  const std::string bytes = testing::read_bytes(dir / "index.bin");
+  EXPECT_EQ(bytes.size(), 36u);
+  EXPECT_EQ(bytes.substr(0, 4), "IFX4");
+  EXPECT_EQ(bytes.substr(4), std::string(32, '\0'));
+  IndexStore back = round_trip(empty, dir / "index.bin");
+  EXPECT_EQ(back.entry_total(), 0u);
+  EXPECT_EQ(back.pools().pool_count(), 0u);
+  EXPECT_TRUE(back.roots().empty());
+}
+
+TEST(IndexFile, RoundTripKeepsFillersRemovedEntriesEmptyNamesAndCounters) {
+  IndexTempDir dir;
+  IndexStore s = testing::shaped_store();
+  refresh_name_order(s);
+  IndexStore back = round_trip(s, dir / "index.bin");
+  testing::expect_same_store(s, back);
+  EXPECT_EQ(back.removed_count(), 7u);  // two removed entries and five fillers
+  EXPECT_EQ(back.archive_folder_count(), 1u);
+  EXPECT_EQ(back.name(4), "");
+  EXPECT_EQ(back.lower_name(3), "i\xCC\x87stanbul.jpg");
+  // After a load every record without a parent is listed as a root, fillers
+  // included; walks skip the removed ones.
+  EXPECT_EQ(back.roots(), (std::vector<EntryId>{0, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(collect_live_children(back, back.first_child(1)), (std::vector<EntryId>{5, 4, 3, 2}));
+}
+
+TEST(IndexFile, RoundTripOfSeveralPools) {
+  IndexTempDir dir;
+  IndexStore s = testing::shaped_store(/*pool_bytes=*/16);
+  for (int i = 0; i < 40; ++i) s.insert_entry_next("name-" + std::to_string(i), 0, false, i, i);
+  ASSERT_GT(s.pools().pool_count(), 10u);
+  IndexStore back = round_trip(s, dir / "index.bin");
+  testing::expect_same_store(s, back);
+  ASSERT_EQ(back.pools().pool_count(), s.pools().pool_count());
+  for (std::size_t i = 0; i < s.pools().pool_count(); ++i) EXPECT_EQ(back.pools().pool_bytes(i), s.pools().pool_bytes(i));
+}
+
+TEST(IndexFile, FileSizeIsExact) {
+  IndexTempDir dir;
+  IndexStore s = testing::shaped_store(/*pool_bytes=*/32);
+  refresh_name_order(s);
+  ASSERT_TRUE(save_index_file(s, dir / "index.bin", nullptr));
+  EXPECT_EQ(std::filesystem::file_size(dir / "index.bin"), index_file_size(s));
+}
+
+TEST(IndexFile, ChildListsReadBackFromTheLargestId) {
+  // Children inserted as 5, 9, 7 (ids reached through fillers and then
+  // filled) list 7, 9, 5 in memory but 9, 7, 5 after a load.
+  IndexTempDir dir;
+  IndexStore s;
+  const EntryId root = s.insert_entry_next("/", kNoEntry, true, 0, 0);
+  ASSERT_TRUE(s.insert_entry(5, "a", root, false, 0, 0, true));
+  ASSERT_TRUE(s.insert_entry(9, "b", root, false, 0, 0, true));
+  ASSERT_TRUE(s.insert_entry(7, "c", root, false, 0, 0, true));
+  IndexStore back = round_trip(s, dir / "index.bin");
+  EXPECT_EQ(collect_live_children(back, back.first_child(root)), (std::vector<EntryId>{9, 7, 5}));
+}
+
+TEST(IndexFile, LastPoolKeepsRoomForNewNamesAfterALoad) {
+  IndexTempDir dir;
+  IndexStore s;
+  s.insert_entry_next(std::string(3 << 20, 'x'), kNoEntry, true, 0, 0);  // 3 MiB into pool 0
+  IndexStore back = round_trip(s, dir / "index.bin");
+  ASSERT_EQ(back.pools().pool_count(), 1u);
+  const EntryId added = back.insert_entry_next("new-name", 0, false, 0, 0);
+  EXPECT_EQ(back.pools().pool_count(), 1u) << "a new name opened a pool although the last had room";
+  EXPECT_EQ(back.name(added), "new-name");
+  EXPECT_EQ(StringRef{back.record(added).name_ref} >> kStringRefOffsetBits, 0u);
+
+  // Each session adds a few names and saves: the pool count stays put.
+  for (int session = 0; session < 5; ++session) {
+    back.insert_entry_next("session-" + std::to_string(session), 0, false, 0, 0);
+    back = round_trip(back, dir / "index.bin");
+  }
+  EXPECT_EQ(back.pools().pool_count(), 1u);
+}
+
+TEST(IndexFile, AFullLastPoolSendsNewNamesToANewPool) {
+  IndexTempDir dir;
+  IndexStore s;
+  for (int i = 0; i < 64; ++i) s.insert_entry_next(std::string(65535, 'a' + i % 26), kNoEntry, true, 0, 0);
+  s.insert_entry_next(std::string(64, 'z'), kNoEntry, true, 0, 0);  // 4 MiB exactly
+  ASSERT_EQ(s.pools().pool_count(), 1u);
+  ASSERT_EQ(s.pools().pool_bytes(0).size(), 4u << 20);
+  IndexStore back = round_trip(s, dir / "index.bin");
+  back.insert_entry_next("more", kNoEntry, true, 0, 0);
+  EXPECT_EQ(back.pools().pool_count(), 2u);
+}
+
+TEST(IndexFile, SoundNameOrderIsKeptWithRemovedIdsAndANewerTail) {
+  IndexTempDir dir;
+  IndexStore s = testing::shaped_store();
+  refresh_name_order(s);
+  const EntryId gone[] = {2};
+  s.remove_entries(gone);                              // still listed in the order
+  s.insert_entry_next("zz-after", 0, false, 0, 0);     // above sorted_until
+  IndexStore back = round_trip(s, dir / "index.bin");
+  EXPECT_EQ(back.name_order(), s.name_order());
+  EXPECT_EQ(back.sorted_until(), s.sorted_until());
+}
+
+// Writes `s` with its name order replaced by `order` and `until`.
+IndexStore load_with_order(const IndexStore& s, std::vector<EntryId> order, std::uint64_t until,
+                           const std::string& path) {
+  IndexStore copy = round_trip(s, path);
+  copy.install_name_order(std::move(order), until);
+  return round_trip(copy, path);
+}
+
+TEST(IndexFile, DamagedNameOrderIsRebuiltNotTrusted) {
+  IndexTempDir dir;
+  IndexStore s = testing::shaped_store();
+  const BuiltNameOrder good = build_name_order(s);
+  ASSERT_GE(good.order.size(), 4u);
+  const std::uint64_t total = s.entry_total();
+
+  std::vector<EntryId> swapped = good.order;
+  std::swap(swapped[0], swapped[1]);
+  std::vector<EntryId> duplicated = good.order;
+  duplicated.insert(duplicated.begin() + 1, duplicated[0]);
+  std::vector<EntryId> missing = good.order;
+  missing.erase(missing.begin() + 2);
+  std::vector<EntryId> beyond_until = good.order;  // an id at or past sorted_until
+  std::vector<EntryId> short_until = good.order;
+
+  struct Case {
+    const char* what;
+    std::vector<EntryId> order;
+    std::uint64_t until;
+  };
+  const Case cases[] = {
+      {"out of order", swapped, total},
+      {"duplicate id", duplicated, total},
+      {"live entry missing", missing, total},
+      {"empty order claiming to cover everything", {}, total},
+      {"id at or past sorted_until", beyond_until, 3},
+  };
+  for (const Case& c : cases) {
+    IndexStore back = load_with_order(s, c.order, c.until, dir / "index.bin");
+    EXPECT_EQ(back.name_order(), good.order) << c.what;
+    EXPECT_EQ(back.sorted_until(), total) << c.what;
+  }
+}
+
+TEST(IndexFile, ProgressOfSaveAndLoad) {
+  IndexTempDir dir;
+  IndexStore s = testing::shaped_store();
+  auto progress = new_index_progress();
+  ASSERT_TRUE(save_index_file(s, dir / "index.bin", progress.get()));
+  EXPECT_EQ(progress->total.load(), index_file_size(s));
+  EXPECT_EQ(progress->done.load(), index_file_size(s));
+
+  auto load = new_index_progress();
+  ASSERT_TRUE(load_index_file(dir / "index.bin", load.get()));
+  EXPECT_EQ(load->total.load(), index_file_size(s));
+  EXPECT_EQ(load->done.load(), index_file_size(s));
+  EXPECT_EQ(load->phase.load(), 1u);
+}
+
+TEST(IndexFile, SaveCreatesMissingFolders) {
+  IndexTempDir dir;
+  IndexStore s = testing::shaped_store();
+  const std::string path = dir / "a/b/c/index.bin";
+  ASSERT_TRUE(save_index_file(s, path, nullptr));
+  EXPECT_TRUE(load_index_file(path, nullptr));
+}
+
+TEST(IndexFile, StopCancelsASaveAndLeavesNoTemporary) {
+  IndexTempDir dir;
+  IndexStore old = testing::shaped_store();
+  ASSERT_TRUE(save_index_file(old, dir / "index.bin", nullptr));
+  const std::string before = testing::read_bytes(dir / "index.bin");
+
+  IndexStore s = testing::shaped_store();
+  s.insert_entry_next("new", 0, false, 0, 0);
+  auto progress = new_index_progress();
+  progress->stop.store(true);
+  auto r = save_index_file(s, dir / "index.bin", progress.get());
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().is_cancelled());
+  EXPECT_EQ(testing::read_bytes(dir / "index.bin"), before);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"index.bin"}));
+}
+
+TEST(IndexFile, StopCancelsALoad) {
+  IndexTempDir dir;
+  ASSERT_TRUE(save_index_file(testing::shaped_store(), dir / "index.bin", nullptr));
+  auto progress = new_index_progress();
+  progress->stop.store(true);
+  auto r = load_index_file(dir / "index.bin", progress.get());
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().is_cancelled());
+}
+
+TEST(IndexFile, FailedRenameLeavesNoTemporaryAndTheOldFile) {
+  IndexTempDir dir;
+  testing::make_blocking_folder(dir / "index.bin");
+  auto r = save_index_file(testing::shaped_store(), dir / "index.bin", nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"index.bin"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "index.bin"));
+}
+
+// Pins the fault where a write failing half way (a full disk) left a partial
+// index.tmp<pid> behind.
+TEST(IndexFile, WriteFailureHalfWayLeavesNoTemporary) {
+  IndexTempDir dir;
+  IndexStore s;
+  for (int i = 0; i < 100000; ++i) s.insert_entry_next("file-" + std::to_string(i), kNoEntry, false, 0, 0);
+  ASSERT_GT(index_file_size(s), 2u << 20);
+
+  // A file size limit stands in for a full disk: writes past 1 MiB fail.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = save_index_file(s, dir / "index.bin", nullptr);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(dir.names().empty()) << "left: " << (dir.names().empty() ? "" : dir.names()[0]);
+}
+
+TEST(IndexFile, StaleTemporaryIsReplacedAndALinkThereIsNotFollowed) {
+  IndexTempDir dir;
+  const std::string temp = index_temp_path(dir / "index.bin");
+  testing::write_bytes(dir / "victim", "keep me");
+  std::filesystem::create_symlink(dir / "victim", temp);
+  ASSERT_TRUE(save_index_file(testing::shaped_store(), dir / "index.bin", nullptr));
+  EXPECT_EQ(testing::read_bytes(dir / "victim"), "keep me");
+  EXPECT_FALSE(testing::exists(temp));
+  EXPECT_TRUE(load_index_file(dir / "index.bin", nullptr));
+
+  testing::write_bytes(temp, "stale bytes from a crashed run");
+  ASSERT_TRUE(save_index_file(testing::shaped_store(), dir / "index.bin", nullptr));
+  EXPECT_FALSE(testing::exists(temp));
+}
+
+TEST(IndexFile, MissingFileGivesTheOpenError) {
+  IndexTempDir dir;
+  auto r = load_index_file(dir / "index.bin", nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), IoErrorKind::not_found);
+}
+
+TEST(IndexFile, LoadsFromAStreamToo) {
+  // Not a regular file: read whole, then checked the same way.
+  IndexTempDir dir;
+  ASSERT_TRUE(save_index_file(testing::shaped_store(), dir / "index.bin", nullptr));
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { testing::write_bytes(fifo, testing::read_bytes(dir / "index.bin")); });
+  auto r = load_index_file(fifo, nullptr);
+  writer.join();
+  ASSERT_TRUE(r) << r.error().message();
+  testing::expect_same_store(testing::shaped_store(), *r);
+}
+
+TEST(IndexFile, ExtensionReplacement) {
+  struct Case {
+    const char* path;
+    const char* ext;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/d/index.bin", "key", "/d/index.key"},
+      {"/d/index.bin", "key.pending", "/d/index.key.pending"},
+      {"index.bin", "tmp12", "index.tmp12"},
+      {"/d/index", "key", "/d/index.key"},
+      {"/d.x/index", "key", "/d.x/index.key"},
+      {"/d/.bin", "key", "/d/.bin.key"},
+      {"/d/a.b.c", "key", "/d/a.b.key"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(replace_extension(c.path, c.ext), c.want) << c.path;
+}
+
+}  // namespace
+}  // namespace nv
