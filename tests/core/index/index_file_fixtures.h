@@ -53,6 +53,11 @@ inline std::string read_bytes(const std::string& path) {
   return s.str();
 }
 
+// `path` with its last component replaced by `name`.
+inline std::string replace_name(const std::string& path, const std::string& name) {
+  return (std::filesystem::path(path).parent_path() / name).string();
+}
+
 inline void write_bytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
