@@ -1,0 +1,109 @@
+#include "ui/shell/empty_frame_app.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <imgui.h>
+
+#include "core/base/version.h"
+#include "ui/shell/app_icon.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/splash_logo.h"
+#include "ui/shell/theme.h"
+#include "ui/text/language.h"
+#include "ui/text/tr.h"
+
+namespace nv {
+
+EmptyFrameApp::EmptyFrameApp(const AppCreator& creator, CreationContext& creation) : creator_(creator) {
+  // Until settings are read, the language setting is its default, "auto".
+  set_ui_language(ui_language_from_text(creator_.language.value_or("auto")));
+  dark_ = creator_.theme == ThemeChoice::dark;
+  load_ui_fonts(creation.context, dark_);
+  ImGui::GetIO().MouseDoubleClickTime = 0.5f;
+  if (auto icon = load_app_icon()) icon_texture_ = Texture::create(*icon, /*linear_filter=*/true);
+  if (creator_.screenshot_path) screenshot_.emplace(*creator_.screenshot_path);
+  second_window_wanted_ = creator_.show_target == "native-window";
+}
+
+void EmptyFrameApp::update(GuiFrame& frame) {
+  std::string title = creator_.search_text.empty() ? std::string(kDisplayName)
+                                                   : creator_.search_text + " - " + kDisplayName;
+  if (title != sent_title_) {
+    frame.set_title(title);
+    sent_title_ = title;
+  }
+  draw_frame_bands();
+  if (second_window_wanted_) draw_second_window();
+  if (screenshot_) screenshot_->on_frame(frame);
+}
+
+void EmptyFrameApp::on_exit() { second_window_.reset(); }
+
+void EmptyFrameApp::draw_frame_bands() {
+  const RowPalette palette = row_palette(dark_);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, palette.window_fill.vec4());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  begin_fill_window("##main-frame");
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  const float line = ImGui::GetTextLineHeightWithSpacing();
+  const ImU32 border = theme_colors(dark_).inactive_border.u32(90);
+  // Top: the menu row, then the search row and the file-actions row on the
+  // alternate fill; bottom: the 52 px status panel.
+  float y = origin.y + line + 4.0f;
+  const float search_h = line + 14.0f, actions_h = line + 14.0f;
+  draw->AddLine(ImVec2(origin.x, y), ImVec2(origin.x + size.x, y), border);
+  draw->AddRectFilled(ImVec2(origin.x, y), ImVec2(origin.x + size.x, y + search_h + actions_h),
+                      palette.alternate_fill.u32());
+  draw->AddLine(ImVec2(origin.x, y + search_h), ImVec2(origin.x + size.x, y + search_h), border);
+  y += search_h + actions_h;
+  draw->AddLine(ImVec2(origin.x, y), ImVec2(origin.x + size.x, y), border);
+  const float status_top = origin.y + size.y - 52.0f;
+  draw->AddRectFilled(ImVec2(origin.x, status_top), ImVec2(origin.x + size.x, origin.y + size.y),
+                      palette.alternate_fill.u32());
+  draw->AddLine(ImVec2(origin.x, status_top), ImVec2(origin.x + size.x, status_top), border);
+
+  // The logo in the middle of the results area, and the version under it.
+  const ImVec2 area_min(origin.x, y), area_max(origin.x + size.x, status_top);
+  splash_logo_painter(draw, icon_texture_ ? icon_texture_->id() : nullptr, area_min, area_max, 1.0f);
+  const std::string version = std::string(kVersionText);
+  const ImVec2 vs = ImGui::CalcTextSize(version.c_str());
+  const float cx = (area_min.x + area_max.x) * 0.5f, cy = (area_min.y + area_max.y) * 0.5f;
+  draw->AddText(ImVec2(std::round(cx - vs.x * 0.5f), std::round(cy + 45.0f)), palette.secondary_text.u32(),
+                version.c_str());
+  ImGui::End();
+}
+
+void EmptyFrameApp::draw_second_window() {
+  if (!second_window_) {
+    auto opened = NativeWindow::open({.title = std::string(kDisplayName), .width = 480, .height = 320});
+    if (!opened) {
+      std::fprintf(stderr, "Could not open a second window: %s\n", opened.error().c_str());
+      second_window_wanted_ = false;
+      return;
+    }
+    second_window_ = std::move(*opened);
+  }
+  second_window_->frame([] {
+    ImGui::TextUnformatted(kDisplayName);
+    ImGui::TextUnformatted(kVersionText);
+    ImGui::Separator();
+    ImGui::TextUnformatted("Latin Ä é ß · Ελληνικά · Кириллица");
+    ImGui::TextUnformatted(tr("Search file and folder names on your drives.").data());
+  });
+  if (second_window_->close_requested()) {
+    second_window_.reset();
+    second_window_wanted_ = false;
+  }
+}
+
+std::unique_ptr<GuiApp> create_empty_frame_app(const AppCreator& creator, CreationContext& creation) {
+  return std::make_unique<EmptyFrameApp>(creator, creation);
+}
+
+}  // namespace nv
