@@ -15,7 +15,7 @@ int channel(float opacity, float scale) {
 
 }  // namespace
 
-void splash_logo_painter(ImDrawList* draw, ImTextureID icon, ImVec2 min, ImVec2 max, float opacity) {
+kit::SplashRect splash_logo_painter(ImDrawList* draw, ImTextureID icon, ImVec2 min, ImVec2 max, float opacity) {
   const float a = std::clamp(opacity, 0.0f, 1.0f);
   const float cx = (min.x + max.x) * 0.5f;
   const float cy = (min.y + max.y) * 0.5f;
@@ -32,13 +32,14 @@ void splash_logo_painter(ImDrawList* draw, ImTextureID icon, ImVec2 min, ImVec2 
   const ImVec2 size = font->CalcTextSizeA(kTitleFontSize, FLT_MAX, 0.0f, title);
   const int grey = channel(a, ui_theme_is_dark() ? 235.0f : 25.0f);
   const int g = tint > 0 ? std::min(255, grey * 255 / tint) : 0;
-  draw->AddText(font, kTitleFontSize, ImVec2(std::round(cx - size.x * 0.5f), std::round(cy + 15.0f - size.y * 0.5f)),
-                IM_COL32(g, g, g, tint), title);
+  const ImVec2 at(std::round(cx - size.x * 0.5f), std::round(cy + 15.0f - size.y * 0.5f));
+  if (tint > 0) draw->AddText(font, kTitleFontSize, at, IM_COL32(g, g, g, tint), title);
+  return kit::SplashRect{at, ImVec2(at.x + size.x, at.y + size.y)};
 }
 
-SplashLogoPainter splash_logo_callback(ImTextureID icon) {
-  return [icon](ImDrawList* draw, ImVec2 min, ImVec2 max, float opacity) {
-    splash_logo_painter(draw, icon, min, max, opacity);
+kit::SplashLogoPainter splash_logo_callback(ImTextureID icon) {
+  return [icon](const kit::SplashLogoRequest& request) {
+    return splash_logo_painter(request.painter, icon, request.window_min, request.window_max, request.opacity);
   };
 }
 

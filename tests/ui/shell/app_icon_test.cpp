@@ -65,7 +65,9 @@ TEST(ResizeLanczos3, TransparentNeighboursDoNotDarkenColour) {
   RgbaImage out = resize_lanczos3(image, 10, 1);
   for (int x = 0; x < 10; ++x) {
     const std::uint8_t* p = &out.pixels[static_cast<size_t>(x) * 4];
-    if (p[3] > 8) EXPECT_GE(p[0], 250) << "x " << x << " alpha " << int(p[3]);
+    if (p[3] > 8) {
+      EXPECT_GE(p[0], 250) << "x " << x << " alpha " << int(p[3]);
+    }
   }
 }
 

@@ -89,9 +89,10 @@ TEST_F(WindowRun, VersionQueriesNeedNoDisplay) {
 
 TEST_F(WindowRun, BenchmarkIsTestedBeforeTheVersionQuery) {
   auto r = run({"--version", "--bench-scan"}, {{"DISPLAY", "\x01unset"}});
-  // The benchmark answers (here with an error), never the version line.
+  // The benchmark answers: "--bench-scan" as the last argument has no folder.
   EXPECT_EQ(r.out.find("Nelvo Find 1.0.0"), std::string::npos) << r.out;
-  if (r.exit_code == 2) EXPECT_EQ(r.err.rfind("bench: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("bench: ", 0), 0u) << r.err;
 }
 
 TEST_F(WindowRun, NoDisplayIsAnErrorWithCodeOne) {
