@@ -24,6 +24,33 @@ EmptyFrameApp::EmptyFrameApp(const AppCreator& creator, CreationContext& creatio
   if (auto icon = load_app_icon()) icon_texture_ = Texture::create(*icon, /*linear_filter=*/true);
   if (creator_.screenshot_path) screenshot_.emplace(*creator_.screenshot_path);
   second_window_wanted_ = creator_.show_target == "native-window";
+  make_kit_samples();
+}
+
+void EmptyFrameApp::make_kit_samples() {
+  const std::string& show = creator_.show_target;
+  if (show == "splash") {
+    // A clock that stands still keeps the card at full opacity for the screenshot.
+    const auto frozen = kit::SplashClock::now();
+    sample_splash_.emplace(kit::SplashConfig{std::string(kDisplayName), std::string(kVersionText), "Beta",
+                                             std::string(tr("Search file and folder names on your drives.")), ""},
+                           nullptr, [frozen] { return frozen; });
+    if (icon_texture_) sample_splash_->with_logo(std::make_shared<kit::SplashLogoPainter>(splash_logo_callback(icon_texture_->id())), kit::kSplashHostLogo);
+  }
+  static const std::pair<const char*, kit::MessageIcon> icons[] = {
+      {"message-information", kit::MessageIcon::Information}, {"message-warning", kit::MessageIcon::Warning},
+      {"message-error", kit::MessageIcon::Error},             {"message-question", kit::MessageIcon::Question},
+      {"message-success", kit::MessageIcon::Success},         {"message-app-badge", kit::MessageIcon::AppBadge}};
+  for (const auto& [word, icon] : icons) {
+    if (show != word) continue;
+    const std::string path = isolate_ltr("/home");
+    sample_box_.emplace(icon, tr("Exclude source root?"),
+                        tr_format("Excluding {path} hides an entire source. Continue?", {{"path", path}}),
+                        std::vector<kit::MessageButton>{{std::string(tr("OK")), kit::ButtonKind::Accept},
+                                                        {std::string(tr("Cancel")), kit::ButtonKind::Cancel}});
+    sample_box_->default_button = 1;
+    sample_box_->left_to_right = !ui_is_right_to_left();
+  }
 }
 
 void EmptyFrameApp::update(GuiFrame& frame) {
@@ -35,6 +62,8 @@ void EmptyFrameApp::update(GuiFrame& frame) {
   }
   draw_frame_bands();
   if (second_window_wanted_) draw_second_window();
+  if (sample_box_ && sample_box_->show().chosen()) sample_box_.reset();
+  if (sample_splash_ && !sample_splash_->show()) sample_splash_.reset();
   if (screenshot_) screenshot_->on_frame(frame);
 }
 
