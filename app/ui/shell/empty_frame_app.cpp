@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <imgui.h>
 
@@ -10,6 +11,8 @@
 #include "ui/shell/fonts.h"
 #include "ui/shell/splash_logo.h"
 #include "ui/shell/theme.h"
+#include "ui/text/bidi_widget_text.h"
+#include "ui/text/labels.h"
 #include "ui/text/language.h"
 #include "ui/text/tr.h"
 
@@ -105,6 +108,12 @@ void EmptyFrameApp::draw_frame_bands() {
   const float cx = (area_min.x + area_max.x) * 0.5f, cy = (area_min.y + area_max.y) * 0.5f;
   draw->AddText(ImVec2(std::round(cx - vs.x * 0.5f), std::round(cy + 45.0f)), palette.secondary_text.u32(),
                 version.c_str());
+  // The tagline, in the interface's language and reading order.
+  const WidgetText tagline = bidi_widget_text(
+      make_widget_text(std::string(tr("Search file and folder names on your drives.")), TextStyle::kBody),
+      std::numeric_limits<float>::infinity());
+  const ImVec2 ts = tagline.size();
+  tagline.draw(draw, ImVec2(std::round(cx - ts.x * 0.5f), std::round(cy + 45.0f + vs.y + 8.0f)));
   ImGui::End();
 }
 
@@ -123,7 +132,7 @@ void EmptyFrameApp::draw_second_window() {
     ImGui::TextUnformatted(kVersionText);
     ImGui::Separator();
     ImGui::TextUnformatted("Latin Ä é ß · Ελληνικά · Кириллица");
-    ImGui::TextUnformatted(tr("Search file and folder names on your drives.").data());
+    bidi_label(tr("Search file and folder names on your drives."));
   });
   if (second_window_->close_requested()) {
     second_window_.reset();
