@@ -3,9 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
-#include <oneapi/tbb/parallel_for.h>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -60,20 +59,16 @@ TEST(Channel, RecvForTimesOut) {
 
 TEST(NamedPool, WorkersCarryTheRoleName) {
   NamedPool pool("scan", 4);
-  std::mutex mu;
-  std::set<std::string> names;
-  pool.execute([&] {
-    tbb::parallel_for(0, 2000, [&](int) {
-      char buf[16] = {};
-      pthread_getname_np(pthread_self(), buf, sizeof buf);
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-      std::lock_guard lk(mu);
-      names.insert(buf);
-    });
+  // An enqueued task runs on one of the arena's workers, never on this thread,
+  // so the name it sees is a worker's name whatever the machine's load.
+  std::promise<std::string> seen;
+  pool.arena().enqueue([&] {
+    char buf[16] = {};
+    pthread_getname_np(pthread_self(), buf, sizeof buf);
+    seen.set_value(buf);
   });
-  bool any_worker = false;
-  for (const auto& n : names) any_worker |= n.rfind("scan-", 0) == 0;
-  EXPECT_TRUE(any_worker);
+  std::string name = seen.get_future().get();
+  EXPECT_EQ(name.rfind("scan-", 0), 0u) << name;
 }
 
 TEST(PoolSizes, FollowTheProcessorCount) {
