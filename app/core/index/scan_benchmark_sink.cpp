@@ -6,31 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/index/index_file_bytes.h"
+#include "core/index/index_file_format.h"
+
 namespace nv {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-constexpr std::size_t kRecordBytes = 34;
-constexpr std::size_t kRecordBatch = 4096;
-constexpr std::size_t kOrderBatch = 65536;
-
-template <class T>
-void put_le(char* out, T value) {
-  auto v = static_cast<std::make_unsigned_t<T>>(value);
-  for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void encode_record(const EntryRecord& r, char* out) {
-  put_le<std::uint32_t>(out + 0, r.name_ref);
-  put_le<std::uint32_t>(out + 4, r.lower_ref);
-  put_le<std::uint16_t>(out + 8, r.name_len);
-  put_le<std::uint16_t>(out + 10, r.lower_len);
-  out[12] = static_cast<char>(r.is_folder);
-  put_le<std::uint32_t>(out + 13, r.parent);
-  put_le<std::uint64_t>(out + 17, r.size);
-  put_le<std::int64_t>(out + 25, r.mtime);
-  out[33] = static_cast<char>(r.removed);
-}
 
 // A 1 MiB buffer whose flushes only count.
 class CountingWriter {
@@ -74,7 +56,7 @@ Result<void> write_u64(CountingWriter& w, std::uint64_t v) {
 
 Result<std::uint64_t> serialize_index_to_counting_sink(const IndexStore& store, IndexProgress& progress) {
   CountingWriter w(progress);
-  if (auto r = w.write_all("IFX4"); !r) return fail(r.error());
+  if (auto r = w.write_all(kIndexMagicV4); !r) return fail(r.error());
   if (auto r = write_u64(w, store.entry_total()); !r) return fail(r.error());
   const NamePools& pools = store.pools();
   if (auto r = write_u64(w, pools.pool_count()); !r) return fail(r.error());
@@ -83,13 +65,13 @@ Result<std::uint64_t> serialize_index_to_counting_sink(const IndexStore& store, 
     if (auto r = write_u64(w, bytes.size()); !r) return fail(r.error());
     if (auto r = w.write_all(bytes); !r) return fail(r.error());
   }
-  std::vector<char> batch(kRecordBatch * kRecordBytes);
+  std::vector<char> batch(kRecordBatch * kDiskRecordBytes);
   const std::uint64_t total = store.entry_total();
   for (std::uint64_t start = 0; start < total; start += kRecordBatch) {
     const std::uint64_t end = std::min<std::uint64_t>(total, start + kRecordBatch);
     char* out = batch.data();
-    for (std::uint64_t id = start; id < end; ++id, out += kRecordBytes)
-      encode_record(store.record(static_cast<EntryId>(id)), out);
+    for (std::uint64_t id = start; id < end; ++id, out += kDiskRecordBytes)
+      encode_disk_record(store.record(static_cast<EntryId>(id)), out);
     if (auto r = w.write_all(std::string_view(batch.data(), out - batch.data())); !r) return fail(r.error());
   }
   const std::vector<EntryId>& order = store.name_order();

@@ -1,5 +1,5 @@
 #pragma once
-// Serialising the index in the index.bin layout into a sink that only counts
+// Serialising the index in the index.bin layout (index_file_format.h) into a sink that only counts
 // bytes: what the scan benchmark times as its save, without touching a disk.
 //
 // The bytes go through a 1 MiB buffer as a file write would (records 4,096 at

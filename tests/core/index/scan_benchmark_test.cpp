@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "core/base/unicode.h"
+#include "core/index/index_file.h"
 #include "core/index/index_store.h"
 #include "core/index/scan_benchmark_options.h"
 #include "core/index/scan_benchmark_sink.h"
 #include "core/index/scan_pipeline.h"
 #include "core/index/entry_names.h"
+#include "core/index/name_order.h"
 #include "scan_fixtures.h"
 
 namespace nv {
@@ -268,9 +270,9 @@ TEST(ScanBenchmarkSink, CountsTheFileLayout) {
   auto p = new_index_progress();
   auto bytes = serialize_index_to_counting_sink(s, *p);
   ASSERT_TRUE(bytes);
-  std::uint64_t pools = 0;
-  for (size_t i = 0; i < s.pools().pool_count(); ++i) pools += 8 + s.pools().pool_bytes(i).size();
-  EXPECT_EQ(*bytes, 36 + 34 * s.entry_total() + pools + 4 * s.name_order().size());
+  EXPECT_EQ(*bytes, index_file_size(s));
+  refresh_name_order(s);
+  EXPECT_EQ(*serialize_index_to_counting_sink(s, *p), index_file_size(s));
 
   p->stop = true;
   auto stopped = serialize_index_to_counting_sink(s, *p);
