@@ -265,6 +265,7 @@ UiFonts install_font_definitions(ImFontAtlas& atlas, const FontDefinitions& defs
   atlas.Clear();
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   ImVector<ImWchar> built;
   build_ranges(atlas, defs, built);
   const ImWchar* ranges = keep_ranges(std::move(built));
@@ -272,7 +273,9 @@ UiFonts install_font_definitions(ImFontAtlas& atlas, const FontDefinitions& defs
   UiFonts fonts;
   fonts.body = add_family(atlas, defs, defs.proportional, kBodyFontSize, ranges);
   if (fonts.body == nullptr) fonts.body = atlas.AddFontDefault();
-  fonts.mono = add_family(atlas, defs, defs.monospace, kBodyFontSize, ranges);
+  // Ideographs and Hangul make up most of an atlas; the monospace font (file
+  // contents in the preview) goes without them rather than double its size.
+  fonts.mono = add_family(atlas, defs, defs.monospace, kBodyFontSize, kTextRanges);
   std::vector<std::string> title_family;
   for (const std::string& name : defs.proportional) {
     if (name == "ui" || name.starts_with("arabic") || name.starts_with("fallback-arabic")) title_family.push_back(name);
