@@ -134,6 +134,17 @@ TEST_F(WindowRun, ScreenshotsOfTheWindow) {
   }
 }
 
+TEST_F(WindowRun, ScreenshotWithASecondNativeWindowOpen) {
+  const fs::path out = dir_ / "two.png";
+  auto r = run_on_display({"--screenshot", out.string(), "--show", "native-window"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("Could not open a second window"), std::string::npos) << r.err;
+  auto image = load(out);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 1000);
+  EXPECT_GT(test::distinct_colours(*image), 50u);
+}
+
 TEST_F(WindowRun, ScreenshotCreatesMissingFoldersAndReportsUnwritablePaths) {
   const fs::path nested = dir_ / "a" / "b" / "shot.bmp";
   auto r = run_on_display({"--screenshot", nested.string()});
