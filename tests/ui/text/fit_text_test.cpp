@@ -61,3 +61,40 @@ TEST(FitText, PathKeepsItsPartsInOrder) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(FitText, EveryCutEndsInAnEllipsisOnACharacterBoundary) {
+  FakeMetrics m;
+  const std::string texts[] = {
+      "/home/\u0635\u0648\u0631/\u00E9t\u00E9 2024/IMG_0001.jpg",
+      "2024 \u062A\u0642\u0631\u064A\u0631 final",
+      "abc\u200Ddef\u202Eghi",
+  };
+  for (const auto& text : texts) {
+    for (bool path : {false, true}) {
+      float full = fit_text_to_width(m, text, path, 1e9f).width;
+      for (float width = -5; width < full + 20; width += 3) {
+        TextGalley g = fit_text_to_width(m, text, path, width);
+        EXPECT_EQ(g.text, text);
+        if (width >= full) {
+          EXPECT_FALSE(g.elided) << text << " " << width;
+          continue;
+        }
+        ASSERT_TRUE(g.elided) << text << " " << width;
+        // The glyphs in text order spell a prefix of the text, then "…".
+        std::string shown;
+        for (const auto& row : g.rows)
+          for (const auto& gl : row.glyphs) append_utf8(shown, gl.draw ? gl.draw : U'?');
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026") << text << " " << width;
+        EXPECT_TRUE(is_valid_utf8(shown));
+        if (g.rows[0].glyphs.size() > 1) EXPECT_LE(g.width, width) << text << " " << width;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nv
