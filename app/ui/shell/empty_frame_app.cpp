@@ -13,6 +13,7 @@
 #include "ui/shell/theme.h"
 #include "ui/text/bidi_widget_text.h"
 #include "ui/text/labels.h"
+#include "ui/text/labels_sample.h"
 #include "ui/text/language.h"
 #include "ui/text/tr.h"
 
@@ -64,6 +65,11 @@ void EmptyFrameApp::update(GuiFrame& frame) {
     sent_title_ = title;
   }
   draw_frame_bands();
+  if (creator_.show_target == "text-sample") {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    draw_text_layer_sample(ImVec2(vp->WorkPos.x + 20, vp->WorkPos.y + 90),
+                           ImVec2(vp->WorkPos.x + vp->WorkSize.x - 20, vp->WorkPos.y + vp->WorkSize.y - 60));
+  }
   if (second_window_wanted_) draw_second_window();
   if (sample_box_ && sample_box_->show().chosen()) sample_box_.reset();
   if (sample_splash_ && !sample_splash_->show()) sample_splash_.reset();

@@ -10,6 +10,8 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
+#include "ui/text/rows.h"
+
 namespace nv {
 
 // Shared between the loop and every RepaintHandle. The mutex also orders wake-ups
@@ -123,6 +125,8 @@ struct RunLoop {
     surface->begin_frame();
     frame.context_ = surface->imgui();
     app->update(frame);
+    // A directional row placed an item with a size that changed: draw it again.
+    if (take_layout_frame_request()) frame.request_repaint();
     bool discard = false;
     {
       std::lock_guard lock(repaint->mutex);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/base/unicode.h"
+#include "ui/shell/fonts.h"
 #include "ui/text/bidi_chars.h"
 #include "ui/text/glyph_draw.h"
 #include "ui/text/glyph_font_metrics.h"
@@ -33,10 +35,30 @@ TextFormat style_format(TextStyle style, std::optional<ImU32> color) {
   return f;
 }
 
+namespace {
+
+// The title font draws headings sharper than a scaled-up body font, but it
+// holds Latin and Arabic only.
+ImFont* heading_font(std::string_view text) {
+  ImFont* title = ui_fonts().title;
+  if (title == nullptr) return nullptr;
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t cp = decode_utf8(text, pos);
+    if (draws_nothing(cp) || cp == U' ') continue;
+    if (title->FindGlyphNoFallback(imgui_char(cp)) == nullptr) return nullptr;
+  }
+  return title;
+}
+
+}  // namespace
+
 WidgetText make_widget_text(std::string text, TextStyle style, std::optional<ImU32> color) {
   WidgetText w;
-  w.text = std::move(text);
   w.format = style_format(style, color);
+  if (style == TextStyle::kHeading) {
+    if (ImFont* f = heading_font(text)) w.format.font = f;
+  }
+  w.text = std::move(text);
   return w;
 }
 

@@ -22,9 +22,12 @@ struct Remembered {
 struct ContextState {
   DirectionalArea* innermost = nullptr;
   std::unordered_map<ImGuiID, Remembered> memory;
-  bool frame_requested = false;
   int last_sweep = 0;
 };
+
+// One flag for all contexts: further native windows are drawn inside the main
+// window's frame, so one more main frame redraws them too.
+bool frame_requested = false;
 
 std::map<ImGuiContext*, ContextState>& states() {
   static std::map<ImGuiContext*, ContextState> s;
@@ -129,7 +132,7 @@ ItemResponse DirectionalArea::finish() {
   bool changed = placer_->changed() || (hidden_ && !placer_->memory().sizes.empty());
   r.memory = placer_->memory();
   r.last_frame = ImGui::GetFrameCount();
-  if (changed) st.frame_requested = true;
+  if (changed) frame_requested = true;
 
   ImGui::SetCursorScreenPos(min);
   ImRect box(min, max);
@@ -148,9 +151,6 @@ DirectionalArea* current_directional_area() {
   return area != nullptr && area->window_ == ImGui::GetCurrentWindow() ? area : nullptr;
 }
 
-bool take_layout_frame_request() {
-  ContextState& st = state();
-  return std::exchange(st.frame_requested, false);
-}
+bool take_layout_frame_request() { return std::exchange(frame_requested, false); }
 
 }  // namespace nv

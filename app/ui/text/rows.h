@@ -110,9 +110,9 @@ class DirectionalArea {
 // The innermost open area of the current window, or nullptr.
 DirectionalArea* current_directional_area();
 
-// Whether a directional area asked for another frame since the last call (its
-// items were placed with sizes that turned out different). The window's run
-// loop asks this after each frame of the current context and repaints.
+// Whether a directional area of any context asked for another frame since the
+// last call (its items were placed with sizes that turned out different). The
+// run loop asks this after each frame and repaints.
 bool take_layout_frame_request();
 
 namespace detail {
