@@ -15,7 +15,12 @@ namespace {
 struct Remembered {
   FlowMemory memory;
   int last_frame = 0;
+  int changed_frames = 0;  // consecutive frames in which its sizes changed
 };
+
+// An area whose sizes keep changing (content that depends on where it is
+// placed) stops asking for frames after this many, instead of redrawing forever.
+constexpr int kMaxChangedFrames = 3;
 
 // Per context (every native window has its own): the innermost open area,
 // the areas' memory by id, and whether another frame was asked for.
@@ -23,6 +28,9 @@ struct ContextState {
   DirectionalArea* innermost = nullptr;
   std::unordered_map<ImGuiID, Remembered> memory;
   int last_sweep = 0;
+  // Ids used in the current frame, to tell apart areas that share an id.
+  std::unordered_map<ImGuiID, int> uses;
+  int uses_frame = -1;
 };
 
 // One flag for all contexts: further native windows are drawn inside the main
@@ -66,6 +74,14 @@ DirectionalArea::DirectionalArea(const char* id, FlowKind kind) {
   window_ = ImGui::GetCurrentWindow();
   parent_ = current_directional_area();
   ImGuiID iid = ImGui::GetID(id);
+  int frame = ImGui::GetFrameCount();
+  if (st.uses_frame != frame) {
+    st.uses.clear();
+    st.uses_frame = frame;
+  }
+  // Two areas with one id (a row drawn in a loop) would share one memory and
+  // fight over it; the second and later ones get ids of their own.
+  if (int n = st.uses[iid]++; n > 0) iid = ImHashData(&n, sizeof n, iid);
   key_ = iid;
   if (parent_ != nullptr) parent_->begin_item(std::nullopt, parent_->kind() == FlowKind::kScope);
   start_ = ImGui::GetCursorScreenPos();
@@ -79,7 +95,6 @@ DirectionalArea::DirectionalArea(const char* id, FlowKind kind) {
   frame_.spacing_y = style.ItemSpacing.y;
   frame_.min_line_height = kind == FlowKind::kScope ? 0.0f : ImGui::GetFrameHeight();
 
-  int frame = ImGui::GetFrameCount();
   sweep(st, frame);
   auto it = st.memory.find(iid);
   bool first = it == st.memory.end();
@@ -132,7 +147,8 @@ ItemResponse DirectionalArea::finish() {
   bool changed = placer_->changed() || (hidden_ && !placer_->memory().sizes.empty());
   r.memory = placer_->memory();
   r.last_frame = ImGui::GetFrameCount();
-  if (changed) frame_requested = true;
+  r.changed_frames = changed ? r.changed_frames + 1 : 0;
+  if (changed && r.changed_frames <= kMaxChangedFrames) frame_requested = true;
 
   ImGui::SetCursorScreenPos(min);
   ImRect box(min, max);

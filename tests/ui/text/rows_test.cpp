@@ -192,3 +192,47 @@ TEST(DirectionalScope, WidgetsAddedDirectlyAreNotOverlapped) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(DirectionalRow, RowsSharingAnIdKeepTheirOwnSizes) {
+  LanguageScope lang(UiLanguage::arabic);
+  testing::ImGuiFixture im;
+  bool asked = true;
+  float short_right = 0, long_right = 0, right = 0;
+  for (int i = 0; i < 3; ++i) {
+    im.frame([&] {
+      right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+      for (const char* label : {"a", "a much longer button"}) {
+        directional_row("same", [&](DirectionalArea& row) {
+          row.item([&] { ImGui::Button(label); });
+          (label[1] ? long_right : short_right) = ImGui::GetItemRectMax().x;
+        });
+      }
+    });
+    asked = take_layout_frame_request();
+  }
+  EXPECT_FALSE(asked);
+  EXPECT_FLOAT_EQ(short_right, right);
+  EXPECT_FLOAT_EQ(long_right, right);
+}
+
+TEST(DirectionalRow, RestlessContentStopsAskingForFrames) {
+  // An item whose width changes every frame: the row asks a few times, then stops.
+  LanguageScope lang(UiLanguage::arabic);
+  testing::ImGuiFixture im;
+  int asked = 0;
+  for (int i = 0; i < 20; ++i) {
+    im.frame([&] {
+      directional_row("restless", [&](DirectionalArea& row) {
+        row.item([&] { ImGui::Button(std::string(static_cast<size_t>(1 + i % 7), 'x').c_str()); });
+      });
+    });
+    asked += take_layout_frame_request();
+  }
+  EXPECT_LE(asked, 4);
+}
+
+}  // namespace
+}  // namespace nv
