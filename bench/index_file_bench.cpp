@@ -8,7 +8,7 @@
 //
 // Prints the file size, the save time, the raw read time, the load time and
 // the ratio load / raw read (goal: within 3). Each timing is the best of 5.
-// Build it in Release to measure.
+// Build it in Release to measure. With a folder given, index.bin stays there.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   std::printf("raw read (one read)    %.1f ms\n", raw_ms);
   std::printf("load                   %.1f ms\n", load_ms);
   std::printf("load / raw read        %.2f (goal: within 3)\n", load_ms / raw_ms);
-  std::filesystem::remove_all(folder);
+  // A folder given on the command line keeps its index.bin for other tools.
+  if (argc <= 2) std::filesystem::remove_all(folder);
   return 0;
 }

@@ -52,6 +52,23 @@ struct OrderRead {
   std::uint64_t sorted_until = 0;
 };
 
+// Only asks the processor to fetch; reads nothing the bounds checks have not
+// cleared. The ids of a name order read from the file are below the total.
+void prefetch_record(const IndexStore& s, EntryId id) {
+  if (id < s.entry_total()) __builtin_prefetch(&s.record(id));
+}
+
+void prefetch_lower_name(const IndexStore& s, EntryId id) {
+  if (id >= s.entry_total()) return;
+  const EntryRecord& r = s.record(id);
+  const StringRef ref = r.lower_ref;
+  const std::uint32_t pool = ref >> kStringRefOffsetBits;
+  if (r.lower_len == 0 || pool >= s.pools().pool_count()) return;
+  const std::string_view bytes = s.pools().pool_bytes(pool);
+  const std::uint32_t offset = ref & kStringRefOffsetMask;
+  if (offset < bytes.size()) __builtin_prefetch(bytes.data() + offset);
+}
+
 class Loader {
  public:
   Loader(IndexFileReader& in, IndexProgress* progress) : in_(in), progress_(progress) {}
@@ -218,6 +235,11 @@ class Loader {
         tbb::blocked_range<std::uint64_t>(0, order.size(), kBlock), std::uint64_t{0},
         [&](const tbb::blocked_range<std::uint64_t>& r, std::uint64_t live) {
           for (std::uint64_t i = r.begin(); i != r.end() && ok.load(std::memory_order_relaxed); ++i) {
+            // The ids jump about the table and the pools: fetch a record 16
+            // steps ahead and its name 8 steps ahead, so the comparisons
+            // rarely wait for memory.
+            if (i + 16 < order.size()) prefetch_record(s, order[i + 16]);
+            if (i + 8 < order.size()) prefetch_lower_name(s, order[i + 8]);
             const EntryId id = order[i];
             if (id >= until || (i > 0 && !name_order_less(s, order[i - 1], id))) {
               ok.store(false, std::memory_order_relaxed);
