@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "core/index/entry_walks.h"
@@ -276,6 +277,27 @@ TEST(IndexFile, MissingFileGivesTheOpenError) {
   auto r = load_index_file(dir / "index.bin", nullptr);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), IoErrorKind::not_found);
+}
+
+TEST(IndexFile, AFolderInPlaceOfTheFileGivesTheReadError) {
+  IndexTempDir dir;
+  std::filesystem::create_directory(dir / "index.bin");
+  auto r = load_index_file(dir / "index.bin", nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().is_bad_index_cache()) << r.error().message();
+}
+
+// The writer runs under the index's read lock: a pause must not make it sleep
+// there (the save job waits out pauses before it takes the lock).
+TEST(IndexFile, APausedRecordDoesNotHoldUpTheWriter) {
+  IndexTempDir dir;
+  auto progress = new_index_progress();
+  progress->paused->store(true);
+  auto save = std::async(std::launch::async, [&] {
+    return save_index_file(testing::shaped_store(), dir / "index.bin", progress.get());
+  });
+  ASSERT_EQ(save.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(save.get());
 }
 
 TEST(IndexFile, LoadsFromAStreamToo) {
