@@ -1,0 +1,260 @@
+#pragma once
+// ResultSorter: the stable, parallel, cancellable sort and copy of id lists.
+//
+// A result list can hold every entry of the index, and every keystroke starts
+// a new request while the previous one may still be sorting. So the sort is a
+// bottom-up merge sort cut into blocks of 8192 ids on a fixed grid (block b
+// covers [8192·b, min(8192·(b+1), n))): an ordered test, a stable sort of each
+// block, then merge passes that join runs of w = 8192, 16384, ... ids in pairs,
+// every output block found by bisection so the last passes, which join two
+// long runs, are as parallel as the first. Each block of each step first asks
+// whether its request is still current (SortGeneration equals the request's
+// generation); when not, the step stops, the sort answers false and the
+// caller drops the list. A newer request thus stops the work after at most one
+// block per pool thread.
+//
+// Order: any callable `int order(EntryId a, EntryId b)` answering negative,
+// 0 or positive (result_orders.h). On equal ids the left run's id is taken,
+// in the split and in the merge, and blocks are sorted stably, so the whole
+// sort is stable and its output does not depend on how it is cut.
+//
+// Threads: called on the search worker inside its pool ("search-sort-{i}");
+// every parallel step runs on the threads of the calling thread's oneTBB arena
+// and ends before the next one starts, so no pool thread touches a list after
+// the call returns. Within a step the blocks share nothing they write: the
+// ordered test only reads; each chunk sort rearranges its own block; each merge
+// reads the whole input list, which no one writes during the pass, and writes
+// only its own block of the output. The order only reads (the caller holds the
+// index read lock for the whole call). SortGeneration only grows, so once a
+// block has seen a change, the check after its step sees it too.
+//
+// Memory: a sort of more than 8192 ids allocates one scratch list of n ids,
+// swapped with the list after every pass; nothing else but the chunk sorts'
+// own scratch areas (at most 32 KiB per thread). A list already in order costs
+// one parallel read and no allocation.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+
+#include "core/index/entry_record.h"
+#include "core/search/search_generation.h"
+
+namespace nv {
+
+// Every parallel step, copy step and check works on this many ids.
+inline constexpr std::size_t kSortBlock = 8192;
+
+// The number of blocks of the grid for n ids.
+constexpr std::size_t sort_block_count(std::size_t n) { return (n + kSortBlock - 1) / kSortBlock; }
+
+namespace sorter_detail {
+
+// Runs f(b) for every block b in [0, blocks) on the current arena's threads,
+// one block per task so that every block makes its own check.
+template <class F>
+void for_each_block(std::size_t blocks, const F& f) {
+  if (blocks == 0) return;
+  if (blocks == 1) {
+    f(std::size_t{0});
+    return;
+  }
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, blocks, 1),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t b = r.begin(); b != r.end(); ++b) f(b);
+      },
+      tbb::simple_partitioner());
+}
+
+// Stable in-place sort of a short range: insertion sort for 20 ids or fewer,
+// otherwise a merge-based stable sort with a scratch area as long as the range.
+template <class Order>
+void stable_sort_range(EntryId* first, EntryId* last, const Order& order) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (n < 2) return;
+  if (n <= 20) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const EntryId v = first[i];
+      std::size_t j = i;
+      while (j > 0 && order(first[j - 1], v) > 0) {
+        first[j] = first[j - 1];
+        --j;
+      }
+      first[j] = v;
+    }
+    return;
+  }
+  std::stable_sort(first, last, [&](EntryId a, EntryId b) { return order(a, b) < 0; });
+}
+
+// How many of the first k ids of the stable merge of left and right come from
+// left (the left run wins ties).
+template <class Order>
+std::size_t merge_split(std::span<const EntryId> left, std::span<const EntryId> right, std::size_t k,
+                        const Order& order) {
+  std::size_t lo = k > right.size() ? k - right.size() : 0;
+  std::size_t hi = std::min(left.size(), k);
+  for (;;) {
+    const std::size_t i = lo + (hi - lo) / 2;
+    const std::size_t j = k - i;
+    if (i > 0 && j < right.size() && order(left[i - 1], right[j]) > 0) {
+      hi = i - 1;
+    } else if (i == k || i == left.size()) {
+      return i;
+    } else if (order(right[j - 1], left[i]) < 0) {
+      return i;
+    } else {
+      lo = i + 1;
+    }
+  }
+}
+
+// Writes the ids k .. k+m-1 of the stable merge of left and right to out.
+template <class Order>
+void merge_piece(std::span<const EntryId> left, std::span<const EntryId> right, std::size_t k, std::size_t m,
+                 EntryId* out, const Order& order) {
+  std::size_t i = merge_split(left, right, k, order);
+  std::size_t j = k - i;
+  for (std::size_t o = 0; o < m; ++o) {
+    if (i == left.size()) {
+      out[o] = right[j++];
+    } else if (j == right.size()) {
+      out[o] = left[i++];
+    } else if (order(left[i], right[j]) > 0) {
+      out[o] = right[j++];
+    } else {
+      out[o] = left[i++];
+    }
+  }
+}
+
+}  // namespace sorter_detail
+
+// ---- Per-block operations --------------------------------------------------
+
+// Ordered test of block b: false when the work is not current, when b > 0 and
+// the last id of block b-1 compares greater than the first id of block b, or
+// when some id of the block compares greater than the id after it.
+template <class Order>
+bool sort_block_is_ordered(std::span<const EntryId> ids, std::size_t b, const Order& order,
+                           std::uint64_t generation) {
+  if (!SortGeneration::is_current(generation)) return false;
+  const std::size_t a = b * kSortBlock;
+  const std::size_t end = std::min(ids.size(), a + kSortBlock);
+  if (a > 0 && order(ids[a - 1], ids[a]) > 0) return false;
+  for (std::size_t i = a + 1; i < end; ++i)
+    if (order(ids[i - 1], ids[i]) > 0) return false;
+  return true;
+}
+
+// Sorts block b in place, stably, when the work is current.
+template <class Order>
+void sort_chunk_if_current(std::span<EntryId> ids, std::size_t b, const Order& order, std::uint64_t generation) {
+  if (!SortGeneration::is_current(generation)) return;
+  const std::size_t a = b * kSortBlock;
+  const std::size_t end = std::min(ids.size(), a + kSortBlock);
+  sorter_detail::stable_sort_range(ids.data() + a, ids.data() + end, order);
+}
+
+// Output block b of a merge pass with run width w: reads `in` (runs of w ids in
+// order), writes only out's positions of block b. Writes nothing when the work
+// is not current. A run without a partner, and a run pair already in order,
+// are copied without merging.
+template <class Order>
+void merge_sorted_blocks(std::span<const EntryId> in, std::span<EntryId> out, std::size_t b, std::size_t w,
+                         const Order& order, std::uint64_t generation) {
+  if (!SortGeneration::is_current(generation)) return;
+  const std::size_t n = in.size();
+  const std::size_t a = b * kSortBlock;
+  const std::size_t m = std::min(n, a + kSortBlock) - a;
+  const std::size_t k = a % (2 * w);
+  const std::size_t s = a - k;
+  const std::size_t mid = std::min(n, s + w);
+  const std::size_t end = std::min(n, s + 2 * w);
+  if (mid == end || order(in[mid - 1], in[mid]) <= 0) {
+    std::copy(in.begin() + a, in.begin() + a + m, out.begin() + a);
+    return;
+  }
+  sorter_detail::merge_piece(in.subspan(s, mid - s), in.subspan(mid, end - mid), k, m, out.data() + a, order);
+}
+
+// ---- The sort and the copies ----------------------------------------------
+
+// Sorts `ids` ascending by `order`, stably, in parallel. True: sorted. False: a
+// check found `generation` no longer current; the list then holds exactly the
+// ids it held before, in an unspecified arrangement, and the caller drops it.
+template <class Order>
+bool sort_ids_cancellable(std::vector<EntryId>& ids, const Order& order, std::uint64_t generation) {
+  if (!SortGeneration::is_current(generation)) return false;
+  const std::size_t n = ids.size();
+  const std::size_t blocks = sort_block_count(n);
+
+  std::atomic<bool> unordered{false};
+  sorter_detail::for_each_block(blocks, [&](std::size_t b) {
+    if (unordered.load(std::memory_order_relaxed)) return;
+    if (!sort_block_is_ordered(std::span<const EntryId>(ids), b, order, generation))
+      unordered.store(true, std::memory_order_relaxed);
+  });
+  if (!SortGeneration::is_current(generation)) return false;
+  if (!unordered.load()) return true;
+
+  sorter_detail::for_each_block(blocks,
+                                [&](std::size_t b) { sort_chunk_if_current(std::span(ids), b, order, generation); });
+  if (!SortGeneration::is_current(generation)) return false;
+  if (n <= kSortBlock) return true;
+
+  std::vector<EntryId> scratch(n);
+  for (std::size_t w = kSortBlock; w < n; w *= 2) {
+    sorter_detail::for_each_block(blocks, [&](std::size_t b) {
+      merge_sorted_blocks(std::span<const EntryId>(ids), std::span(scratch), b, w, order, generation);
+    });
+    if (!SortGeneration::is_current(generation)) return false;
+    ids.swap(scratch);
+  }
+  return true;
+}
+
+// The stable merge of two lists each in order, in output blocks of 8192 ids
+// merged in parallel, each block found by bisection and each first checking
+// that `generation` is current. nullopt when a check found it was not. Equal
+// ids: left's first.
+template <class Order>
+std::optional<std::vector<EntryId>> merge_ids_cancellable(std::span<const EntryId> left,
+                                                          std::span<const EntryId> right, const Order& order,
+                                                          std::uint64_t generation) {
+  if (!SortGeneration::is_current(generation)) return std::nullopt;
+  const std::size_t n = left.size() + right.size();
+  std::vector<EntryId> out(n);
+  sorter_detail::for_each_block(sort_block_count(n), [&](std::size_t b) {
+    if (!SortGeneration::is_current(generation)) return;
+    const std::size_t a = b * kSortBlock;
+    const std::size_t m = std::min(n, a + kSortBlock) - a;
+    sorter_detail::merge_piece(left, right, a, m, out.data() + a, order);
+  });
+  if (!SortGeneration::is_current(generation)) return std::nullopt;
+  return out;
+}
+
+// A new list of the ids in the same order (reverse false) or reversed, copied
+// in steps of 8192 ids (reversed: aligned to the end of the source), each
+// first checking that `generation` is current; nullopt when a check found it
+// was not (also checked once after the last step, even for an empty source).
+std::optional<std::vector<EntryId>> copy_ids_cancellable(std::span<const EntryId> source, bool reverse,
+                                                         std::uint64_t generation);
+
+// Reverses the list in place, swapping the pairs (i, n-1-i) in steps of 8192
+// pairs with a check before each step and once after the last. False when a
+// check found `generation` no longer current; the list then holds its ids in
+// an unspecified arrangement and the caller drops it.
+bool reverse_ids_cancellable(std::vector<EntryId>& ids, std::uint64_t generation);
+
+}  // namespace nv

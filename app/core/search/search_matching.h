@@ -1,0 +1,72 @@
+#pragma once
+// Matching a compiled query against the index in parallel blocks of 8192 ids:
+// the ordered part of the index through its NameOrder, the unordered tail of
+// newer entries (ids at or above sorted_until) by id, and the merge of the two
+// into one name-ordered list.
+//
+// Every block first asks whether its request is still current (SortGeneration
+// equals the context's generation) and contributes nothing when not; the
+// caller checks again after each step and abandons the request, so a newer
+// request stops matching after at most one block per pool thread. Removed
+// entries never match.
+//
+// Threads: called on the search worker inside its pool; the blocks run on the
+// calling thread's oneTBB arena. Blocks share nothing they write (each fills its
+// own list, or its own words of the match bitmap) and only read the store and
+// the query tree. REQUIRES: the SharedIndex read lock for the whole call.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/index/entry_record.h"
+#include "core/search/query_node.h"
+
+namespace nv {
+
+class IndexStore;
+
+struct MatchContext {
+  const IndexStore& store;
+  bool empty_query = false;  // the query compiled to EmptyQuery: every live entry matches
+  const QueryNode& query;
+  std::uint32_t total = 0;  // the entry total when matching started
+  std::uint64_t generation = 0;
+  // Test seam: called by every block that passed its currency check, with the
+  // block's first id (or name order position), before it runs. Null normally.
+  const std::function<void(std::size_t)>* on_block = nullptr;
+};
+
+// Whether the entry is a match: live, and the query is empty or matches it.
+bool entry_matches(const MatchContext& ctx, EntryId id);
+
+// The matches among the ids in [start, end), ascending.
+std::vector<EntryId> match_id_block(const MatchContext& ctx, std::uint32_t start, std::uint32_t end);
+
+// The matches among the ids from `start` to the entry total, ascending, from
+// blocks [start + 8192·k, ...) run in parallel and joined in block order.
+std::vector<EntryId> match_id_blocks(const MatchContext& ctx, std::uint32_t start);
+
+// The matches of a slice of the NameOrder, in slice order.
+std::vector<EntryId> match_name_order_slice(const MatchContext& ctx, std::span<const EntryId> slice);
+
+// The matches of the NameOrder positions [start, end), in name order, from
+// chunks of 8192 positions. A range that covers much of the order is matched
+// by id instead (in blocks over [0, sorted_until), which reads records and
+// names in the order they lie in memory) and then read back through the
+// NameOrder; the result is the same list either way.
+std::vector<EntryId> match_name_order_range(const MatchContext& ctx, std::size_t start, std::size_t end);
+
+// The stable merge by name of R (matches from the NameOrder) and T (later
+// entries, sorted by name), in parallel output blocks of 8192 ids; nullopt when
+// a check found the request stale.
+std::optional<std::vector<EntryId>> merge_name_ordered(const IndexStore& store, std::span<const EntryId> r,
+                                                       std::span<const EntryId> t, std::uint64_t generation);
+
+// Joins per-block lists in order (parallel copy into one list).
+std::vector<EntryId> join_block_lists(std::vector<std::vector<EntryId>>& parts);
+
+}  // namespace nv

@@ -1,0 +1,122 @@
+#include "core/search/search_matching.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include "core/base/thread_pool.h"
+#include "core/search/query_candidates.h"
+#include "core/search/search_generation.h"
+#include "core/search/search_snapshot.h"
+#include "search_fixtures.h"
+
+namespace nv {
+namespace {
+
+class SearchMatchingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    generation_ = SortGeneration::load() + 100;
+    SortGeneration::store(generation_);
+    s = test::make_random_index(3, 60000, 20000);
+  }
+  std::vector<EntryId> reference_range(const QueryNode& q, std::size_t start, std::size_t end) {
+    std::vector<EntryId> out;
+    const bool empty = q.kind() == QueryNodeKind::EmptyQuery;
+    for (std::size_t p = start; p < end; ++p) {
+      const EntryId id = s.name_order()[p];
+      if (s.record(id).live() && (empty || match_query_node(q, s, id))) out.push_back(id);
+    }
+    return out;
+  }
+  IndexStore s;
+  std::uint64_t generation_ = 0;
+};
+
+TEST_F(SearchMatchingTest, NameOrderRangesGiveTheSameListByEitherWalk) {
+  // Wide ranges are matched by id through a bitmap, narrow ones by walking the
+  // order: every range must give exactly the matches of its positions.
+  NamedPool pool("search-sort", 4);
+  const std::size_t n = s.name_order().size();
+  for (const char* text : {"", "a", "report", "!b", "rep*", "zzz"}) {
+    const QueryNode q = compile_query(text, 0, {}, false);
+    const MatchContext ctx{s, q.kind() == QueryNodeKind::EmptyQuery, q,
+                           static_cast<std::uint32_t>(s.entry_total()), generation_, nullptr};
+    for (auto [start, end] : {std::pair<std::size_t, std::size_t>{0, n}, {0, n / 5}, {n / 3, n}, {100, 9000},
+                              {n / 2, n / 2}, {n - 1, n}}) {
+      auto got = pool.execute([&] { return match_name_order_range(ctx, start, end); });
+      EXPECT_EQ(got, reference_range(q, start, end)) << text << " [" << start << ", " << end << ")";
+    }
+  }
+}
+
+TEST_F(SearchMatchingTest, IdBlocksGiveTheMatchesInIdOrder) {
+  const QueryNode q = compile_query("re", 0, {}, false);
+  const auto total = static_cast<std::uint32_t>(s.entry_total());
+  const MatchContext ctx{s, false, q, total, generation_, nullptr};
+  for (std::uint32_t start : {0u, 1u, 8192u, total - 1, total, total + 5}) {
+    std::vector<EntryId> want;
+    for (EntryId id = start; id < total; ++id)
+      if (s.record(id).live() && match_query_node(q, s, id)) want.push_back(id);
+    EXPECT_EQ(match_id_blocks(ctx, start), want) << start;
+  }
+}
+
+TEST_F(SearchMatchingTest, NewerRequestStopsMatchingWithinOneBlockPerThread) {
+  // The test seam sees every block that passed its check. The generation
+  // changes inside the third block; afterwards at most one block per pool
+  // thread (those already past their check) may still run.
+  const unsigned threads = 4;
+  NamedPool pool("search-sort", threads);
+  s = test::make_random_index(4, 160000, 1000);
+  const QueryNode q = compile_query("a", 0, {}, false);
+  for (int walk = 0; walk < 3; ++walk) {
+    const std::uint64_t g = SortGeneration::load() + 1;
+    SortGeneration::store(g);
+    std::atomic<int> started{0}, after{0};
+    std::atomic<bool> bumped{false};
+    const std::function<void(std::size_t)> seam = [&](std::size_t) {
+      if (bumped.load()) ++after;
+      if (++started == 3) {
+        SortGeneration::store(g + 1);
+        bumped = true;
+      }
+    };
+    const MatchContext ctx{s, false, q, static_cast<std::uint32_t>(s.entry_total()), g, &seam};
+    pool.execute([&] {
+      if (walk == 0) match_id_blocks(ctx, 0);
+      if (walk == 1) match_name_order_range(ctx, 0, s.name_order().size());  // bitmap walk
+      if (walk == 2) match_name_order_range(ctx, 0, s.name_order().size() / 5);  // order walk
+    });
+    EXPECT_GE(started.load(), 3) << "walk " << walk;
+    EXPECT_LE(after.load(), static_cast<int>(threads)) << "walk " << walk;
+  }
+}
+
+TEST_F(SearchMatchingTest, SnapshotCoversEveryRecordAndStopsWhenStale) {
+  auto snap = snapshot_parents(s, s.entry_total(), generation_);
+  ASSERT_TRUE(snap.has_value());
+  ASSERT_EQ(snap->parents.size(), s.entry_total());
+  for (EntryId id = 0; id < s.entry_total(); ++id) {
+    ASSERT_EQ(snap->parents[id], EntryId{s.record(id).parent});
+    ASSERT_EQ(snap->folder_flags[id], std::uint8_t{s.record(id).is_folder});
+  }
+  EXPECT_FALSE(snapshot_parents(s, s.entry_total(), generation_ + 1).has_value());
+}
+
+TEST_F(SearchMatchingTest, MergeOfOrderedAndTailMatchesIsTheNameOrder) {
+  const QueryNode q = compile_query("", 0, {}, false);
+  const auto total = static_cast<std::uint32_t>(s.entry_total());
+  const MatchContext ctx{s, true, q, total, generation_, nullptr};
+  auto r = match_name_order_range(ctx, 0, s.name_order().size());
+  auto t = match_id_blocks(ctx, static_cast<std::uint32_t>(s.sorted_until()));
+  std::sort(t.begin(), t.end(), [&](EntryId a, EntryId b) { return compare_by_name(s, a, b) < 0; });
+  auto merged = merge_name_ordered(s, r, t, generation_);
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(*merged, test::reference_matches(s, {}));
+  EXPECT_FALSE(merge_name_ordered(s, r, t, generation_ + 1).has_value());
+}
+
+}  // namespace
+}  // namespace nv

@@ -1,0 +1,514 @@
+#include "core/search/search_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "core/index/entry_names.h"
+#include "core/index/name_order.h"
+#include "core/search/search_generation.h"
+#include "search_fixtures.h"
+
+namespace nv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::QueryParams;
+
+struct Order {
+  SortKey key = SortKey::name;
+  bool ascending = true;
+  bool group = false;
+};
+
+// Stands in for the window: raises its generation, keeps the query key, stores
+// SortGeneration and sends, as the window's request_search does.
+class Window {
+ public:
+  explicit Window(SharedIndex index) : index(std::move(index)), worker([this] { ++repaints; }) {
+    generation = SortGeneration::load() + 1000;
+  }
+
+  std::uint64_t send(const QueryParams& q, const Order& o, SearchRequestKind kind) {
+    const std::uint64_t g = ++generation;
+    if (kind == SearchRequestKind::query_changed) query_key = g;
+    SortGeneration::store(g);
+    SearchRequest r;
+    r.query = q.text;
+    r.index = index;
+    r.progress = new_index_progress();
+    if (kind == SearchRequestKind::order_only) r.progress->phase.store(kSearchPhaseSorting);
+    r.generation = g;
+    r.query_key = query_key;
+    r.filter = q.filter;
+    r.options = q.options;
+    r.fold = q.fold;
+    r.ascending = o.ascending;
+    r.group = o.group;
+    r.sort_key = o.key;
+    last_progress = r.progress;
+    EXPECT_TRUE(worker.send(std::move(r)));
+    return g;
+  }
+
+  // The result of generation g; fails the test on any other result first.
+  SearchResult wait(std::uint64_t g) {
+    std::optional<SearchResult> r = worker.receive_for(60s);
+    EXPECT_TRUE(r.has_value()) << "no result for generation " << g;
+    if (!r) return {};
+    EXPECT_EQ(r->generation, g);
+    return std::move(*r);
+  }
+
+  SearchResult run(const QueryParams& q, const Order& o,
+                   SearchRequestKind kind = SearchRequestKind::query_changed) {
+    return wait(send(q, o, kind));
+  }
+
+  SharedIndex index;
+  std::atomic<int> repaints{0};
+  SearchWorker worker;
+  std::uint64_t generation = 0;
+  std::uint64_t query_key = 0;
+  std::shared_ptr<IndexProgress> last_progress;
+};
+
+// What the worker must send for a request: brute-force matches, grouping by
+// the definition, std::stable_sort by the key, reversed when descending.
+struct Expected {
+  std::vector<EntryId> ids;
+  test::ReferenceGroups groups;
+};
+Expected expected(const IndexStore& s, const QueryParams& q, const Order& o) {
+  // The brute-force matches and groups of the last query, kept while the
+  // orders of one query are checked.
+  static thread_local const IndexStore* memo_store = nullptr;
+  static thread_local std::string memo_key;
+  static thread_local std::vector<EntryId> memo_matches;
+  static thread_local test::ReferenceGroups memo_groups;
+  const std::string key = q.text + '\0' + std::to_string(q.filter) + std::to_string(q.options.case_sensitive) +
+                          std::to_string(q.options.path) + std::to_string(q.fold) + std::to_string(s.entry_total());
+  if (memo_store != &s || memo_key != key) {
+    memo_store = &s;
+    memo_key = key;
+    memo_matches = test::reference_matches(s, q);
+    memo_groups = test::reference_groups(s, memo_matches);
+  }
+  Expected e;
+  std::vector<EntryId> base = memo_matches;
+  if (o.group) {
+    e.groups = memo_groups;
+    base = e.groups.list;
+  }
+  e.ids = test::reference_order(s, base, o.key, o.ascending);
+  return e;
+}
+
+std::string describe(const QueryParams& q, const Order& o) {
+  return "query \"" + q.text + "\" filter " + std::to_string(q.filter) + " case " +
+         std::to_string(q.options.case_sensitive) + " path " + std::to_string(q.options.path) + " fold " +
+         std::to_string(q.fold) + " key " + std::string(sort_key_label(o.key)) +
+         (o.ascending ? " asc" : " desc") + (o.group ? " grouped" : "");
+}
+
+void expect_result(const IndexStore& s, const SearchResult& r, const QueryParams& q, const Order& o) {
+  const Expected e = expected(s, q, o);
+  ASSERT_TRUE(r.ids) << describe(q, o);
+  EXPECT_EQ(*r.ids, e.ids) << describe(q, o);
+  if (o.group) {
+    ASSERT_TRUE(r.groups) << describe(q, o);
+    EXPECT_EQ(r.groups->hidden, e.groups.hidden) << describe(q, o);
+    EXPECT_EQ(r.groups->groups.size(), e.groups.groups.size()) << describe(q, o);
+    for (const auto& [rep, members] : e.groups.groups) {
+      auto it = r.groups->groups.find(rep);
+      ASSERT_NE(it, r.groups->groups.end()) << describe(q, o) << " representative " << rep;
+      EXPECT_EQ(it->second, members) << describe(q, o) << " representative " << rep;
+    }
+  } else {
+    EXPECT_FALSE(r.groups) << describe(q, o);
+  }
+  ASSERT_TRUE(r.parents && r.folder_flags) << describe(q, o);
+  ASSERT_EQ(r.parents->size(), s.entry_total());
+  ASSERT_EQ(r.folder_flags->size(), s.entry_total());
+  for (EntryId id = 0; id < s.entry_total(); ++id) {
+    ASSERT_EQ((*r.parents)[id], EntryId{s.record(id).parent}) << id;
+    ASSERT_EQ((*r.folder_flags)[id], std::uint8_t{s.record(id).is_folder}) << id;
+  }
+}
+
+const std::vector<QueryParams>& query_table() {
+  static const std::vector<QueryParams> table = [] {
+    std::vector<QueryParams> t;
+    for (const char* text : {"", "a", "re", "report", "REPORT", "b c", "*.txt", "rep*", "a*", "readme*", "!a",
+                             "a | z", "<a | b> !txt", "ww:a", "regex:^[ab]", "folder:", "file:", "\"x y\"",
+                             "caf\xC3\xA9", "\xD9\x85\xD8\xAF", ".", "zzz-nothing"})
+      t.push_back({text});
+    t.push_back({"Report", 0, {1, 0, 0, 0}});  // Match Case
+    t.push_back({"r b/", 0, {0, 0, 1, 0}});    // Match Path
+    t.push_back({"a", 5});                     // filter Folders
+    t.push_back({"", 3});                      // filter Document, empty text
+    t.push_back({"\xD9\x85\xD8\xAF", 0, {}, true});  // Arabic folding
+    return t;
+  }();
+  return table;
+}
+
+class SearchWorkerTest : public ::testing::Test {};
+
+TEST_F(SearchWorkerTest, ResultsEqualBruteForceForEveryQueryOrderDirectionAndGrouping) {
+  // Ordered part, removed entries on both sides and filler holes, and an
+  // unordered tail; enough entries for several blocks of 8192.
+  SharedIndex index = make_shared_index(test::make_random_index(42, 20000, 7000));
+  const IndexStore& s = *index->read();
+  ASSERT_GT(s.removed_count(), 0u);
+  ASSERT_LT(s.sorted_until(), s.entry_total());
+  Window w(index);
+  for (const QueryParams& q : query_table()) {
+    bool first = true;
+    for (bool group : {false, true}) {
+      for (SortKey key : kSortKeys) {
+        for (bool ascending : {true, false}) {
+          const Order o{key, ascending, group};
+          // Query changes and order-only changes must give the same lists.
+          const auto kind = first ? SearchRequestKind::query_changed : SearchRequestKind::order_only;
+          first = false;
+          SearchResult r = w.run(q, o, kind);
+          expect_result(s, r, q, o);
+          if (testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SearchWorkerTest, IndexWithoutNameOrderGivesMatchesSortedByName) {
+  SharedIndex index = make_shared_index(test::make_random_index(5, 12000, 0, 30, /*build_order=*/false));
+  const IndexStore& s = *index->read();
+  ASSERT_EQ(s.sorted_until(), 0u);
+  Window w(index);
+  for (const char* text : {"", "a", "re*", "!b"}) {
+    for (SortKey key : {SortKey::name, SortKey::path}) {
+      const QueryParams q{text};
+      const Order o{key, true, true};
+      expect_result(s, w.run(q, o), q, o);
+    }
+  }
+}
+
+TEST_F(SearchWorkerTest, EmptyQueryWithoutRemovedEntriesIsTheNameOrderThenTheTail) {
+  SharedIndex index = make_shared_index(test::make_random_index(9, 9000, 3000, /*remove_one_in=*/0));
+  const IndexStore& s = *index->read();
+  // Filler holes aside (they are removed records), nothing is removed.
+  Window w(index);
+  SearchResult r = w.run({}, {});
+  std::vector<EntryId> tail;
+  for (EntryId id = static_cast<EntryId>(s.sorted_until()); id < s.entry_total(); ++id)
+    if (s.record(id).live()) tail.push_back(id);
+  std::sort(tail.begin(), tail.end(), [&](EntryId a, EntryId b) { return compare_by_name(s, a, b) < 0; });
+  std::vector<EntryId> want;
+  std::merge(s.name_order().begin(), s.name_order().end(), tail.begin(), tail.end(), std::back_inserter(want),
+             [&](EntryId a, EntryId b) { return compare_by_name(s, a, b) < 0; });
+  if (s.removed_count() == 0) EXPECT_EQ(*r.ids, want);
+  expect_result(s, r, {}, {});
+}
+
+TEST_F(SearchWorkerTest, EmptyIndexGivesEmptyLists) {
+  SharedIndex index = make_shared_index();
+  Window w(index);
+  for (bool group : {false, true}) {
+    SearchResult r = w.run({"a"}, {SortKey::path, false, group});
+    EXPECT_TRUE(r.ids->empty());
+    EXPECT_TRUE(r.parents->empty());
+    EXPECT_TRUE(r.folder_flags->empty());
+    EXPECT_EQ(bool(r.groups), group);
+  }
+}
+
+TEST_F(SearchWorkerTest, OrderChangesReuseTheMatchesAndTheirLists) {
+  SharedIndex index = make_shared_index(test::make_random_index(11, 6000, 900));
+  Window w(index);
+  const QueryParams q{"re"};
+  SearchResult first = w.run(q, {SortKey::name, true, false});
+  EXPECT_EQ(w.last_progress->finished.load(), true);
+
+  // A column header click: same lists, no rematch.
+  SearchResult by_size = w.run(q, {SortKey::size, true, false}, SearchRequestKind::order_only);
+  EXPECT_EQ(by_size.parents, first.parents);
+  EXPECT_EQ(by_size.folder_flags, first.folder_flags);
+
+  // Name ascending again is the matches list itself.
+  SearchResult by_name = w.run(q, {SortKey::name, true, false}, SearchRequestKind::order_only);
+  EXPECT_EQ(by_name.ids, first.ids) << "shared, not copied";
+
+  // The same text sent as a changed query matches again.
+  SearchResult again = w.run(q, {SortKey::name, true, false});
+  EXPECT_NE(again.parents, first.parents);
+  EXPECT_EQ(*again.ids, *first.ids);
+
+  // A new index handle with an unchanged query key matches again.
+  Window w2(make_shared_index(test::make_random_index(11, 6000, 900)));
+  w2.run(q, {});
+  SearchResult same_handle = w2.run(q, {SortKey::path, true, false}, SearchRequestKind::order_only);
+  w2.index = make_shared_index(test::make_random_index(12, 100, 10));
+  SearchResult new_handle = w2.run(q, {SortKey::path, true, false}, SearchRequestKind::order_only);
+  EXPECT_NE(new_handle.parents, same_handle.parents);
+  expect_result(*w2.index->read(), new_handle, q, {SortKey::path, true, false});
+}
+
+TEST_F(SearchWorkerTest, DirectionAndNameOrderChangesNeedNoIndexLock) {
+  // While a writer holds the index, a change of direction of a cached order
+  // and a switch back to Name ascending are still answered: they only reverse
+  // or share lists.
+  SharedIndex index = make_shared_index(test::make_random_index(13, 5000, 500));
+  Window w(index);
+  const QueryParams q{"a"};
+  SearchResult size_desc = w.run(q, {SortKey::size, false, false});
+  SearchResult size_asc;
+  SearchResult name_asc;
+  {
+    auto writer = index->write();
+    size_asc = w.run(q, {SortKey::size, true, false}, SearchRequestKind::order_only);
+    name_asc = w.run(q, {SortKey::name, true, false}, SearchRequestKind::order_only);
+  }
+  EXPECT_EQ(*size_asc.ids, std::vector<EntryId>(size_desc.ids->rbegin(), size_desc.ids->rend()));
+  expect_result(*index->read(), size_asc, q, {SortKey::size, true, false});
+  expect_result(*index->read(), name_asc, q, {SortKey::name, true, false});
+}
+
+TEST_F(SearchWorkerTest, GroupingIsDoneOnceForCachedMatches) {
+  SharedIndex index = make_shared_index(test::make_random_index(17, 6000, 600));
+  Window w(index);
+  const QueryParams q{""};
+  w.run(q, {});
+  SearchResult g1 = w.run(q, {SortKey::name, true, true}, SearchRequestKind::order_only);
+  SearchResult off = w.run(q, {SortKey::date_modified, false, false}, SearchRequestKind::order_only);
+  EXPECT_FALSE(off.groups);
+  SearchResult g2 = w.run(q, {SortKey::extension, true, true}, SearchRequestKind::order_only);
+  ASSERT_TRUE(g1.groups && g2.groups);
+  EXPECT_EQ(g1.groups, g2.groups) << "the cached groups are reused";
+  EXPECT_GT(g1.groups->hidden, 0u);
+  expect_result(*index->read(), g2, q, {SortKey::extension, true, true});
+}
+
+TEST_F(SearchWorkerTest, OutdatedRequestGivesNoResultAndNoRepaint) {
+  SharedIndex index = make_shared_index(test::make_random_index(19, 2000, 100));
+  Window w(index);
+  w.run({"a"}, {});
+  const int repaints = w.repaints.load();
+  EXPECT_EQ(repaints, 1);
+
+  // Generation g is outdated before the worker takes it.
+  const std::uint64_t g = w.send({"b"}, {}, SearchRequestKind::query_changed);
+  auto stale_progress = w.last_progress;
+  SortGeneration::store(g + 1);
+  EXPECT_FALSE(w.worker.receive_for(300ms).has_value());
+  EXPECT_FALSE(stale_progress->finished.load());
+  EXPECT_EQ(w.repaints.load(), repaints);
+
+  // The window's next request is answered as usual.
+  w.generation = g + 1;
+  expect_result(*index->read(), w.run({"b"}, {}), {"b"}, {});
+}
+
+TEST_F(SearchWorkerTest, OnlyTheNewestOfRequestsSentWhileBusyIsAnswered) {
+  SharedIndex index = make_shared_index(test::make_random_index(23, 3000, 300));
+  Window w(index);
+  std::uint64_t newest = 0;
+  std::vector<std::shared_ptr<IndexProgress>> older;
+  {
+    // A writer keeps the worker waiting for the read lock (or the requests
+    // pile up in the channel before it takes the first one).
+    auto writer = index->write();
+    w.send({"a"}, {}, SearchRequestKind::query_changed);
+    std::this_thread::sleep_for(50ms);
+    older.push_back(w.last_progress);
+    w.send({"b"}, {SortKey::size, true, false}, SearchRequestKind::query_changed);
+    older.push_back(w.last_progress);
+    w.send({"c"}, {SortKey::path, true, false}, SearchRequestKind::query_changed);
+    older.push_back(w.last_progress);
+    newest = w.send({"re"}, {SortKey::date_modified, false, true}, SearchRequestKind::query_changed);
+  }
+  SearchResult r = w.wait(newest);
+  expect_result(*index->read(), r, {"re"}, {SortKey::date_modified, false, true});
+  EXPECT_FALSE(w.worker.receive_for(200ms).has_value());
+  for (auto& p : older) EXPECT_FALSE(p->finished.load());
+  EXPECT_EQ(w.repaints.load(), 1);
+}
+
+TEST_F(SearchWorkerTest, RequestStormFromSeveralThreads) {
+  // Several threads play the window at once (one at a time through a lock, as
+  // the one GUI thread would): typing, column clicks, direction and grouping
+  // changes, as fast as they can. Results must come out in strictly growing
+  // generations, each equal to the brute-force answer of its own request, and
+  // the last request must be answered.
+  SharedIndex index = make_shared_index(test::make_random_index(29, 40000, 9000));
+  const IndexStore& s = *index->read();
+  Window w(index);
+
+  struct Sent {
+    QueryParams q;
+    Order o;
+  };
+  std::mutex mu;
+  std::map<std::uint64_t, Sent> sent;
+  QueryParams current_query;
+  Order current_order;
+  std::uint64_t last_generation = 0;
+
+  const auto& queries = query_table();
+  auto storm = [&](unsigned seed) {
+    std::mt19937_64 rng(seed);
+    for (int i = 0; i < 120; ++i) {
+      {
+        std::lock_guard lk(mu);
+        SearchRequestKind kind = SearchRequestKind::order_only;
+        switch (rng() % 4) {
+          case 0:
+            current_query = queries[rng() % queries.size()];
+            kind = SearchRequestKind::query_changed;
+            break;
+          case 1:
+            current_order.key = kSortKeys[rng() % 5];
+            break;
+          case 2:
+            current_order.ascending = !current_order.ascending;
+            kind = SearchRequestKind::query_changed;  // the Sort by menu's direction entries
+            break;
+          default:
+            current_order.group = !current_order.group;
+            break;
+        }
+        last_generation = w.send(current_query, current_order, kind);
+        sent[last_generation] = {current_query, current_order};
+      }
+      // Bursts of requests with pauses between them, so that some requests
+      // are answered and the rest are cut off at every stage of their work.
+      if (rng() % 6 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60000));
+    }
+  };
+
+  std::vector<SearchResult> results;
+  std::atomic<bool> storming{true};
+  std::thread collector([&] {
+    for (;;) {
+      auto r = w.worker.receive_for(100ms);
+      if (r) {
+        results.push_back(std::move(*r));
+        std::lock_guard lk(mu);
+        if (!storming && results.back().generation == last_generation) return;
+      } else if (!storming) {
+        std::lock_guard lk(mu);
+        if (!results.empty() && results.back().generation == last_generation) return;
+        if (results.empty() || results.back().generation < last_generation) continue;
+        return;
+      }
+    }
+  });
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 4; ++t) threads.emplace_back(storm, 100 + t);
+  for (auto& t : threads) t.join();
+  storming = false;
+  collector.join();
+
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results.back().generation, last_generation) << "the newest request is always answered";
+  for (size_t i = 1; i < results.size(); ++i)
+    EXPECT_LT(results[i - 1].generation, results[i].generation) << "an older result after a newer one";
+  // Each published result answers its own request exactly.
+  std::map<std::tuple<std::string, std::uint64_t, int, int, bool, int, bool, bool>, Expected> memo;
+  for (const SearchResult& r : results) {
+    const Sent& req = sent.at(r.generation);
+    auto key = std::make_tuple(req.q.text, req.q.filter, int(req.q.options.case_sensitive), int(req.q.options.path),
+                               req.q.fold, int(req.o.key), req.o.ascending, req.o.group);
+    auto it = memo.find(key);
+    if (it == memo.end()) it = memo.emplace(key, expected(s, req.q, req.o)).first;
+    ASSERT_EQ(*r.ids, it->second.ids) << "generation " << r.generation << ": " << describe(req.q, req.o);
+    EXPECT_EQ(bool(r.groups), req.o.group);
+  }
+  std::uint64_t longest = 0;
+  for (const SearchResult& r : results) longest = std::max<std::uint64_t>(longest, r.elapsed.count());
+  std::printf("storm: %zu requests, %zu results, longest answer %.1f ms\n", sent.size(), results.size(),
+              static_cast<double>(longest) / 1e6);
+}
+
+TEST_F(SearchWorkerTest, SearchesRunWhileWritersChangeTheIndex) {
+  // Inserts and removals under the write lock between searches: every result
+  // holds only ids that existed and matched, in the order asked for, with
+  // lists covering them.
+  SharedIndex index = make_shared_index(test::make_random_index(31, 8000, 1000));
+  Window w(index);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    std::mt19937_64 rng(3);
+    while (!stop) {
+      {
+        auto s = index->write();
+        for (int i = 0; i < 200; ++i) s->insert_entry_next("report" + std::to_string(rng() % 100), 0, false, rng() % 5, 1);
+        std::vector<EntryId> victims{static_cast<EntryId>(3 + rng() % (s->entry_total() - 3))};
+        s->remove_entries(victims);
+        if (rng() % 10 == 0) refresh_name_order(*s);
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  for (int i = 0; i < 60; ++i) {
+    const Order o{kSortKeys[i % 5], i % 2 == 0, i % 3 == 0};
+    SearchResult r = w.run({"report"}, o, i % 4 == 0 ? SearchRequestKind::query_changed : SearchRequestKind::order_only);
+    auto s = index->read();
+    std::set<EntryId> seen;
+    for (EntryId id : *r.ids) {
+      ASSERT_LT(id, r.parents->size());
+      ASSERT_TRUE(seen.insert(id).second) << "duplicate id " << id;
+      EXPECT_NE(std::string(s->lower_name(id)).find("report"), std::string::npos);
+    }
+    // Sorted by the key over the entries (their names and sizes never change).
+    std::vector<EntryId> ascending = *r.ids;
+    if (!o.ascending) std::reverse(ascending.begin(), ascending.end());
+    for (size_t k = 1; k < ascending.size(); ++k) {
+      if (o.key == SortKey::size) ASSERT_LE(compare_by_size(*s, ascending[k - 1], ascending[k]), 0);
+      if (o.key == SortKey::name && !o.group) ASSERT_LT(compare_by_name(*s, ascending[k - 1], ascending[k]), 0);
+    }
+  }
+  stop = true;
+  writer.join();
+}
+
+TEST_F(SearchWorkerTest, StoreReplacedBehindTheSameHandleIsMatchedAgain) {
+  // A writer may replace the whole store behind the handle. Reusing matches
+  // made from the old, larger store would read ids past the new table; the
+  // worker matches again instead.
+  SharedIndex index = make_shared_index(test::make_random_index(37, 9000, 100));
+  Window w(index);
+  w.run({"a"}, {});
+  {
+    auto s = index->write();
+    *s = test::make_random_index(38, 50, 5);
+  }
+  for (SortKey key : {SortKey::size, SortKey::path}) {
+    for (bool group : {false, true}) {
+      const Order o{key, true, group};
+      SearchResult r = w.run({"a"}, o, SearchRequestKind::order_only);
+      expect_result(*index->read(), r, {"a"}, o);
+    }
+  }
+}
+
+TEST_F(SearchWorkerTest, WorkerEndsWhenTheWindowGoes) {
+  // Destroying the handle while a request may still run returns promptly (the
+  // test would hang otherwise).
+  SharedIndex index = make_shared_index(test::make_random_index(41, 30000, 100));
+  auto w = std::make_unique<Window>(index);
+  w->send({""}, {SortKey::path, false, true}, SearchRequestKind::query_changed);
+  w.reset();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace nv
