@@ -1,6 +1,8 @@
 #include "core/search/search_matching.h"
 
 #include <algorithm>
+#include <cstring>
+#include <variant>
 
 #include "core/index/index_store.h"
 #include "core/search/query_match.h"
@@ -12,6 +14,8 @@ namespace nv {
 namespace {
 
 using sorter_detail::for_each_block;
+
+void note_snapshot(const MatchContext& ctx, std::size_t first, std::size_t end);
 
 // Whether a block may run; tells the test seam when it does.
 bool block_may_run(const MatchContext& ctx, std::size_t first) {
@@ -36,15 +40,106 @@ MatchBits match_bits_below(const MatchContext& ctx, std::uint32_t limit) {
     const std::size_t end = std::min<std::size_t>(limit, first + kSortBlock);
     for (std::size_t id = first; id < end; ++id)
       if (entry_matches(ctx, static_cast<EntryId>(id))) bits[id >> 6] |= std::uint64_t{1} << (id & 63);
+    note_snapshot(ctx, first, end);
   });
   return bits;
 }
 
+// Whether the needle occurs in the text. Names are a few dozen bytes, where a
+// plain loop on the first two bytes beats the set-up of memchr or memmem.
+inline bool contains_short(std::string_view text, std::string_view needle) {
+  const std::size_t n = text.size();
+  const std::size_t m = needle.size();
+  if (m == 0) return true;
+  if (n < m) return false;
+  const char* h = text.data();
+  const char c0 = needle[0];
+  if (m == 1) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (h[i] == c0) return true;
+    return false;
+  }
+  const char c1 = needle[1];
+  const char* rest = needle.data() + 2;
+  const std::size_t rest_len = m - 2;
+  const std::size_t last = n - m;
+  for (std::size_t i = 0; i <= last; ++i)
+    if (h[i] == c0 && h[i + 1] == c1 && std::memcmp(h + i + 2, rest, rest_len) == 0) return true;
+  return false;
+}
+
+bool plain_matches(const PlainQuery& plain, const IndexStore& s, const EntryRecord& r) {
+  const bool folder = r.is_folder != 0;
+  for (const PlainSubstringTest& t : plain.tests) {
+    bool hit = false;
+    if (!(t.files_only && folder) && !(t.folders_only && !folder)) {
+      const std::string_view text = t.case_sensitive ? s.pools().decode(r.name_ref, r.name_len)
+                                                     : s.pools().decode(r.lower_ref, r.lower_len);
+      hit = contains_short(text, t.needle);
+    }
+    if (hit == t.negated) return false;
+  }
+  return true;
+}
+
+std::optional<PlainSubstringTest> plain_test_of(const QueryNode& node) {
+  const QueryNode* n = &node;
+  bool negated = false;
+  if (const auto* x = std::get_if<NotNode>(&n->value)) {
+    negated = true;
+    n = x->child.get();
+  }
+  const auto* t = std::get_if<SubstringTerm>(&n->value);
+  if (t == nullptr || t->flags.path || t->flags.whole_word || t->flags.folded) return std::nullopt;
+  PlainSubstringTest out;
+  out.needle = t->text;
+  out.case_sensitive = t->flags.case_sensitive != 0;
+  out.files_only = t->flags.files_only != 0;
+  out.folders_only = t->flags.folders_only != 0;
+  out.negated = negated;
+  return out;
+}
+
 }  // namespace
 
+namespace {
+
+// Writes the snapshot positions of a block just matched (its records are
+// still in the cache).
+void note_snapshot(const MatchContext& ctx, std::size_t first, std::size_t end) {
+  if (ctx.snapshot == nullptr) return;
+  for (std::size_t k = first; k < end; ++k) {
+    const EntryRecord& r = ctx.store.record(static_cast<EntryId>(k));
+    ctx.snapshot->parents[k] = r.parent;
+    ctx.snapshot->folder_flags[k] = r.is_folder;
+  }
+}
+
+}  // namespace
+
+std::optional<PlainQuery> plain_query_of(const QueryNode& query) {
+  PlainQuery plain;
+  if (const auto* a = std::get_if<AndNode>(&query.value)) {
+    if (a->children.empty()) return std::nullopt;
+    for (const QueryNode& c : a->children) {
+      auto t = plain_test_of(c);
+      if (!t) return std::nullopt;
+      plain.tests.push_back(std::move(*t));
+    }
+    return plain;
+  }
+  auto t = plain_test_of(query);
+  if (!t) return std::nullopt;
+  plain.tests.push_back(std::move(*t));
+  return plain;
+}
+
 bool entry_matches(const MatchContext& ctx, EntryId id) {
-  if (ctx.store.record(id).removed != 0) return false;
-  return ctx.empty_query || match_query_node(ctx.query, ctx.store, id);
+  const EntryRecord& r = ctx.store.record(id);
+  if (r.removed != 0) return false;
+  if (ctx.empty_query) return true;
+  if (ctx.plain) return plain_matches(*ctx.plain, ctx.store, r);
+  return match_query_node(ctx.query, ctx.store, id);
 }
 
 std::vector<EntryId> match_id_block(const MatchContext& ctx, std::uint32_t start, std::uint32_t end) {
@@ -68,6 +163,7 @@ std::vector<EntryId> match_id_blocks(const MatchContext& ctx, std::uint32_t star
     const std::uint64_t end = std::min<std::uint64_t>(std::min<std::uint64_t>(first + kSortBlock, 0xFFFFFFFFu),
                                                       ctx.total);
     parts[k] = match_id_block(ctx, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end));
+    note_snapshot(ctx, static_cast<std::size_t>(first), static_cast<std::size_t>(end));
   });
   return join_block_lists(parts);
 }
@@ -96,7 +192,7 @@ std::vector<EntryId> match_name_order_range(const MatchContext& ctx, std::size_t
   // then reading the order back through the bitmap is several times faster.
   const auto sorted_until = static_cast<std::uint32_t>(std::min<std::uint64_t>(
       ctx.store.sorted_until(), ctx.total));
-  if (range.size() * 4 > sorted_until) {
+  if (name_order_range_walks_ids(ctx, start, end)) {
     const MatchBits bits = match_bits_below(ctx, sorted_until);
     if (!SortGeneration::is_current(ctx.generation)) return {};
     for_each_block(chunks, [&](std::size_t c) {
@@ -115,6 +211,14 @@ std::vector<EntryId> match_name_order_range(const MatchContext& ctx, std::size_t
                                                          std::min(kSortBlock, range.size() - c * kSortBlock)));
   });
   return join_block_lists(parts);
+}
+
+bool name_order_range_walks_ids(const MatchContext& ctx, std::size_t start, std::size_t end) {
+  const std::size_t n = ctx.store.name_order().size();
+  end = std::min(end, n);
+  start = std::min(start, end);
+  const std::uint64_t sorted_until = std::min<std::uint64_t>(ctx.store.sorted_until(), ctx.total);
+  return (end - start) * 4 > sorted_until;
 }
 
 std::optional<std::vector<EntryId>> merge_name_ordered(const IndexStore& store, std::span<const EntryId> r,

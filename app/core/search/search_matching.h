@@ -20,14 +20,36 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/index/entry_record.h"
 #include "core/search/query_node.h"
+#include "core/search/search_snapshot.h"
 
 namespace nv {
 
 class IndexStore;
+
+// A query made only of plain substring tests on names, each perhaps negated:
+// what typing one or more words gives. Such a query is matched by a short loop
+// over the name bytes instead of the general tree walk; the answer is the same
+// (one tester runs every case through both).
+struct PlainSubstringTest {
+  std::string needle;  // lower-cased unless case-sensitive
+  bool case_sensitive = false;
+  bool files_only = false;
+  bool folders_only = false;
+  bool negated = false;
+};
+struct PlainQuery {
+  std::vector<PlainSubstringTest> tests;  // all must hold
+};
+
+// The plain form of a query: a Substring term on names (not whole-word, not
+// path, not folded), a Not of one, or an And of such items; nullopt for any
+// other query.
+std::optional<PlainQuery> plain_query_of(const QueryNode& query);
 
 struct MatchContext {
   const IndexStore& store;
@@ -38,6 +60,13 @@ struct MatchContext {
   // Test seam: called by every block that passed its currency check, with the
   // block's first id (or name order position), before it runs. Null normally.
   const std::function<void(std::size_t)>* on_block = nullptr;
+  // The plain form of the query, when it has one (plain_query_of); matched
+  // through the tree when absent.
+  std::optional<PlainQuery> plain;
+  // When set, every block that walks ids also writes the parent and folder
+  // flag of each record it visits (live or not) into these lists, which have
+  // room for `total` records; blocks write disjoint positions.
+  ParentSnapshot* snapshot = nullptr;
 };
 
 // Whether the entry is a match: live, and the query is empty or matches it.
@@ -59,6 +88,10 @@ std::vector<EntryId> match_name_order_slice(const MatchContext& ctx, std::span<c
 // names in the order they lie in memory) and then read back through the
 // NameOrder; the result is the same list either way.
 std::vector<EntryId> match_name_order_range(const MatchContext& ctx, std::size_t start, std::size_t end);
+
+// Whether match_name_order_range walks the ids [0, sorted_until) for this
+// range (and so writes the context's snapshot for them).
+bool name_order_range_walks_ids(const MatchContext& ctx, std::size_t start, std::size_t end);
 
 // The stable merge by name of R (matches from the NameOrder) and T (later
 // entries, sorted by name), in parallel output blocks of 8192 ids; nullopt when

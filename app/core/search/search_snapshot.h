@@ -26,4 +26,12 @@ struct ParentSnapshot {
 std::optional<ParentSnapshot> snapshot_parents(const IndexStore& store, std::uint64_t total,
                                                std::uint64_t generation);
 
+// Writes the positions [begin, end) of a snapshot whose lists already have
+// room for them. False when a check found `generation` no longer current (the
+// range is then partly written). Matching writes the records it reads through
+// the same lists, so the worker takes only what matching did not cover.
+// REQUIRES: the read lock; end <= both lists' sizes and the entry total.
+bool fill_parent_snapshot(const IndexStore& store, ParentSnapshot& snap, std::uint64_t begin, std::uint64_t end,
+                          std::uint64_t generation);
+
 }  // namespace nv

@@ -63,15 +63,23 @@ bool match_request(const SearchRequest& req, SearchCache& cache) {
   const QueryNode query = compile_query(req.query, req.filter, req.options, req.fold);
   const bool empty = query.kind() == QueryNodeKind::EmptyQuery;
   const auto total = static_cast<std::uint32_t>(s.entry_total());
-  const MatchContext ctx{s, empty, query, total, req.generation, nullptr};
+  // The snapshot is written by the blocks that walk ids while they match; the
+  // worker then reads only the records that matching did not walk.
+  ParentSnapshot snap;
+  snap.parents.resize(total);
+  snap.folder_flags.resize(total);
+  const MatchContext ctx{s, empty, query, total, req.generation, nullptr, plain_query_of(query), &snap};
+  std::uint64_t snapped_below = 0;  // [0, snapped_below) and [sorted_until, total) are written
 
   std::vector<EntryId> matches;
   if (s.sorted_until() == 0) {
     matches = match_id_blocks(ctx, 0);
+    snapped_below = total;
     if (!current(req)) return false;
     set_phase(req, kSearchPhaseSorting);
     if (!sort_ids_cancellable(matches, NameOrderCmp{s}, req.generation)) return false;
   } else {
+    const auto sorted_until = static_cast<std::uint32_t>(std::min<std::uint64_t>(s.sorted_until(), total));
     std::vector<EntryId> ordered;
     if (empty && s.removed_count() == 0) {
       auto copy = copy_ids_cancellable(s.name_order(), /*reverse=*/false, req.generation);
@@ -80,12 +88,14 @@ bool match_request(const SearchRequest& req, SearchCache& cache) {
     } else {
       CandidateRange range{0, s.name_order().size()};
       if (auto picked = pick_candidate_range(query, s)) range = *picked;
+      if (name_order_range_walks_ids(ctx, range.start, range.end)) snapped_below = sorted_until;
       ordered = match_name_order_range(ctx, range.start, range.end);
     }
     if (!current(req)) return false;
-    const auto sorted_until = static_cast<std::uint32_t>(std::min<std::uint64_t>(s.sorted_until(), total));
     std::vector<EntryId> tail = match_id_blocks(ctx, sorted_until);
     if (!current(req)) return false;
+    if (snapped_below < sorted_until && !fill_parent_snapshot(s, snap, snapped_below, sorted_until, req.generation))
+      return false;
     if (tail.empty()) {
       matches = std::move(ordered);
     } else {
@@ -96,17 +106,16 @@ bool match_request(const SearchRequest& req, SearchCache& cache) {
       matches = std::move(*merged);
     }
   }
+  // Every block ran (a skipped block means the generation moved on, which
+  // this check sees), so the snapshot is complete.
   if (!current(req)) return false;
-
-  auto snap = snapshot_parents(s, total, req.generation);
-  if (!snap || !current(req)) return false;
 
   cache.state = SearchCache::State::matched;
   cache.index = req.index;
   cache.entry_total = total;
   cache.matches = std::make_shared<const std::vector<EntryId>>(std::move(matches));
-  cache.parents = std::make_shared<const std::vector<std::uint32_t>>(std::move(snap->parents));
-  cache.folder_flags = std::make_shared<const std::vector<std::uint8_t>>(std::move(snap->folder_flags));
+  cache.parents = std::make_shared<const std::vector<std::uint32_t>>(std::move(snap.parents));
+  cache.folder_flags = std::make_shared<const std::vector<std::uint8_t>>(std::move(snap.folder_flags));
   cache.query_key = req.query_key;
   return true;
 }

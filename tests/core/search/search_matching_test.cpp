@@ -118,5 +118,50 @@ TEST_F(SearchMatchingTest, MergeOfOrderedAndTailMatchesIsTheNameOrder) {
   EXPECT_FALSE(merge_name_ordered(s, r, t, generation_ + 1).has_value());
 }
 
+TEST_F(SearchMatchingTest, PlainQueriesMatchExactlyAsTheTree) {
+  // The short loop over name bytes and the general tree walk give the same
+  // answer for every entry; queries outside the plain form have none.
+  struct Case {
+    const char* text;
+    MatchOptions options;
+    bool plain;
+  } cases[] = {{"a", {}, true},          {"re", {}, true},           {"REPORT", {}, true},
+               {"report !txt", {}, true}, {"!a", {}, true},          {"b c", {}, true},
+               {"\"x y\"", {}, true},   {"caf\xC3\xA9", {}, true}, {"Report", {1, 0, 0, 0}, true},
+               {"file:a", {}, true},      {"folder:re !b", {}, true}, {"a | b", {}, false},
+               {"ww:a", {}, false},       {"path:r", {}, false},       {"*.txt", {}, false},
+               {"a", {0, 0, 1, 0}, false}, {"a", {0, 1, 0, 0}, false}, {"", {}, false}};
+  for (const auto& c : cases) {
+    const QueryNode q = compile_query(c.text, 0, c.options, false);
+    auto plain = plain_query_of(q);
+    EXPECT_EQ(plain.has_value(), c.plain) << c.text << " " << describe_query(q);
+    if (!plain) continue;
+    const auto total = static_cast<std::uint32_t>(s.entry_total());
+    const MatchContext tree{s, false, q, total, generation_, nullptr};
+    const MatchContext fast{s, false, q, total, generation_, nullptr, plain};
+    for (EntryId id = 0; id < total; ++id)
+      ASSERT_EQ(entry_matches(fast, id), entry_matches(tree, id)) << c.text << " id " << id << " " << s.name(id);
+  }
+  // Folded terms fold the name first: never plain.
+  EXPECT_FALSE(plain_query_of(compile_query("\xD9\x85\xD8\xAF", 0, {}, true)).has_value());
+}
+
+TEST_F(SearchMatchingTest, BlocksThatWalkIdsWriteTheSnapshot) {
+  const QueryNode q = compile_query("a", 0, {}, false);
+  const auto total = static_cast<std::uint32_t>(s.entry_total());
+  ParentSnapshot snap;
+  snap.parents.assign(total, 7);
+  snap.folder_flags.assign(total, 9);
+  const MatchContext ctx{s, false, q, total, generation_, nullptr, std::nullopt, &snap};
+  ASSERT_TRUE(name_order_range_walks_ids(ctx, 0, s.name_order().size()));
+  EXPECT_FALSE(name_order_range_walks_ids(ctx, 0, 100));
+  match_name_order_range(ctx, 0, s.name_order().size());
+  match_id_blocks(ctx, static_cast<std::uint32_t>(s.sorted_until()));
+  auto want = snapshot_parents(s, total, generation_);
+  ASSERT_TRUE(want.has_value());
+  EXPECT_EQ(snap.parents, want->parents);
+  EXPECT_EQ(snap.folder_flags, want->folder_flags);
+}
+
 }  // namespace
 }  // namespace nv

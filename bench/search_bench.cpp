@@ -1,0 +1,428 @@
+// Search speed through the real search worker: builds an index (from a folder
+// tree, or a synthetic one), sends a fixed list of queries through the worker
+// as the window does, and prints for each its match count and the median time
+// from sending the request to receiving the result. Then it measures the
+// orders: every entry sorted by Path, Size, Extension and Date Modified, by the
+// worker (request to result) and by the parallel sort alone against a
+// single-threaded std::stable_sort of the same ids with the same comparison.
+//
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build/release search_bench
+//   build/release/search_bench --tree DIR [--runs 7] [--plocate-db DB] [--write-paths QUERY FILE]
+//   build/release/search_bench --synthetic 2000000
+//
+// --tree DIR          walk DIR (symbolic links are entries, never followed) into a fresh index
+// --synthetic N       a synthetic index of N names instead (the default, N = 2,000,000)
+// --runs K            requests per measurement; the median is printed (default 7)
+// --plocate-db DB     also time `plocate -d DB -i -b QUERY` for every substring query (output
+//                     to /dev/null) and print its match count and the ratio
+// --write-paths Q F   write the full paths of query Q's results to F, one per line, sorted by bytes
+// --no-sorts          skip the order measurements
+// Timings are printed, never checked: the program fails only on bad arguments or I/O errors.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/thread_pool.h"
+#include "core/index/entry_names.h"
+#include "core/index/index_store.h"
+#include "core/index/name_order.h"
+#include "core/index/shared_index.h"
+#include "core/search/parent_path_table.h"
+#include "core/search/result_orders.h"
+#include "core/search/result_sorter.h"
+#include "core/search/search_generation.h"
+#include "core/search/search_worker.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// ---- Building the index -----------------------------------------------------
+
+// A plain single-threaded walk, folder by folder, children inserted together as
+// a scan merges a listing. Entries that cannot be read are skipped.
+nv::IndexStore walk_tree(const std::string& root) {
+  nv::IndexStore s;
+  struct stat st{};
+  const std::int64_t root_time = ::stat(root.c_str(), &st) == 0 ? st.st_mtime : nv::kMissingTime;
+  std::vector<std::pair<nv::EntryId, std::string>> folders;
+  folders.emplace_back(s.insert_entry_next(root, nv::kNoEntry, true, 0, root_time), root);
+  while (!folders.empty()) {
+    auto [id, path] = std::move(folders.back());
+    folders.pop_back();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      ::close(fd);
+      continue;
+    }
+    while (dirent* e = ::readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      const bool folder = S_ISDIR(st.st_mode);
+      const nv::EntryId child = s.insert_entry_next(e->d_name, id, folder, folder ? 0 : std::uint64_t(st.st_size),
+                                                    st.st_mtime);
+      if (folder) folders.emplace_back(child, path.back() == '/' ? path + e->d_name : path + "/" + e->d_name);
+    }
+    ::closedir(dir);
+  }
+  return s;
+}
+
+struct Rng {
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  std::uint64_t next(std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  }
+};
+
+// Names that look like a disk's: words, digits, separators, a few capitals and
+// Arabic words, an extension on most files; sizes and times spread out.
+nv::IndexStore synthetic_index(std::size_t names) {
+  static const char* const words[] = {"report", "photo", "IMG", "backup", "notes", "draft", "Final", "invoice",
+                                      "music", "track", "video", "clip", "data", "config", "main", "test",
+                                      "\xD9\x85\xD8\xAF\xD8\xB1\xD8\xB3\xD8\xA9", "lib", "src", "build", "cache",
+                                      "Project", "summer", "vacation", "scan", "letter", "budget", "plan"};
+  static const char* const exts[] = {".txt", ".jpg", ".png", ".pdf", ".mp3", ".cpp", ".h", ".json", ".md",
+                                     ".docx", ".zip", ".log"};
+  static const char* const seps[] = {"_", "-", " ", ".", ""};
+  nv::IndexStore s;
+  Rng rng;
+  std::vector<nv::EntryId> folders{s.insert_entry_next("/data", nv::kNoEntry, true, 0, 0)};
+  while (s.entry_total() < names) {
+    const bool folder = rng.next(20) == 0;
+    std::string name = words[rng.next(std::size(words))];
+    for (std::uint64_t i = rng.next(3); i > 0; --i) {
+      name += seps[rng.next(std::size(seps))];
+      name += rng.next(3) == 0 ? std::to_string(rng.next(10000)) : words[rng.next(std::size(words))];
+    }
+    if (!folder && rng.next(10) != 0) name += exts[rng.next(std::size(exts))];
+    const nv::EntryId id = s.insert_entry_next(name, folders[rng.next(folders.size())], folder,
+                                               folder ? 0 : rng.next(1u << 24),
+                                               1500000000 + std::int64_t(rng.next(200000000)));
+    if (folder) folders.push_back(id);
+  }
+  return s;
+}
+
+// ---- Requests through the worker ---------------------------------------------
+
+// Plays the window: raises the generation, stores it, sends, waits.
+class Window {
+ public:
+  explicit Window(nv::SharedIndex index) : index_(std::move(index)) {}
+
+  // The result and the time from sending to receiving, in ms.
+  std::pair<nv::SearchResult, double> run(const std::string& text, nv::SortKey key, bool ascending, bool group,
+                                          bool query_changed) {
+    const std::uint64_t g = ++generation_;
+    if (query_changed) query_key_ = g;
+    nv::SortGeneration::store(g);
+    nv::SearchRequest r;
+    r.query = text;
+    r.index = index_;
+    r.progress = nv::new_index_progress();
+    r.generation = g;
+    r.query_key = query_key_;
+    r.ascending = ascending;
+    r.group = group;
+    r.sort_key = key;
+    const auto t0 = Clock::now();
+    worker_.send(std::move(r));
+    for (;;) {
+      std::optional<nv::SearchResult> result = worker_.receive_for(600s);
+      if (!result) {
+        std::fprintf(stderr, "no result from the search worker\n");
+        std::exit(1);
+      }
+      if (result->generation == g) return {std::move(*result), ms_since(t0)};
+    }
+  }
+
+ private:
+  nv::SharedIndex index_;
+  nv::SearchWorker worker_;
+  std::uint64_t generation_ = nv::SortGeneration::load();
+  std::uint64_t query_key_ = 0;
+};
+
+// ---- plocate beside it ---------------------------------------------------------
+
+// Runs plocate with argv (no shell), its output to /dev/null or counted from a
+// pipe. The wall time in ms and the line count (when counted), or -1 on failure.
+std::pair<double, long> run_plocate(const std::string& db, const std::string& query, bool count) {
+  std::vector<std::string> args{"plocate", "-d", db, "-i", "-b", query};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  int pipefd[2] = {-1, -1};
+  if (count) {
+    if (::pipe(pipefd) != 0) return {-1, -1};
+    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+    posix_spawn_file_actions_addclose(&fa, pipefd[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  }
+  const auto t0 = Clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "plocate", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  long lines = 0;
+  if (count) {
+    ::close(pipefd[1]);
+    if (rc == 0) {
+      char buf[1 << 16];
+      ssize_t n;
+      while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) lines += std::count(buf, buf + n, '\n');
+    }
+    ::close(pipefd[0]);
+  }
+  if (rc != 0) return {-1, -1};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double ms = ms_since(t0);
+  // plocate exits with 1 when nothing matched.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return {-1, -1};
+  return {ms, count ? lines : 0};
+}
+
+// ---- The measurements ----------------------------------------------------------------
+
+struct Options {
+  std::string tree;
+  std::size_t synthetic = 2000000;
+  int runs = 7;
+  std::string plocate_db;
+  std::string write_query;
+  std::string write_file;
+  bool sorts = true;
+};
+
+// Substring queries first (compared with plocate), then other kinds.
+const char* const kSubstringQueries[] = {"a", "e", "x", "re", "ab", "io", "rep", "port", "final", "report",
+                                         "invoice", "backup_1", "holiday", "zzqx", "\xC3\xA9t\xC3\xA9"};
+const char* const kOtherQueries[] = {"", "*.pdf", "rep*", "report !draft", "ext:jpg;png", "size:>1mb", "!a"};
+
+void measure_queries(Window& w, const Options& o) {
+  std::printf("\n%-14s %10s %10s %10s %12s %10s %8s\n", "query", "matches", "median ms", "worker ms", "plocate ms",
+              "plocate n", "ratio");
+  auto one = [&](const char* q, bool substring) {
+    std::vector<double> wall, worker;
+    std::size_t matches = 0;
+    for (int i = 0; i < o.runs; ++i) {
+      auto [r, ms] = w.run(q, nv::SortKey::name, true, false, /*query_changed=*/true);
+      wall.push_back(ms);
+      worker.push_back(std::chrono::duration<double, std::milli>(r.elapsed).count());
+      matches = r.ids->size();
+    }
+    const double ours = median(wall);
+    std::printf("%-14s %10zu %10.2f %10.2f", (std::string("\"") + q + "\"").c_str(), matches, ours, median(worker));
+    if (substring && !o.plocate_db.empty()) {
+      std::vector<double> theirs;
+      const long count = run_plocate(o.plocate_db, q, /*count=*/true).second;
+      for (int i = 0; i < o.runs; ++i) theirs.push_back(run_plocate(o.plocate_db, q, /*count=*/false).first);
+      const double p = median(theirs);
+      std::printf(" %12.2f %10ld %7.1fx", p, count, p / ours);
+    }
+    std::printf("\n");
+  };
+  for (const char* q : kSubstringQueries) one(q, true);
+  for (const char* q : kOtherQueries) one(q, false);
+}
+
+template <class Order>
+std::pair<double, double> time_sorts(nv::NamedPool& pool, const std::vector<nv::EntryId>& input, const Order& order,
+                                     int runs) {
+  std::vector<double> ours;
+  std::vector<nv::EntryId> check;
+  for (int i = 0; i < runs; ++i) {
+    std::vector<nv::EntryId> ids = input;
+    const auto t0 = Clock::now();
+    pool.execute([&] { return nv::sort_ids_cancellable(ids, order, nv::SortGeneration::load()); });
+    ours.push_back(ms_since(t0));
+    if (i == 0) check = std::move(ids);
+  }
+  std::vector<double> theirs;
+  for (int i = 0; i < std::max(1, runs / 3); ++i) {
+    std::vector<nv::EntryId> ids = input;
+    const auto t0 = Clock::now();
+    std::stable_sort(ids.begin(), ids.end(), [&](nv::EntryId a, nv::EntryId b) { return order(a, b) < 0; });
+    theirs.push_back(ms_since(t0));
+    if (i == 0 && ids != check) {
+      std::fprintf(stderr, "the parallel sort differs from std::stable_sort\n");
+      std::exit(1);
+    }
+  }
+  return {median(ours), median(theirs)};
+}
+
+void measure_sorts(Window& w, const nv::SharedIndex& index, const Options& o) {
+  // Every entry: the empty query. Alternating with Name makes every request
+  // sort anew (Name ascending costs nothing).
+  auto [all, first_ms] = w.run("", nv::SortKey::name, true, false, true);
+  std::printf("\nall %zu entries by the worker (request to result, median of %d)\n", all.ids->size(), o.runs);
+  for (nv::SortKey key : {nv::SortKey::path, nv::SortKey::size, nv::SortKey::extension, nv::SortKey::date_modified}) {
+    for (bool ascending : {true, false}) {
+      std::vector<double> times;
+      for (int i = 0; i < o.runs; ++i) {
+        w.run("", nv::SortKey::name, true, false, false);
+        times.push_back(w.run("", key, ascending, false, false).second);
+      }
+      std::printf("  %-14s %-10s %9.2f ms\n", std::string(nv::sort_key_label(key)).c_str(),
+                  ascending ? "ascending" : "descending", median(times));
+    }
+  }
+  {
+    std::vector<double> times;
+    for (int i = 0; i < o.runs; ++i) times.push_back(w.run("", nv::SortKey::name, true, true, true).second);
+    std::printf("  %-25s %9.2f ms (match + group)\n", "grouped, by Name", median(times));
+  }
+
+  nv::NamedPool pool("search-sort", nv::search_pool_threads(nv::processor_count()));
+  std::printf("\nsort alone: ResultSorter on %u threads vs single-threaded std::stable_sort, same ids and comparison\n",
+              pool.threads());
+  auto lock = index->read();
+  const nv::IndexStore& s = *lock;
+  const std::vector<nv::EntryId>& ids = *all.ids;
+  auto report = [&](const char* label, std::pair<double, double> t, double extra) {
+    std::printf("  %-14s parallel %9.2f ms   std::stable_sort %9.2f ms   %5.1fx", label, t.first, t.second,
+                t.second / t.first);
+    if (extra > 0) std::printf("   (+%.2f ms path table)", extra);
+    std::printf("\n");
+  };
+  {
+    const auto t0 = Clock::now();
+    auto table = pool.execute([&] { return nv::build_parent_path_table(s, ids, nv::SortGeneration::load()); });
+    const double table_ms = ms_since(t0);
+    report("Path", time_sorts(pool, ids, nv::FolderOrderCmp{s, *table}, o.runs), table_ms);
+  }
+  report("Size", time_sorts(pool, ids, nv::SizeOrderCmp{s}, o.runs), 0);
+  report("Extension", time_sorts(pool, ids, nv::ExtensionOrderCmp{s}, o.runs), 0);
+  report("Date Modified", time_sorts(pool, ids, nv::DateOrderCmp{s}, o.runs), 0);
+  // Name from the id order (the order a tail of new entries arrives in).
+  std::vector<nv::EntryId> by_id = ids;
+  std::sort(by_id.begin(), by_id.end());
+  report("Name (from ids)", time_sorts(pool, by_id, nv::NameOrderCmp{s}, o.runs), 0);
+}
+
+int write_paths(Window& w, const nv::SharedIndex& index, const Options& o) {
+  auto [r, ms] = w.run(o.write_query, nv::SortKey::name, true, false, true);
+  std::vector<std::string> paths;
+  {
+    auto lock = index->read();
+    paths.reserve(r.ids->size());
+    for (nv::EntryId id : *r.ids) paths.push_back(nv::entry_path(*lock, id));
+  }
+  std::sort(paths.begin(), paths.end());
+  std::ofstream out(o.write_file, std::ios::binary);
+  for (const auto& p : paths) out << p << '\n';
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", o.write_file.c_str());
+    return 1;
+  }
+  std::printf("\nwrote %zu paths of \"%s\" to %s\n", paths.size(), o.write_query.c_str(), o.write_file.c_str());
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: search_bench [--tree DIR | --synthetic N] [--runs K] [--plocate-db DB]\n"
+               "                    [--write-paths QUERY FILE] [--no-sorts]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--tree") {
+      const char* v = value();
+      if (!v) return usage();
+      o.tree = v;
+    } else if (a == "--synthetic") {
+      const char* v = value();
+      if (!v) return usage();
+      o.synthetic = std::strtoull(v, nullptr, 10);
+    } else if (a == "--runs") {
+      const char* v = value();
+      if (!v) return usage();
+      o.runs = std::max(1, std::atoi(v));
+    } else if (a == "--plocate-db") {
+      const char* v = value();
+      if (!v) return usage();
+      o.plocate_db = v;
+    } else if (a == "--write-paths") {
+      const char* q = value();
+      const char* f = value();
+      if (!q || !f) return usage();
+      o.write_query = q;
+      o.write_file = f;
+    } else if (a == "--no-sorts") {
+      o.sorts = false;
+    } else {
+      return usage();
+    }
+  }
+
+  auto t0 = Clock::now();
+  nv::IndexStore store;
+  if (!o.tree.empty()) {
+    struct stat st{};
+    if (::stat(o.tree.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "not a folder: %s\n", o.tree.c_str());
+      return 2;
+    }
+    store = walk_tree(o.tree);
+  } else {
+    store = synthetic_index(o.synthetic);
+  }
+  const double walk_ms = ms_since(t0);
+  t0 = Clock::now();
+  nv::refresh_name_order(store);
+  std::printf("index: %llu entries (%s) in %.0f ms, name order %.0f ms, search pool %u threads of %u processors\n",
+              static_cast<unsigned long long>(store.entry_total()), o.tree.empty() ? "synthetic" : o.tree.c_str(),
+              walk_ms, ms_since(t0), nv::search_pool_threads(nv::processor_count()), nv::processor_count());
+
+  nv::SharedIndex index = nv::make_shared_index(std::move(store));
+  Window w(index);
+  measure_queries(w, o);
+  if (o.sorts) measure_sorts(w, index, o);
+  if (!o.write_query.empty() || !o.write_file.empty()) return write_paths(w, index, o);
+  return 0;
+}
