@@ -42,8 +42,9 @@ inline std::string random_entry_name(std::mt19937_64& rng, bool folder) {
 }
 
 // `ordered` entries, then the name order, then `tail` more; about one entry in
-// `remove_one_in` is removed (files and small folders, before and after the
-// order was built), and a few filler holes are left in the tail.
+// `remove_one_in` is removed (files and folders with what they hold, before
+// and after the order was built), and a few filler holes are left. With
+// remove_one_in 0 nothing is removed and there are no holes.
 inline IndexStore make_random_index(std::uint64_t seed, std::size_t ordered, std::size_t tail,
                                     std::size_t remove_one_in = 25, bool build_order = true) {
   std::mt19937_64 rng(seed);
@@ -57,7 +58,7 @@ inline IndexStore make_random_index(std::uint64_t seed, std::size_t ordered, std
     for (std::size_t i = 0; i < count; ++i) {
       const bool folder = rng() % 6 == 0;
       const EntryId parent = folders[rng() % folders.size()];
-      if (!folder && rng() % 50 == 0) {
+      if (!folder && remove_one_in != 0 && rng() % 50 == 0) {
         // A filler hole: the next id is skipped and stays removed.
         s.insert_entry(static_cast<EntryId>(s.entry_total() + 1), random_entry_name(rng, false), parent, false,
                        sizes[rng() % std::size(sizes)], times[rng() % std::size(times)],
@@ -90,6 +91,8 @@ inline IndexStore make_random_index(std::uint64_t seed, std::size_t ordered, std
 }
 
 struct QueryParams {
+  QueryParams(std::string text = {}, std::uint64_t filter = 0, MatchOptions options = {}, bool fold = false)
+      : text(std::move(text)), filter(filter), options(options), fold(fold) {}
   std::string text;
   std::uint64_t filter = 0;
   MatchOptions options;

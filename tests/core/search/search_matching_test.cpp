@@ -14,6 +14,14 @@
 namespace nv {
 namespace {
 
+// A context with every field named.
+MatchContext make_context(const IndexStore& s, const QueryNode& q, std::uint64_t generation,
+                          const std::function<void(std::size_t)>* seam = nullptr,
+                          std::optional<PlainQuery> plain = std::nullopt, ParentSnapshot* snapshot = nullptr) {
+  return MatchContext{s,          q.kind() == QueryNodeKind::EmptyQuery, q,     static_cast<std::uint32_t>(s.entry_total()),
+                      generation, seam,                                  plain, snapshot};
+}
+
 class SearchMatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,8 +49,7 @@ TEST_F(SearchMatchingTest, NameOrderRangesGiveTheSameListByEitherWalk) {
   const std::size_t n = s.name_order().size();
   for (const char* text : {"", "a", "report", "!b", "rep*", "zzz"}) {
     const QueryNode q = compile_query(text, 0, {}, false);
-    const MatchContext ctx{s, q.kind() == QueryNodeKind::EmptyQuery, q,
-                           static_cast<std::uint32_t>(s.entry_total()), generation_, nullptr};
+    const MatchContext ctx = make_context(s, q, generation_);
     for (auto [start, end] : {std::pair<std::size_t, std::size_t>{0, n}, {0, n / 5}, {n / 3, n}, {100, 9000},
                               {n / 2, n / 2}, {n - 1, n}}) {
       auto got = pool.execute([&] { return match_name_order_range(ctx, start, end); });
@@ -54,7 +61,7 @@ TEST_F(SearchMatchingTest, NameOrderRangesGiveTheSameListByEitherWalk) {
 TEST_F(SearchMatchingTest, IdBlocksGiveTheMatchesInIdOrder) {
   const QueryNode q = compile_query("re", 0, {}, false);
   const auto total = static_cast<std::uint32_t>(s.entry_total());
-  const MatchContext ctx{s, false, q, total, generation_, nullptr};
+  const MatchContext ctx = make_context(s, q, generation_);
   for (std::uint32_t start : {0u, 1u, 8192u, total - 1, total, total + 5}) {
     std::vector<EntryId> want;
     for (EntryId id = start; id < total; ++id)
@@ -83,7 +90,7 @@ TEST_F(SearchMatchingTest, NewerRequestStopsMatchingWithinOneBlockPerThread) {
         bumped = true;
       }
     };
-    const MatchContext ctx{s, false, q, static_cast<std::uint32_t>(s.entry_total()), g, &seam};
+    const MatchContext ctx = make_context(s, q, g, &seam);
     pool.execute([&] {
       if (walk == 0) match_id_blocks(ctx, 0);
       if (walk == 1) match_name_order_range(ctx, 0, s.name_order().size());  // bitmap walk
@@ -107,8 +114,7 @@ TEST_F(SearchMatchingTest, SnapshotCoversEveryRecordAndStopsWhenStale) {
 
 TEST_F(SearchMatchingTest, MergeOfOrderedAndTailMatchesIsTheNameOrder) {
   const QueryNode q = compile_query("", 0, {}, false);
-  const auto total = static_cast<std::uint32_t>(s.entry_total());
-  const MatchContext ctx{s, true, q, total, generation_, nullptr};
+  const MatchContext ctx = make_context(s, q, generation_);
   auto r = match_name_order_range(ctx, 0, s.name_order().size());
   auto t = match_id_blocks(ctx, static_cast<std::uint32_t>(s.sorted_until()));
   std::sort(t.begin(), t.end(), [&](EntryId a, EntryId b) { return compare_by_name(s, a, b) < 0; });
@@ -137,8 +143,8 @@ TEST_F(SearchMatchingTest, PlainQueriesMatchExactlyAsTheTree) {
     EXPECT_EQ(plain.has_value(), c.plain) << c.text << " " << describe_query(q);
     if (!plain) continue;
     const auto total = static_cast<std::uint32_t>(s.entry_total());
-    const MatchContext tree{s, false, q, total, generation_, nullptr};
-    const MatchContext fast{s, false, q, total, generation_, nullptr, plain};
+    const MatchContext tree = make_context(s, q, generation_);
+    const MatchContext fast = make_context(s, q, generation_, nullptr, plain);
     for (EntryId id = 0; id < total; ++id)
       ASSERT_EQ(entry_matches(fast, id), entry_matches(tree, id)) << c.text << " id " << id << " " << s.name(id);
   }
@@ -152,7 +158,7 @@ TEST_F(SearchMatchingTest, BlocksThatWalkIdsWriteTheSnapshot) {
   ParentSnapshot snap;
   snap.parents.assign(total, 7);
   snap.folder_flags.assign(total, 9);
-  const MatchContext ctx{s, false, q, total, generation_, nullptr, std::nullopt, &snap};
+  const MatchContext ctx = make_context(s, q, generation_, nullptr, std::nullopt, &snap);
   ASSERT_TRUE(name_order_range_walks_ids(ctx, 0, s.name_order().size()));
   EXPECT_FALSE(name_order_range_walks_ids(ctx, 0, 100));
   match_name_order_range(ctx, 0, s.name_order().size());

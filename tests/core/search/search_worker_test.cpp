@@ -205,7 +205,6 @@ TEST_F(SearchWorkerTest, IndexWithoutNameOrderGivesMatchesSortedByName) {
 TEST_F(SearchWorkerTest, EmptyQueryWithoutRemovedEntriesIsTheNameOrderThenTheTail) {
   SharedIndex index = make_shared_index(test::make_random_index(9, 9000, 3000, /*remove_one_in=*/0));
   const IndexStore& s = *index->read();
-  // Filler holes aside (they are removed records), nothing is removed.
   Window w(index);
   SearchResult r = w.run({}, {});
   std::vector<EntryId> tail;
@@ -215,7 +214,8 @@ TEST_F(SearchWorkerTest, EmptyQueryWithoutRemovedEntriesIsTheNameOrderThenTheTai
   std::vector<EntryId> want;
   std::merge(s.name_order().begin(), s.name_order().end(), tail.begin(), tail.end(), std::back_inserter(want),
              [&](EntryId a, EntryId b) { return compare_by_name(s, a, b) < 0; });
-  if (s.removed_count() == 0) EXPECT_EQ(*r.ids, want);
+  ASSERT_EQ(s.removed_count(), 0u);
+  EXPECT_EQ(*r.ids, want);
   expect_result(s, r, {}, {});
 }
 
@@ -301,13 +301,21 @@ TEST_F(SearchWorkerTest, OutdatedRequestGivesNoResultAndNoRepaint) {
   SharedIndex index = make_shared_index(test::make_random_index(19, 2000, 100));
   Window w(index);
   w.run({"a"}, {});
+  // The repaint request follows the send; wait for it.
+  for (int i = 0; i < 500 && w.repaints.load() == 0; ++i) std::this_thread::sleep_for(10ms);
   const int repaints = w.repaints.load();
   EXPECT_EQ(repaints, 1);
 
-  // Generation g is outdated before the worker takes it.
-  const std::uint64_t g = w.send({"b"}, {}, SearchRequestKind::query_changed);
-  auto stale_progress = w.last_progress;
-  SortGeneration::store(g + 1);
+  // Generation g is outdated before the worker can do anything for it (a
+  // writer holds the index meanwhile, so the worker checks again after it).
+  std::uint64_t g = 0;
+  std::shared_ptr<IndexProgress> stale_progress;
+  {
+    auto writer = index->write();
+    g = w.send({"b"}, {}, SearchRequestKind::query_changed);
+    stale_progress = w.last_progress;
+    SortGeneration::store(g + 1);
+  }
   EXPECT_FALSE(w.worker.receive_for(300ms).has_value());
   EXPECT_FALSE(stale_progress->finished.load());
   EXPECT_EQ(w.repaints.load(), repaints);
@@ -472,8 +480,12 @@ TEST_F(SearchWorkerTest, SearchesRunWhileWritersChangeTheIndex) {
     std::vector<EntryId> ascending = *r.ids;
     if (!o.ascending) std::reverse(ascending.begin(), ascending.end());
     for (size_t k = 1; k < ascending.size(); ++k) {
-      if (o.key == SortKey::size) ASSERT_LE(compare_by_size(*s, ascending[k - 1], ascending[k]), 0);
-      if (o.key == SortKey::name && !o.group) ASSERT_LT(compare_by_name(*s, ascending[k - 1], ascending[k]), 0);
+      if (o.key == SortKey::size) {
+        ASSERT_LE(compare_by_size(*s, ascending[k - 1], ascending[k]), 0);
+      }
+      if (o.key == SortKey::name && !o.group) {
+        ASSERT_LT(compare_by_name(*s, ascending[k - 1], ascending[k]), 0);
+      }
     }
   }
   stop = true;
