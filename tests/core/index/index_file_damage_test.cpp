@@ -126,6 +126,15 @@ TEST(IndexFileDamage, TableOfDamagedFiles) {
   for (const Case& c : cases) EXPECT_EQ(want_text(outcome(c.bytes)), want_text(c.want)) << c.what;
 }
 
+TEST(IndexFileDamage, CheckingFormAcceptsLengthZeroWithAnyReference) {
+  IndexStore empty;
+  EXPECT_TRUE(string_ref_is_valid(empty, 0xFFFFFFFFu, 0));
+  EXPECT_FALSE(string_ref_is_valid(empty, 0, 1));
+  SmallFile f;
+  EXPECT_TRUE(string_ref_is_valid(f.store, (7u << kStringRefOffsetBits) | 12345, 0));
+  EXPECT_EQ(decode_string_ref(f.store, 0xFFFFFFFFu, 0), "");
+}
+
 TEST(IndexFileDamage, FlagBytesReadAsOne) {
   SmallFile f;
   std::string b = with<std::uint8_t>(f.bytes, f.record(2, disk_record::is_folder), 7);
