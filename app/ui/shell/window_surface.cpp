@@ -44,12 +44,8 @@ struct WindowSurface::Callbacks {
 
   static void key(GLFWwindow* w, int key, int scancode, int action, int mods) {
     with_context(w, [&](WindowSurface* self) {
-      auto& pressed = self->pressed_since_frame_;
-      if (action == GLFW_PRESS) pressed.push_back(key);
-      if (action == GLFW_RELEASE && std::find(pressed.begin(), pressed.end(), key) != pressed.end()) {
-        self->held_releases_.push_back({key, scancode, mods});
-        return;
-      }
+      if (action == GLFW_PRESS) self->key_hold_.pressed(key);
+      if (action == GLFW_RELEASE && self->key_hold_.hold_release({key, scancode, mods})) return;
       ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
     });
   }
@@ -200,7 +196,7 @@ void WindowSurface::begin_frame() {
   }
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
-  pressed_since_frame_.clear();
+  key_hold_.frame_started();
 }
 
 void WindowSurface::end_frame(bool present, RgbaImage* capture) {
@@ -235,10 +231,9 @@ void WindowSurface::end_frame(bool present, RgbaImage* capture) {
 }
 
 void WindowSurface::flush_held_releases() {
-  if (held_releases_.empty()) return;
-  std::vector<HeldRelease> held;
-  held.swap(held_releases_);
-  for (const HeldRelease& r : held) ImGui_ImplGlfw_KeyCallback(window_, r.key, r.scancode, GLFW_RELEASE, r.mods);
+  std::vector<KeyEvent> held = key_hold_.take_held();
+  if (held.empty()) return;
+  for (const KeyEvent& r : held) ImGui_ImplGlfw_KeyCallback(window_, r.key, r.scancode, GLFW_RELEASE, r.mods);
   ++g_event_serial;  // the release needs a frame of its own
 }
 

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/shell/key_release_hold.h"
+
 struct GLFWwindow;
 struct ImGuiContext;
 
@@ -89,12 +91,7 @@ class WindowSurface {
   bool in_frame_ = false;
   GLFWwindow* previous_window_ = nullptr;
   ImGuiContext* previous_context_ = nullptr;
-
-  struct HeldRelease {
-    int key, scancode, mods;
-  };
-  std::vector<int> pressed_since_frame_;
-  std::vector<HeldRelease> held_releases_;
+  KeyReleaseHold key_hold_;
 };
 
 }  // namespace nv
