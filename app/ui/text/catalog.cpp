@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -20,8 +21,11 @@ const std::string_view* TranslationCatalog::find(std::string_view context,
   return it == entries.end() ? nullptr : &it->second;
 }
 
-std::expected<TranslationCatalog, std::string> parse_catalog(std::string_view text) {
-  TranslationCatalog catalog;
+namespace {
+
+// Fills `catalog`; returns the error text, or nothing. (Filling in place keeps
+// the map out of std::expected's move, which GCC 12 misreads in Release builds.)
+std::optional<std::string> parse_into(std::string_view text, TranslationCatalog& catalog) {
   size_t line_number = 0;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -43,27 +47,34 @@ std::expected<TranslationCatalog, std::string> parse_catalog(std::string_view te
       translation = line.substr(tab2 + 1);
     }
     if (!three || source.empty() || translation.empty()) {
-      return std::unexpected(
-          fmt::format("catalog line {} must have three columns and nonempty text", line_number));
+      return fmt::format("catalog line {} must have three columns and nonempty text", line_number);
     }
     CatalogKey key{line.substr(0, tab1), source};
     if (!catalog.entries.emplace(key, translation).second) {
-      return std::unexpected(fmt::format("duplicate source/context at line {}", line_number));
+      return fmt::format("duplicate source/context at line {}", line_number);
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<TranslationCatalog, std::string> parse_catalog(std::string_view text) {
+  TranslationCatalog catalog;
+  if (auto error = parse_into(text, catalog)) return std::unexpected(std::move(*error));
   return catalog;
 }
 
 const TranslationCatalog& arabic_catalog() {
-  static const TranslationCatalog catalog = [] {
-    auto parsed = parse_catalog(embedded_arabic_catalog_text());
-    if (!parsed) {
-      std::fprintf(stderr, "invalid embedded Arabic catalog: %s\n", parsed.error().c_str());
+  static const TranslationCatalog* catalog = [] {
+    auto* parsed = new TranslationCatalog();  // lives as long as the process
+    if (auto error = parse_into(embedded_arabic_catalog_text(), *parsed)) {
+      std::fprintf(stderr, "invalid embedded Arabic catalog: %s\n", error->c_str());
       std::abort();
     }
-    return std::move(*parsed);
+    return parsed;
   }();
-  return catalog;
+  return *catalog;
 }
 
 }  // namespace nv
