@@ -1,5 +1,6 @@
 #include "ui/text/tr.h"
 
+#include "ui/text/bidi_controls.h"
 #include "ui/text/catalog.h"
 #include "ui/text/language.h"
 
@@ -53,7 +54,9 @@ std::string isolate_ltr(std::string_view value) {
   std::string out;
   out.reserve(value.size() + 6);
   out.append("\u2066");
-  out.append(value);
+  // A name's own formatting characters could close this isolate early (a
+  // stray U+2069) and reorder the sentence around it; they become inert.
+  out.append(neutralize_bidi_controls(value));
   out.append("\u2069");
   return out;
 }

@@ -82,5 +82,15 @@ TEST_F(TrTest, IsolateLtrOnlyInRightToLeft) {
   EXPECT_EQ(isolated.size(), std::string("/home/user/a.txt").size() + 6);
 }
 
+// A name holding its own isolate terminator must not end the program's isolate
+// early (which would let the rest of the name reorder the sentence).
+TEST_F(TrTest, IsolateLtrKeepsANamesFormattingCharactersInert) {
+  set_ui_language(UiLanguage::arabic);
+  std::string isolated = isolate_ltr("evil\u2069\u202Egpj.exe");
+  EXPECT_EQ(isolated, "\u2066evil\u2060\u2060gpj.exe\u2069");
+  set_ui_language(UiLanguage::english);
+  EXPECT_EQ(isolate_ltr("evil\u2069"), "evil\u2069");
+}
+
 }  // namespace
 }  // namespace nv
