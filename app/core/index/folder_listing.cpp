@@ -58,8 +58,41 @@ std::string name_text(const char* raw, size_t len) {
   return is_valid_utf8(bytes) ? std::string(bytes) : lossy_utf8(bytes);
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
+// Reads the entries of an open folder with getdents64 into a buffer of the
+// thread's own: no DIR stream, so none of the fstat and fcntl calls that
+// fdopendir makes for every folder.
+class FolderEntries {
+ public:
+  explicit FolderEntries(int fd) : fd_(fd) {
+    thread_local std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
+    buf_ = buffer.get();
+  }
+  ~FolderEntries() { ::close(fd_); }
+  FolderEntries(const FolderEntries&) = delete;
+  FolderEntries& operator=(const FolderEntries&) = delete;
+
+  int fd() const { return fd_; }
+
+  // The next entry; nullptr at the end, or on an error with errno set
+  // (errno is 0 at the end).
+  const struct dirent64* next() {
+    if (pos_ == end_) {
+      errno = 0;
+      ssize_t n = ::getdents64(fd_, buf_, kBufferBytes);
+      if (n <= 0) return nullptr;
+      pos_ = 0;
+      end_ = static_cast<size_t>(n);
+    }
+    auto* e = reinterpret_cast<const struct dirent64*>(buf_ + pos_);
+    pos_ += e->d_reclen;
+    return e;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  int fd_;
+  char* buf_ = nullptr;
+  size_t pos_ = 0, end_ = 0;
 };
 
 }  // namespace
@@ -104,20 +137,14 @@ Result<std::vector<ListedChild>> list_folder(std::string_view path, const Exclus
   // The path as given, bytes and all: a folder whose own name is not UTF-8 is
   // opened by its real name, not by the replaced text.
   const std::string raw_path(path);
-  int fd = ::open(raw_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(raw_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(IoError::from_errno(errno, raw_path));
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-  if (!dir) {
-    int err = errno;
-    ::close(fd);
-    return fail(IoError::from_errno(err, raw_path));
-  }
+  FolderEntries entries(fd);
 
   NetworkMounts mounts;  // fetched at the first child folder
   while (true) {
     if (auto r = pause_wait(progress); !r) return fail(r.error());
-    errno = 0;
-    const struct dirent* e = ::readdir(dir.get());
+    const struct dirent64* e = entries.next();
     if (e == nullptr) {
       if (errno != 0) return fail(IoError::from_errno(errno, raw_path));
       break;

@@ -43,12 +43,19 @@ void for_each_mount_line(std::string_view table, F&& f) {
   }
 }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(s.size());
   size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
+  while (true) {
+    size_t at = s.find(from, pos);
+    if (at == std::string_view::npos) break;
+    out.append(s.substr(pos, at - pos));
+    out.append(to);
+    pos = at + from.size();
   }
+  out.append(s.substr(pos));
+  return out;
 }
 
 bool is_existing_folder(const std::string& path) {
@@ -59,13 +66,11 @@ bool is_existing_folder(const std::string& path) {
 }  // namespace
 
 std::string unescape_mount_point(std::string_view field) {
-  std::string s(field);
   // In this order, so "\134" followed by "040" stays a backslash and "040".
-  replace_all(s, "\\040", " ");
-  replace_all(s, "\\011", "\t");
-  replace_all(s, "\\012", "\n");
-  replace_all(s, "\\134", "\\");
-  return s;
+  std::string s = replace_all(field, "\\040", " ");
+  s = replace_all(s, "\\011", "\t");
+  s = replace_all(s, "\\012", "\n");
+  return replace_all(s, "\\134", "\\");
 }
 
 bool is_local_disk_fs_type(std::string_view type) {
@@ -138,7 +143,18 @@ NetworkMounts NetworkMountCache::get() {
 NetworkMounts network_mount_points() {
   static NetworkMountCache cache([] { return read_proc_text("/proc/self/mounts"); },
                                  [] { return std::chrono::steady_clock::now(); });
-  return cache.get();
+  // Every listing asks; a scan lists hundreds of thousands of folders from
+  // eight threads. Each thread keeps the set it got for one second, so the
+  // shared mutex is taken about once per second per thread instead of once
+  // per folder; the answer stays at most 61 seconds old.
+  thread_local NetworkMounts mine;
+  thread_local std::chrono::steady_clock::time_point fetched{};
+  const auto now = std::chrono::steady_clock::now();
+  if (!mine || now - fetched >= std::chrono::seconds(1)) {
+    mine = cache.get();
+    fetched = now;
+  }
+  return mine;
 }
 
 std::optional<std::string> read_proc_text(const char* path) {

@@ -82,7 +82,8 @@ class NetworkMountCache {
   NetworkMounts set_;
 };
 
-// The process-wide cache's set: at most 60 seconds old.
+// The process-wide cache's set: at most 61 seconds old (each thread keeps the
+// set it was handed for a second before it asks the cache again).
 NetworkMounts network_mount_points();
 
 // Reads a whole text file such as /proc/mounts (whose size stat does not

@@ -119,7 +119,8 @@ std::expected<std::string, std::string> scan_benchmark_report(std::span<const st
                      o.limit_mb, yes_no(p.memory_limit_reached.load()));
 
   if (o.count_ext) {
-    const std::string suffix = "." + to_lower(*o.count_ext);
+    std::string suffix = ".";
+    suffix += to_lower(*o.count_ext);
     std::uint64_t names;
     {
       auto r = run.index->read();

@@ -37,17 +37,28 @@ class BatchChannel {
  public:
   explicit BatchChannel(size_t capacity) : capacity_(capacity) {}
 
+  // Wakes the collector only when it sleeps, and a sender only when one
+  // waits: most sends and receives then take the mutex and nothing more.
   void send(RowBatch b) {
     std::unique_lock lk(mu_);
-    not_full_.wait(lk, [&] { return queue_.size() < capacity_; });
+    if (queue_.size() >= capacity_) {
+      ++senders_waiting_;
+      not_full_.wait(lk, [&] { return queue_.size() < capacity_; });
+      --senders_waiting_;
+    }
     queue_.push_back(std::move(b));
+    const bool wake = receiver_waiting_;
     lk.unlock();
-    not_empty_.notify_one();
+    if (wake) not_empty_.notify_one();
   }
   // Waits for a batch; nothing once closed and empty.
   std::optional<RowBatch> recv() {
     std::unique_lock lk(mu_);
-    not_empty_.wait(lk, [&] { return !queue_.empty() || closed_; });
+    if (queue_.empty() && !closed_) {
+      receiver_waiting_ = true;
+      not_empty_.wait(lk, [&] { return !queue_.empty() || closed_; });
+      receiver_waiting_ = false;
+    }
     return pop(lk);
   }
   std::optional<RowBatch> try_recv() {
@@ -67,14 +78,17 @@ class BatchChannel {
     if (queue_.empty()) return std::nullopt;
     RowBatch b = std::move(queue_.front());
     queue_.pop_front();
+    const bool wake = senders_waiting_ > 0;
     lk.unlock();
-    not_full_.notify_one();
+    if (wake) not_full_.notify_one();
     return b;
   }
   std::mutex mu_;
   std::condition_variable not_full_, not_empty_;
   std::deque<RowBatch> queue_;
   size_t capacity_;
+  size_t senders_waiting_ = 0;
+  bool receiver_waiting_ = false;
   bool closed_ = false;
 };
 
