@@ -1,5 +1,5 @@
-// Search speed through the real search worker: builds an index (from a folder
-// tree, or a synthetic one), sends a fixed list of queries through the worker
+// Search speed through the real search worker: builds an index (a saved
+// index.bin, a folder tree scanned by the scan pipeline, or a synthetic one), sends a fixed list of queries through the worker
 // as the window does, and prints for each its match count and the median time
 // from sending the request to receiving the result. Then it measures the
 // orders: every entry sorted by Path, Size, Extension and Date Modified, by the
@@ -8,15 +8,18 @@
 //
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build/release search_bench
 //   build/release/search_bench --tree DIR [--runs 7] [--plocate-db DB] [--write-paths QUERY FILE]
+//   build/release/search_bench --index index.bin
 //   build/release/search_bench --synthetic 2000000
 //
-// --tree DIR          walk DIR (symbolic links are entries, never followed) into a fresh index
+// --tree DIR          scan DIR into a fresh index (the scan benchmark's pipeline, no exclusions)
+// --index FILE        load a saved index.bin instead
 // --synthetic N       a synthetic index of N names instead (the default, N = 2,000,000)
 // --runs K            requests per measurement; the median is printed (default 7)
 // --plocate-db DB     also time `plocate -d DB -i -b QUERY` for every substring query (output
 //                     to /dev/null) and print its match count and the ratio
 // --write-paths Q F   write the full paths of query Q's results to F, one per line, sorted by bytes
 // --no-sorts          skip the order measurements
+// --no-queries        skip the query measurements
 // Timings are printed, never checked: the program fails only on bad arguments or I/O errors.
 
 #include <dirent.h>
@@ -39,7 +42,9 @@
 
 #include "core/base/thread_pool.h"
 #include "core/index/entry_names.h"
+#include "core/index/index_file.h"
 #include "core/index/index_store.h"
+#include "core/index/scan_pipeline.h"
 #include "core/index/name_order.h"
 #include "core/index/shared_index.h"
 #include "core/search/parent_path_table.h"
@@ -64,37 +69,6 @@ double median(std::vector<double> v) {
 }
 
 // ---- Building the index -----------------------------------------------------
-
-// A plain single-threaded walk, folder by folder, children inserted together as
-// a scan merges a listing. Entries that cannot be read are skipped.
-nv::IndexStore walk_tree(const std::string& root) {
-  nv::IndexStore s;
-  struct stat st{};
-  const std::int64_t root_time = ::stat(root.c_str(), &st) == 0 ? st.st_mtime : nv::kMissingTime;
-  std::vector<std::pair<nv::EntryId, std::string>> folders;
-  folders.emplace_back(s.insert_entry_next(root, nv::kNoEntry, true, 0, root_time), root);
-  while (!folders.empty()) {
-    auto [id, path] = std::move(folders.back());
-    folders.pop_back();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      ::close(fd);
-      continue;
-    }
-    while (dirent* e = ::readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      const bool folder = S_ISDIR(st.st_mode);
-      const nv::EntryId child = s.insert_entry_next(e->d_name, id, folder, folder ? 0 : std::uint64_t(st.st_size),
-                                                    st.st_mtime);
-      if (folder) folders.emplace_back(child, path.back() == '/' ? path + e->d_name : path + "/" + e->d_name);
-    }
-    ::closedir(dir);
-  }
-  return s;
-}
 
 struct Rng {
   std::uint64_t state = 0x2545F4914F6CDD1Dull;
@@ -222,12 +196,14 @@ std::pair<double, long> run_plocate(const std::string& db, const std::string& qu
 
 struct Options {
   std::string tree;
+  std::string index_file;
   std::size_t synthetic = 2000000;
   int runs = 7;
   std::string plocate_db;
   std::string write_query;
   std::string write_file;
   bool sorts = true;
+  bool queries = true;
 };
 
 // Substring queries first (compared with plocate), then other kinds.
@@ -359,8 +335,8 @@ int write_paths(Window& w, const nv::SharedIndex& index, const Options& o) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: search_bench [--tree DIR | --synthetic N] [--runs K] [--plocate-db DB]\n"
-               "                    [--write-paths QUERY FILE] [--no-sorts]\n");
+               "usage: search_bench [--tree DIR | --index FILE | --synthetic N] [--runs K] [--plocate-db DB]\n"
+               "                    [--write-paths QUERY FILE] [--no-sorts] [--no-queries]\n");
   return 2;
 }
 
@@ -375,6 +351,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return usage();
       o.tree = v;
+    } else if (a == "--index") {
+      const char* v = value();
+      if (!v) return usage();
+      o.index_file = v;
     } else if (a == "--synthetic") {
       const char* v = value();
       if (!v) return usage();
@@ -395,33 +375,50 @@ int main(int argc, char** argv) {
       o.write_file = f;
     } else if (a == "--no-sorts") {
       o.sorts = false;
+    } else if (a == "--no-queries") {
+      o.queries = false;
     } else {
       return usage();
     }
   }
 
   auto t0 = Clock::now();
-  nv::IndexStore store;
+  nv::SharedIndex index;
+  std::string source = "synthetic";
   if (!o.tree.empty()) {
     struct stat st{};
     if (::stat(o.tree.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       std::fprintf(stderr, "not a folder: %s\n", o.tree.c_str());
       return 2;
     }
-    store = walk_tree(o.tree);
+    index = nv::make_shared_index();
+    auto progress = nv::new_index_progress();
+    const std::vector<std::string> folders{o.tree};
+    nv::run_pipelined_index(index, *progress, nv::ExclusionMatcher{}, folders, {});
+    source = "scanned " + o.tree;
+  } else if (!o.index_file.empty()) {
+    auto loaded = nv::load_index_file(o.index_file, nullptr);
+    if (!loaded) {
+      std::fprintf(stderr, "cannot load %s: %s\n", o.index_file.c_str(), loaded.error().message().c_str());
+      return 2;
+    }
+    index = nv::make_shared_index(std::move(*loaded));
+    source = "loaded " + o.index_file;
   } else {
-    store = synthetic_index(o.synthetic);
+    nv::IndexStore store = synthetic_index(o.synthetic);
+    nv::refresh_name_order(store);
+    index = nv::make_shared_index(std::move(store));
   }
-  const double walk_ms = ms_since(t0);
-  t0 = Clock::now();
-  nv::refresh_name_order(store);
-  std::printf("index: %llu entries (%s) in %.0f ms, name order %.0f ms, search pool %u threads of %u processors\n",
-              static_cast<unsigned long long>(store.entry_total()), o.tree.empty() ? "synthetic" : o.tree.c_str(),
-              walk_ms, ms_since(t0), nv::search_pool_threads(nv::processor_count()), nv::processor_count());
+  {
+    auto r = index->read();
+    std::printf("index: %llu entries (%s, sorted_until %llu) in %.0f ms; search pool %u threads of %u processors\n",
+                static_cast<unsigned long long>(r->entry_total()), source.c_str(),
+                static_cast<unsigned long long>(r->sorted_until()), ms_since(t0),
+                nv::search_pool_threads(nv::processor_count()), nv::processor_count());
+  }
 
-  nv::SharedIndex index = nv::make_shared_index(std::move(store));
   Window w(index);
-  measure_queries(w, o);
+  if (o.queries) measure_queries(w, o);
   if (o.sorts) measure_sorts(w, index, o);
   if (!o.write_query.empty() || !o.write_file.empty()) return write_paths(w, index, o);
   return 0;

@@ -48,14 +48,27 @@ std::optional<GroupedMatches> group_identical_files(const IndexStore& s, std::sp
   std::unordered_map<std::uint64_t, SizeSlot> table;
 
   const std::size_t n = matches.size();
+  // The walk reads the record and name of every id in list order, which is
+  // random memory order: ask for them a few ids ahead.
+  auto prefetch = [&](std::size_t p) {
+    if (p + 16 < n) __builtin_prefetch(&s.record(matches[p + 16]));
+    if (p + 8 < n) {
+      const EntryRecord& r = s.record(matches[p + 8]);
+      const std::uint32_t pool = r.name_ref >> kStringRefOffsetBits;
+      if (pool < s.pools().pool_count())
+        __builtin_prefetch(s.pools().pool_bytes(pool).data() + (r.name_ref & kStringRefOffsetMask));
+    }
+  };
   std::size_t m = 0;
   while (m < n) {
     // One run of equal names (as stored).
     if (!SortGeneration::is_current(generation)) return std::nullopt;
+    prefetch(m);
     const std::string_view name = s.name(matches[m]);
     std::size_t end = m + 1;
     while (end < n) {
       if (end % kSortBlock == 0 && !SortGeneration::is_current(generation)) return std::nullopt;
+      prefetch(end);
       if (s.name(matches[end]) != name) break;
       ++end;
     }

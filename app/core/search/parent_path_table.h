@@ -42,6 +42,11 @@ class ParentPathTable {
   // REQUIRES: contains(parent); there is no fallback for a missing parent.
   std::uint32_t rank(EntryId parent) const { return parent == kNoEntry ? none_rank_ : ranks_[parent]; }
 
+  // A cache hint for rank(parent).
+  void prefetch_rank(EntryId parent) const {
+    if (parent != kNoEntry) __builtin_prefetch(&ranks_[parent]);
+  }
+
   // Whether the table holds the parent (kNoEntry included).
   bool contains(EntryId parent) const;
   // The lower-cased path of the parent folder; empty for kNoEntry.

@@ -61,6 +61,18 @@ constexpr bool sort_key_can_tie(SortKey key) { return key == SortKey::size || ke
 namespace order_detail {
 inline int three_way_id(EntryId a, EntryId b) { return a < b ? -1 : (a > b ? 1 : 0); }
 inline int three_way_i64(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// Cache hints for the sorter: a comparison of ids spread over a large index
+// mostly waits for memory, so the sorter asks for the record of an id a few
+// steps ahead (far) and, once that has arrived, for the name bytes it points
+// to (near). Hints only; they change no result.
+inline void prefetch_record(const IndexStore& s, EntryId id) { __builtin_prefetch(&s.record(id)); }
+inline void prefetch_lower_name(const IndexStore& s, EntryId id) {
+  const EntryRecord& r = s.record(id);
+  const std::uint32_t pool = r.lower_ref >> kStringRefOffsetBits;
+  if (pool < s.pools().pool_count())
+    __builtin_prefetch(s.pools().pool_bytes(pool).data() + (r.lower_ref & kStringRefOffsetMask));
+}
 }  // namespace order_detail
 
 // Name: lower-cased names, then names as stored, then the smaller id. Total; the
@@ -123,30 +135,45 @@ inline int compare_by_group(const IndexStore& s, EntryId a, EntryId b) {
 
 // ---- The comparisons as order objects for the sorter ------------------------
 
+// Each also tells the sorter what a comparison will read (prefetch_far: the
+// record; prefetch_near: what the record points to), see result_sorter.h.
+
 struct NameOrderCmp {
   const IndexStore& s;
   int operator()(EntryId a, EntryId b) const { return compare_by_name(s, a, b); }
+  void prefetch_far(EntryId id) const { order_detail::prefetch_record(s, id); }
+  void prefetch_near(EntryId id) const { order_detail::prefetch_lower_name(s, id); }
 };
 struct SizeOrderCmp {
   const IndexStore& s;
   int operator()(EntryId a, EntryId b) const { return compare_by_size(s, a, b); }
+  void prefetch_far(EntryId id) const { order_detail::prefetch_record(s, id); }
+  void prefetch_near(EntryId) const {}
 };
 struct DateOrderCmp {
   const IndexStore& s;
   int operator()(EntryId a, EntryId b) const { return compare_by_date(s, a, b); }
+  void prefetch_far(EntryId id) const { order_detail::prefetch_record(s, id); }
+  void prefetch_near(EntryId) const {}
 };
 struct ExtensionOrderCmp {
   const IndexStore& s;
   int operator()(EntryId a, EntryId b) const { return compare_by_extension(s, a, b); }
+  void prefetch_far(EntryId id) const { order_detail::prefetch_record(s, id); }
+  void prefetch_near(EntryId id) const { order_detail::prefetch_lower_name(s, id); }
 };
 struct FolderOrderCmp {
   const IndexStore& s;
   const ParentPathTable& table;
   int operator()(EntryId a, EntryId b) const { return compare_by_folder(s, table, a, b); }
+  void prefetch_far(EntryId id) const { order_detail::prefetch_record(s, id); }
+  void prefetch_near(EntryId id) const { table.prefetch_rank(s.record(id).parent); }
 };
 struct GroupOrderCmp {
   const IndexStore& s;
   int operator()(EntryId a, EntryId b) const { return compare_by_group(s, a, b); }
+  void prefetch_far(EntryId id) const { order_detail::prefetch_record(s, id); }
+  void prefetch_near(EntryId) const {}
 };
 
 }  // namespace nv

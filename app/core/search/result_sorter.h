@@ -58,6 +58,28 @@ constexpr std::size_t sort_block_count(std::size_t n) { return (n + kSortBlock -
 
 namespace sorter_detail {
 
+// Orders that can say what a comparison will read (result_orders.h). Ids are
+// spread over a large index, so a comparison mostly waits for memory; asking
+// ahead lets those waits overlap.
+template <class Order>
+concept Prefetching = requires(const Order& o, EntryId id) {
+  o.prefetch_far(id);
+  o.prefetch_near(id);
+};
+
+// How far ahead: the record of the id `kFar` places on, and what the record
+// points to for the id `kNear` places on (its record has arrived by then).
+inline constexpr std::size_t kFar = 16;
+inline constexpr std::size_t kNear = 8;
+
+template <class Order>
+inline void prefetch_ahead(const Order& order, const EntryId* ids, std::size_t i, std::size_t end) {
+  if constexpr (Prefetching<Order>) {
+    if (i + kFar < end) order.prefetch_far(ids[i + kFar]);
+    if (i + kNear < end) order.prefetch_near(ids[i + kNear]);
+  }
+}
+
 // Runs f(b) for every block b in [0, blocks) on the current arena's threads,
 // one block per task so that every block makes its own check.
 template <class F>
@@ -81,6 +103,18 @@ template <class Order>
 void stable_sort_range(EntryId* first, EntryId* last, const Order& order) {
   const std::size_t n = static_cast<std::size_t>(last - first);
   if (n < 2) return;
+  if constexpr (Prefetching<Order>) {
+    for (std::size_t i = 0; i < std::min(n, kFar); ++i) order.prefetch_far(first[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kFar < n) order.prefetch_far(first[i + kFar]);
+      order.prefetch_near(first[i]);
+    }
+  }
+  // A block already in order (common when a nearly ordered list is sorted
+  // again, as grouping's output is) costs one pass of comparisons.
+  bool ordered = true;
+  for (std::size_t i = 1; i < n && ordered; ++i) ordered = order(first[i - 1], first[i]) <= 0;
+  if (ordered) return;
   if (n <= 20) {
     for (std::size_t i = 1; i < n; ++i) {
       const EntryId v = first[i];
@@ -124,14 +158,22 @@ void merge_piece(std::span<const EntryId> left, std::span<const EntryId> right, 
                  EntryId* out, const Order& order) {
   std::size_t i = merge_split(left, right, k, order);
   std::size_t j = k - i;
+  if constexpr (Prefetching<Order>) {
+    for (std::size_t d = 0; d <= kFar; ++d) {
+      if (i + d < left.size()) order.prefetch_far(left[i + d]);
+      if (j + d < right.size()) order.prefetch_far(right[j + d]);
+    }
+  }
   for (std::size_t o = 0; o < m; ++o) {
     if (i == left.size()) {
       out[o] = right[j++];
     } else if (j == right.size()) {
       out[o] = left[i++];
     } else if (order(left[i], right[j]) > 0) {
+      prefetch_ahead(order, right.data(), j, right.size());
       out[o] = right[j++];
     } else {
+      prefetch_ahead(order, left.data(), i, left.size());
       out[o] = left[i++];
     }
   }
@@ -151,8 +193,10 @@ bool sort_block_is_ordered(std::span<const EntryId> ids, std::size_t b, const Or
   const std::size_t a = b * kSortBlock;
   const std::size_t end = std::min(ids.size(), a + kSortBlock);
   if (a > 0 && order(ids[a - 1], ids[a]) > 0) return false;
-  for (std::size_t i = a + 1; i < end; ++i)
+  for (std::size_t i = a + 1; i < end; ++i) {
+    sorter_detail::prefetch_ahead(order, ids.data(), i, end);
     if (order(ids[i - 1], ids[i]) > 0) return false;
+  }
   return true;
 }
 

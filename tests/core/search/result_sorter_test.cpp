@@ -26,6 +26,21 @@ struct KeyOrder {
   }
 };
 
+// The same order, taking cache hints as the index orders do; every hint must
+// name an id of the list being sorted.
+struct HintedKeyOrder {
+  KeyOrder base;
+  std::atomic<std::uint64_t>* hints;
+  std::atomic<std::uint64_t>* bad_hints;
+  int operator()(EntryId a, EntryId b) const { return base(a, b); }
+  void prefetch_far(EntryId id) const { note(id); }
+  void prefetch_near(EntryId id) const { note(id); }
+  void note(EntryId id) const {
+    hints->fetch_add(1, std::memory_order_relaxed);
+    if (id >= base.keys->size()) bad_hints->fetch_add(1, std::memory_order_relaxed);
+  }
+};
+
 // Counts comparisons, and raises SortGeneration (as a newer request would)
 // once `bump_at` comparisons were made; counts those made after that.
 struct CountingOrder {
@@ -85,6 +100,21 @@ TEST_F(ResultSorterTest, EqualsStableSortForSizesAroundTheBlockGrid) {
       ASSERT_TRUE(ok) << "n=" << n << " distinct=" << distinct;
       ASSERT_EQ(ids, want) << "n=" << n << " distinct=" << distinct;
     }
+  }
+}
+
+TEST_F(ResultSorterTest, CacheHintsChangeNothingAndStayInsideTheList) {
+  NamedPool pool("search-sort", 4);
+  for (std::size_t n : {std::size_t{5}, std::size_t{8193}, std::size_t{70001}}) {
+    auto keys = random_keys(n, 300, n);
+    std::atomic<std::uint64_t> hints{0}, bad{0};
+    HintedKeyOrder order{KeyOrder{&keys}, &hints, &bad};
+    auto ids = shuffled_ids(n, 9);
+    auto want = reference_sort(ids, order.base);
+    ASSERT_TRUE(pool.execute([&] { return sort_ids_cancellable(ids, order, generation_); }));
+    EXPECT_EQ(ids, want) << n;
+    EXPECT_GT(hints.load(), 0u) << n;
+    EXPECT_EQ(bad.load(), 0u) << n;
   }
 }
 
