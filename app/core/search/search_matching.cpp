@@ -15,7 +15,14 @@ namespace {
 
 using sorter_detail::for_each_block;
 
-void note_snapshot(const MatchContext& ctx, std::size_t first, std::size_t end);
+// The snapshot positions of a record just matched.
+inline void note_snapshot(const MatchContext& ctx, EntryId id, const EntryRecord& r) {
+  if (ctx.snapshot == nullptr) return;
+  ctx.snapshot->parents[id] = r.parent;
+  ctx.snapshot->folder_flags[id] = r.is_folder;
+}
+
+bool record_matches(const MatchContext& ctx, EntryId id, const EntryRecord& r);
 
 // Whether a block may run; tells the test seam when it does.
 bool block_may_run(const MatchContext& ctx, std::size_t first) {
@@ -29,6 +36,18 @@ using MatchBits = std::vector<std::uint64_t>;
 
 bool bit_set(const MatchBits& bits, EntryId id) { return (bits[id >> 6] >> (id & 63)) & 1u; }
 
+// Calls f(id, record) for the ids of [first, end) in order. Records of one
+// chunk of the entry table lie side by side, so the walk steps a pointer and
+// looks a record up only where a chunk begins.
+template <class F>
+void for_each_record(const IndexStore& s, std::size_t first, std::size_t end, const F& f) {
+  const EntryRecord* r = nullptr;
+  for (std::size_t id = first; id < end; ++id, ++r) {
+    if (id == first || (id & ChunkedVec<EntryRecord>::kSlotMask) == 0) r = &s.record(static_cast<EntryId>(id));
+    f(static_cast<EntryId>(id), *r);
+  }
+}
+
 // Matches every id of [0, limit) into a bitmap, in parallel blocks of 8192 ids.
 // A block covers whole words (8192 is a multiple of 64), so blocks never write
 // the same word.
@@ -38,9 +57,10 @@ MatchBits match_bits_below(const MatchContext& ctx, std::uint32_t limit) {
     const std::size_t first = b * kSortBlock;
     if (!block_may_run(ctx, first)) return;
     const std::size_t end = std::min<std::size_t>(limit, first + kSortBlock);
-    for (std::size_t id = first; id < end; ++id)
-      if (entry_matches(ctx, static_cast<EntryId>(id))) bits[id >> 6] |= std::uint64_t{1} << (id & 63);
-    note_snapshot(ctx, first, end);
+    for_each_record(ctx.store, first, end, [&](EntryId id, const EntryRecord& r) {
+      if (record_matches(ctx, id, r)) bits[id >> 6] |= std::uint64_t{1} << (id & 63);
+      note_snapshot(ctx, id, r);
+    });
   });
   return bits;
 }
@@ -68,14 +88,22 @@ inline bool contains_short(std::string_view text, std::string_view needle) {
   return false;
 }
 
+// The bytes of a name reference of a record of the store. The store keeps
+// every record's references valid (the index file loader checks each one), so
+// the hot loop skips the checks that decode() makes for callers in general.
+inline std::string_view name_bytes(const IndexStore& s, StringRef ref, std::uint32_t len) {
+  if (len == 0) return {};
+  return {s.pools().pool_bytes(ref >> kStringRefOffsetBits).data() + (ref & kStringRefOffsetMask), len};
+}
+
 bool plain_matches(const PlainQuery& plain, const IndexStore& s, const EntryRecord& r) {
   const bool folder = r.is_folder != 0;
   for (const PlainSubstringTest& t : plain.tests) {
     bool hit = false;
     if (!(t.files_only && folder) && !(t.folders_only && !folder)) {
-      const std::string_view text = t.case_sensitive ? s.pools().decode(r.name_ref, r.name_len)
-                                                     : s.pools().decode(r.lower_ref, r.lower_len);
-      hit = contains_short(text, t.needle);
+      hit = contains_short(t.case_sensitive ? name_bytes(s, r.name_ref, r.name_len)
+                                            : name_bytes(s, r.lower_ref, r.lower_len),
+                           t.needle);
     }
     if (hit == t.negated) return false;
   }
@@ -102,21 +130,6 @@ std::optional<PlainSubstringTest> plain_test_of(const QueryNode& node) {
 
 }  // namespace
 
-namespace {
-
-// Writes the snapshot positions of a block just matched (its records are
-// still in the cache).
-void note_snapshot(const MatchContext& ctx, std::size_t first, std::size_t end) {
-  if (ctx.snapshot == nullptr) return;
-  for (std::size_t k = first; k < end; ++k) {
-    const EntryRecord& r = ctx.store.record(static_cast<EntryId>(k));
-    ctx.snapshot->parents[k] = r.parent;
-    ctx.snapshot->folder_flags[k] = r.is_folder;
-  }
-}
-
-}  // namespace
-
 std::optional<PlainQuery> plain_query_of(const QueryNode& query) {
   PlainQuery plain;
   if (const auto* a = std::get_if<AndNode>(&query.value)) {
@@ -134,21 +147,27 @@ std::optional<PlainQuery> plain_query_of(const QueryNode& query) {
   return plain;
 }
 
-bool entry_matches(const MatchContext& ctx, EntryId id) {
-  const EntryRecord& r = ctx.store.record(id);
+namespace {
+
+bool record_matches(const MatchContext& ctx, EntryId id, const EntryRecord& r) {
   if (r.removed != 0) return false;
   if (ctx.empty_query) return true;
   if (ctx.plain) return plain_matches(*ctx.plain, ctx.store, r);
   return match_query_node(ctx.query, ctx.store, id);
 }
 
+}  // namespace
+
+bool entry_matches(const MatchContext& ctx, EntryId id) { return record_matches(ctx, id, ctx.store.record(id)); }
+
 std::vector<EntryId> match_id_block(const MatchContext& ctx, std::uint32_t start, std::uint32_t end) {
   std::vector<EntryId> out;
-  for (std::uint32_t id = start; id < end; ++id) {
-    if (!entry_matches(ctx, id)) continue;
+  for_each_record(ctx.store, start, end, [&](EntryId id, const EntryRecord& r) {
+    note_snapshot(ctx, id, r);
+    if (!record_matches(ctx, id, r)) return;
     if (out.empty()) out.reserve(4);
     out.push_back(id);
-  }
+  });
   return out;
 }
 
@@ -163,7 +182,6 @@ std::vector<EntryId> match_id_blocks(const MatchContext& ctx, std::uint32_t star
     const std::uint64_t end = std::min<std::uint64_t>(std::min<std::uint64_t>(first + kSortBlock, 0xFFFFFFFFu),
                                                       ctx.total);
     parts[k] = match_id_block(ctx, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end));
-    note_snapshot(ctx, static_cast<std::size_t>(first), static_cast<std::size_t>(end));
   });
   return join_block_lists(parts);
 }
