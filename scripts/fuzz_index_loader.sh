@@ -12,6 +12,12 @@ cmake --build "$build"
 work="$build/corpus"
 mkdir -p "$work"
 cd "$build"
-./index_loader_fuzz -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-  "$work" "$root/fuzz/corpus/index_loader" 2>&1 | tail -n 20
-exit "${PIPESTATUS[0]}"
+log="$build/fuzz.log"
+if ./index_loader_fuzz -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$work" "$root/fuzz/corpus/index_loader" >"$log" 2>&1; then
+  echo "index loader fuzz: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$log" || echo done), no fault found"
+else
+  tail -n 40 "$log"
+  echo "index loader fuzz: fault found (input left in $build)"
+  exit 1
+fi
