@@ -26,30 +26,75 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// One row as it travels to the collector: its name lies in the batch's byte
+// buffer. A batch is two allocations however many names it holds, so the
+// collector, which frees them, does not free (and contend for the walkers'
+// allocator locks) once per name.
+struct PackedRow {
+  std::uint32_t name_offset = 0;
+  std::uint32_t name_len = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime = kMissingTime;
+  std::uint8_t is_folder = 0;
+};
+
 struct RowBatch {
   EntryId first_id = kNoEntry;
   EntryId parent = kNoEntry;
-  std::vector<ListedChild> rows;  // row i takes the id first_id + i
+  std::vector<PackedRow> rows;  // row i takes the id first_id + i
+  std::string names;
+
+  void add(const ListedChild& c) {
+    rows.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(c.name.size()), c.size,
+                    c.mtime, c.is_folder});
+    names.append(c.name);
+  }
+  std::string_view name(const PackedRow& r) const { return std::string_view(names).substr(r.name_offset, r.name_len); }
 };
 
-// A channel of batches that holds at most `capacity`; senders wait while full.
+RowBatch pack_rows(EntryId first_id, EntryId parent, std::span<const ListedChild> rows) {
+  RowBatch b{first_id, parent, {}, {}};
+  b.rows.reserve(rows.size());
+  size_t bytes = 0;
+  for (const ListedChild& c : rows) bytes += c.name.size();
+  b.names.reserve(bytes);
+  for (const ListedChild& c : rows) b.add(c);
+  return b;
+}
+
+// The channel from the walkers to the collector. It also hands out the
+// entry ids: a sender's rows get the next ids under the same mutex that puts
+// its batches in the queue, so batches sit in the queue in id order (a parent
+// is always inserted before its children) with no lock of their own.
+//
+// The queue holds at most `capacity` batches (more only while one folder of
+// more than capacity x 4,096 rows goes in whole); a sender waits while it is
+// full. Only a side that waits is woken: most sends and receives take the
+// mutex and nothing more.
 class BatchChannel {
  public:
-  explicit BatchChannel(size_t capacity) : capacity_(capacity) {}
+  BatchChannel(size_t capacity, EntryId first_free) : capacity_(capacity), next_id_(first_free) {}
 
-  // Wakes the collector only when it sleeps, and a sender only when one
-  // waits: most sends and receives then take the mutex and nothing more.
-  void send(RowBatch b) {
+  // Gives the batches (each holding first_id as an offset into the rows)
+  // `count` consecutive ids, queues them, and returns the first id.
+  EntryId send(std::vector<RowBatch>& batches, size_t count) {
     std::unique_lock lk(mu_);
-    if (queue_.size() >= capacity_) {
+    const size_t room = std::min(batches.size(), capacity_);
+    if (queue_.size() + room > capacity_) {
       ++senders_waiting_;
-      not_full_.wait(lk, [&] { return queue_.size() < capacity_; });
+      not_full_.wait(lk, [&] { return queue_.size() + room <= capacity_; });
       --senders_waiting_;
     }
-    queue_.push_back(std::move(b));
+    const EntryId first = next_id_;
+    next_id_ += static_cast<EntryId>(count);
+    for (RowBatch& b : batches) {
+      b.first_id += first;
+      queue_.push_back(std::move(b));
+    }
     const bool wake = receiver_waiting_;
     lk.unlock();
     if (wake) not_empty_.notify_one();
+    return first;
   }
   // Waits for a batch; nothing once closed and empty.
   std::optional<RowBatch> recv() {
@@ -87,10 +132,21 @@ class BatchChannel {
   std::condition_variable not_full_, not_empty_;
   std::deque<RowBatch> queue_;
   size_t capacity_;
+  EntryId next_id_;
   size_t senders_waiting_ = 0;
   bool receiver_waiting_ = false;
   bool closed_ = false;
 };
+
+// The rows of one listing as batches of at most 4,096, ids still relative.
+std::vector<RowBatch> batches_of(EntryId parent, std::span<const ListedChild> rows) {
+  std::vector<RowBatch> out;
+  for (size_t start = 0; start < rows.size(); start += kPipelineBatchRows) {
+    const size_t end = std::min(rows.size(), start + kPipelineBatchRows);
+    out.push_back(pack_rows(static_cast<EntryId>(start), parent, rows.subspan(start, end - start)));
+  }
+  return out;
+}
 
 struct WalkShared {
   SharedIndex index;
@@ -98,8 +154,6 @@ struct WalkShared {
   const ExclusionMatcher* matcher = nullptr;
   FolderLister lister;
   BatchChannel* channel = nullptr;
-  std::atomic<EntryId>* next_id = nullptr;
-  std::mutex send_lock;
   tbb::task_group* group = nullptr;
 };
 
@@ -126,24 +180,11 @@ void walk_folder(std::string path, EntryId id, WalkShared& w) {
   }
   std::vector<ListedChild>& rows = *listed;
   const size_t n = rows.size();
+  std::vector<RowBatch> batches = batches_of(id, rows);
+  const EntryId first = n != 0 ? w.channel->send(batches, n) : kNoEntry;
   std::vector<std::pair<EntryId, std::string>> subfolders;
-  {
-    std::lock_guard lk(w.send_lock);
-    const EntryId first = w.next_id->fetch_add(static_cast<EntryId>(n));
-    for (size_t i = 0; i < n; ++i)
-      if (rows[i].descend) subfolders.emplace_back(first + static_cast<EntryId>(i), join_child_path(path, on_disk_name(rows[i])));
-    if (n <= kPipelineBatchRows) {
-      if (n != 0) w.channel->send(RowBatch{first, id, std::move(rows)});
-    } else {
-      for (size_t start = 0; start < n; start += kPipelineBatchRows) {
-        const size_t end = std::min(n, start + kPipelineBatchRows);
-        RowBatch b{first + static_cast<EntryId>(start), id, {}};
-        b.rows.reserve(end - start);
-        for (size_t i = start; i < end; ++i) b.rows.push_back(std::move(rows[i]));
-        w.channel->send(std::move(b));
-      }
-    }
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (rows[i].descend) subfolders.emplace_back(first + static_cast<EntryId>(i), join_child_path(path, on_disk_name(rows[i])));
   p.total.fetch_add(subfolders.size());
   p.done.fetch_add(1);
   p.count.fetch_add(n);
@@ -176,8 +217,8 @@ void collect(const SharedIndex& index, IndexProgress& p, BatchChannel& channel, 
     bool failed = false;
     for (const RowBatch& b : group) {
       for (size_t i = 0; i < b.rows.size() && !failed; ++i) {
-        const ListedChild& r = b.rows[i];
-        if (!s.insert_entry(b.first_id + static_cast<EntryId>(i), r.name, b.parent, r.is_folder != 0, r.size,
+        const PackedRow& r = b.rows[i];
+        if (!s.insert_entry(b.first_id + static_cast<EntryId>(i), b.name(r), b.parent, r.is_folder != 0, r.size,
                             r.mtime, shortcut))
           failed = true;
       }
@@ -199,13 +240,12 @@ PipelineStats run_pipelined_index(const SharedIndex& index, IndexProgress& p, co
                                   std::span<const std::string> folders, const PipelineOptions& options) {
   PipelineStats stats;
   const auto walk_start = Clock::now();
-  BatchChannel channel(kPipelineChannelBatches);
+  BatchChannel channel(kPipelineChannelBatches, static_cast<EntryId>(index->read()->entry_total()));
   CollectorStats collected;
   std::thread collector([&] { collect(index, p, channel, options.lowercase_shortcut, collected); });
 
   NamedPool pool("scan", options.threads != 0 ? options.threads : scan_pool_threads(processor_count()));
   stats.threads = pool.threads();
-  std::atomic<EntryId> next_id{static_cast<EntryId>(index->read()->entry_total())};
 
   WalkShared w;
   w.index = index;
@@ -215,7 +255,6 @@ PipelineStats run_pipelined_index(const SharedIndex& index, IndexProgress& p, co
                             : FolderLister([](std::string_view path, const ExclusionMatcher& m,
                                               const IndexProgress& pr) { return list_folder(path, m, pr); });
   w.channel = &channel;
-  w.next_id = &next_id;
 
   for (size_t i = 0; i < folders.size(); ++i) {
     (void)pause_wait(p);
@@ -227,14 +266,9 @@ PipelineStats run_pipelined_index(const SharedIndex& index, IndexProgress& p, co
       tbb::task_group group;
       w.group = &group;
       const std::string& folder = folders[i];
-      EntryId root;
-      {
-        std::lock_guard lk(w.send_lock);
-        root = next_id.fetch_add(1);
-        RowBatch b{root, kNoEntry, {}};
-        b.rows.push_back(ListedChild{folder, 0, folder_time(folder), 1, 1, {}});
-        channel.send(std::move(b));
-      }
+      const ListedChild row{folder, 0, folder_time(folder), 1, 1, {}};
+      std::vector<RowBatch> batches = batches_of(kNoEntry, std::span<const ListedChild>(&row, 1));
+      const EntryId root = channel.send(batches, 1);
       p.count.fetch_add(1);
       group.run([&w, folder, root] { walk_folder(folder, root, w); });
       group.wait();

@@ -13,8 +13,9 @@
 // drain. After the last folder the channel is closed, and the collector ends
 // once it is empty.
 //
-// Why rows land at their ids: a walker reserves its rows' ids and sends them
-// while holding one send lock, so batches reach the collector in id order.
+// Why rows land at their ids: the channel hands a walker its rows' ids under
+// the same mutex that queues its batches, so batches reach the collector in
+// id order, and a folder's row is always inserted before its children's.
 //
 // Threads: the caller's thread runs the folder loop; walkers run on the pool;
 // one collector thread owns every insert.
