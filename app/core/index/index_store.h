@@ -142,15 +142,6 @@ class IndexStore {
   // number of entries newly marked; ids already removed change nothing.
   std::uint64_t remove_entries(std::span<const EntryId> ids);
 
-  // Sets the size and modification time of an entry: a file listed again, a
-  // folder whose listing is pending (kMissingTime) or complete.
-  // REQUIRES: id < entry_total(); otherwise the program stops.
-  void set_size_and_time(EntryId id, std::uint64_t size, std::int64_t mtime) {
-    check_id(id);
-    entries_[id].size = size;
-    entries_[id].mtime = mtime;
-  }
-
   // Replaces the name order; `sorted_until` is the entry total it was built for.
   void install_name_order(std::vector<EntryId> order, std::uint64_t sorted_until);
 

@@ -301,6 +301,11 @@ struct RelistRun {
   IndexProgress& job;
   const ExclusionMatcher& rules;
   const FolderLister& lister;
+
+  Result<std::vector<ListedChild>> list(const std::string& path) const {
+    if (lister) return lister(path, rules, job);
+    return list_folder(path, rules, job);
+  }
 };
 
 struct RelistOutcome {
@@ -336,6 +341,14 @@ std::int64_t folder_time_on_disk(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return kMissingTime;
   return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+
+// The folder test on a path as bytes on disk: the rules see it as UTF-8.
+bool excluded_folder(const ExclusionMatcher& rules, const std::string& path) {
+  const std::string text = lossy_utf8(path);
+  return is_folder_excluded(rules, last_component(text), text);
 }
 
 bool is_folder_on_disk(const std::string& path) {
@@ -427,28 +440,30 @@ std::optional<EntryId> merge_target(IndexStore& s, const RescanItem& item, std::
 // when the merge was cut short by end_scan or the memory limit (F then keeps
 // the missing time that marks it incomplete).
 bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const std::string& path,
-                   const std::vector<FolderChild>& children, std::int64_t folder_time,
+                   const std::vector<ListedChild>& children, std::int64_t folder_time,
                    std::vector<RescanItem>& stack, std::uint64_t& changes) {
-  s.set_size_and_time(folder, std::uint64_t{s.record(folder).size}, kMissingTime);
+  s.set_entry_mtime(folder, kMissingTime);
   auto existing = child_names_for_rules(s, s.first_child(folder));
   const std::uint64_t limit = run.job.memory_limit.load();
 
-  for (const FolderChild& c : children) {
+  for (const ListedChild& c : children) {
     if (run.job.end_scan.load() || (limit != 0 && s.index_memory_estimate() >= limit)) {
       if (!run.job.end_scan.load()) run.job.memory_limit_reached.store(true);
       exclusion_outcome_message(run.job, s.live_count());
       return false;
     }
-    const std::string child_path = join_path(path, c.name);
+    // The rules see UTF-8; a walk reaches the child by its bytes on disk.
+    const std::string child_path = join_path(lossy_utf8(path), c.name);
     if (c.is_folder ? is_folder_excluded(run.rules, c.name, child_path)
                     : is_file_excluded(run.rules, c.name, child_path))
       continue;
+    auto disk_path = [&] { return join_path(path, on_disk_name(c)); };
 
     auto insert = [&]() {
       const std::int64_t time = c.descend ? kMissingTime : c.mtime;
-      const EntryId id = s.insert_entry_next(c.name, folder, c.is_folder, c.size, time);
+      const EntryId id = s.insert_entry_next(c.name, folder, c.is_folder != 0, c.size, time);
       ++changes;
-      if (c.descend) stack.push_back(RescanItem{child_path, id, std::nullopt, false});
+      if (c.descend) stack.push_back(RescanItem{disk_path(), id, std::nullopt, false});
     };
 
     auto found = existing.find(trim_separators(c.name));
@@ -459,16 +474,16 @@ bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const st
     const EntryId e = found->second;
     existing.erase(found);
     const EntryRecord& rec = s.record(e);
-    if (rec.folder() != c.is_folder || s.name(e) != c.name) {
+    if (rec.folder() != (c.is_folder != 0) || s.name(e) != c.name) {
       const EntryId gone[] = {e};
       changes += s.remove_entries(gone);
       insert();
       continue;
     }
     if (c.descend && rec.mtime == kMissingTime) {
-      stack.push_back(RescanItem{child_path, e, std::nullopt, false});
+      stack.push_back(RescanItem{disk_path(), e, std::nullopt, false});
     } else if (!c.is_folder && (rec.size != c.size || rec.mtime != c.mtime)) {
-      s.set_size_and_time(e, c.size, c.mtime);
+      s.set_entry_metadata(e, c.size, c.mtime);
       ++changes;
     }
   }
@@ -479,7 +494,7 @@ bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const st
     for (const auto& [name, id] : existing) gone.push_back(id);
     changes += s.remove_entries(gone);
   }
-  s.set_size_and_time(folder, std::uint64_t{s.record(folder).size}, folder_time);
+  s.set_entry_mtime(folder, folder_time);
   run.job.done.fetch_add(1);
   return true;
 }
@@ -505,7 +520,7 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
       auto r = run.index->read();
       if (!r->record(*item.folder).live()) continue;
     }
-    if (is_folder_excluded(run.rules, last_component(item.path), item.path)) continue;
+    if (excluded_folder(run.rules, item.path)) continue;
 
     if (item.anchor) {
       std::string anchor_path;
@@ -524,14 +539,14 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
       }
       if (real[0] != item.path) {
         item.path = std::move(real[0]);
-        if (is_folder_excluded(run.rules, last_component(item.path), item.path)) continue;
+        if (excluded_folder(run.rules, item.path)) continue;
       }
       item.any_case = false;
     }
 
     publish_current_folder(run.job, item.path);
     run.job.count.fetch_add(1);
-    auto listing = run.lister(item.path, run.rules, run.job);
+    auto listing = run.list(item.path);
     if (!listing) {
       if (listing.error().is_cancelled()) {
         // The listing saw stop; the run ends with its outcome text.
@@ -539,6 +554,11 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
         out.run_ended = true;
         return out;
       }
+      // A folder whose name is not UTF-8 is known to the index only by its
+      // name with U+FFFD in place of the bad bytes, which names nothing on
+      // disk; it is listed again when its parent is, not on its own.
+      if (listing.error().kind() == IoErrorKind::not_found && item.path.find(kReplacementChar) != std::string::npos)
+        continue;
       run.job.problem_count.fetch_add(1);
       run.job.save_error.set(listing.error().message());
       continue;

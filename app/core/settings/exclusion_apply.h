@@ -29,7 +29,6 @@
 // update worker holds update_lock; the loader owns a private index).
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +36,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/index/folder_listing.h"
 #include "core/index/index_store.h"
 #include "core/index/job_state.h"
 #include "core/index/shared_index.h"
@@ -44,21 +44,6 @@
 #include "core/settings/settings.h"
 
 namespace nv {
-
-// One child of a folder as a folder listing reports it (what the scan's
-// listing gives for each child the rules let in).
-struct FolderChild {
-  std::string name;            // UTF-8, invalid bytes replaced
-  std::uint64_t size = 0;      // 0 for a folder
-  std::int64_t mtime = kMissingTime;
-  bool is_folder = false;
-  bool descend = false;        // a folder a walk may enter (no symbolic link, no network mount)
-};
-
-// Lists one folder one level deep with the rules of the matcher; "cancelled"
-// when the job's stop flag is raised.
-using FolderLister = std::function<Result<std::vector<FolderChild>>(
-    const std::string& path, const ExclusionMatcher& matcher, const IndexProgress& job)>;
 
 // A folder to list again, as the rules name it. Typed path rules compare
 // lower-cased, so their text may differ from the folder's name in letter case
@@ -119,14 +104,15 @@ std::vector<RescanItem> resolve_rescan_items(const IndexStore& store, std::span<
 // stopped | {count} items indexed; some folders are incomplete".
 void exclusion_outcome_message(IndexProgress& job, std::uint64_t live_count);
 
-// The whole application (see above).
+// The whole application (see above). Folders are read with `lister`, or with
+// list_folder() when it is empty.
 std::uint64_t apply_exclusions_to_index(const SharedIndex& index, IndexProgress& job,
                                         const ExclusionMatcher& old_rules, const ExclusionMatcher& new_rules,
-                                        bool full_rescan, const FolderLister& lister);
+                                        bool full_rescan, const FolderLister& lister = {});
 
 // apply_exclusions_to_index with matchers built from the two settings records
 // and full_rescan on: the exclusions update worker's form.
 std::uint64_t apply_exclusion_change(const SharedIndex& index, IndexProgress& job, const Settings& old_settings,
-                                     const Settings& new_settings, const FolderLister& lister);
+                                     const Settings& new_settings, const FolderLister& lister = {});
 
 }  // namespace nv

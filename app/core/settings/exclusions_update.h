@@ -54,7 +54,7 @@ struct ExclusionsUpdateJob {
   // The run's job state, made by new_exclusions_update_progress(); the window
   // keeps a handle so that the exit path can raise end_scan.
   std::shared_ptr<IndexProgress> progress;
-  FolderLister lister;     // REQUIRES: set
+  FolderLister lister;     // empty: list_folder()
   SaveIndexFn save_index;  // REQUIRES: set (also in demo mode, where it is not called)
   // Sends ExclusionsApplied with the outcome (none: success); a send to a
   // closed window is dropped.

@@ -268,6 +268,30 @@ TEST_F(ExclusionTree, VanishedFolderIsCountedAndTheRunGoesOn) {
       << "the next folder was listed all the same";
 }
 
+TEST_F(ExclusionTree, FoldersWhoseNamesAreNotUtf8) {
+  make_file(p("/docs/bad\xff/inner.txt"), 4);
+  make_file(p("/src/b.log"), 6);
+  // A full rescan meets the folder only by its name with U+FFFD, which names
+  // nothing on disk; that is no failed run.
+  Settings old = plain_settings();
+  old.exclude_files = "*.log";
+  SharedIndex index = scan_tree(root_, matcher(old));
+  IndexProgress job;
+  apply_exclusions_to_index(index, job, matcher(old), matcher(plain_settings()), true);
+  EXPECT_EQ(job.save_error.get(), std::nullopt);
+  EXPECT_EQ(live_rows(index), live_rows(scan_tree(root_, matcher(plain_settings()))));
+
+  // A folder brought back is walked into by its bytes on disk.
+  Settings docs_out = plain_settings();
+  docs_out.exclude_folders = {std::string(kLiteralPathPrefix) + hex_encode(p("/docs"))};
+  index = scan_tree(root_, matcher(docs_out));
+  IndexProgress undo;
+  apply_exclusions_to_index(index, undo, matcher(docs_out), matcher(plain_settings()), true);
+  EXPECT_EQ(undo.save_error.get(), std::nullopt);
+  EXPECT_TRUE(live_paths(index).contains(p("/docs/bad\uFFFD/inner.txt")));
+  EXPECT_EQ(live_rows(index), live_rows(scan_tree(root_, matcher(plain_settings()))));
+}
+
 TEST_F(ExclusionTree, RemovedSourceRootComesBackAsANewRoot) {
   Settings old = plain_settings();
   old.exclude_folders = {std::string(kLiteralPathPrefix) + hex_encode(root_)};
@@ -293,11 +317,12 @@ TEST_F(ExclusionTree, RemovedSourceRootComesBackAsANewRoot) {
 }
 
 TEST_F(ExclusionTree, SkipHiddenRemovesDotNamesRootsIncluded) {
-  IndexStore store;
-  testing::scan_tree_into(store, root_, matcher(plain_settings()));
-  const EntryId hidden_root = store.insert_entry_next(p("/.hidden"), kNoEntry, true, 0, 0);
-  store.insert_entry_next("x", hidden_root, false, 1, 0);
-  SharedIndex index = make_shared_index(std::move(store));
+  SharedIndex index = scan_tree(root_, matcher(plain_settings()));
+  {
+    auto w = index->write();
+    const EntryId hidden_root = w->insert_entry_next(p("/.hidden"), kNoEntry, true, 0, 0);
+    w->insert_entry_next("x", hidden_root, false, 1, 0);
+  }
   Settings now = plain_settings();
   now.skip_hidden = true;
   EXPECT_EQ(remove_excluded_entries(index, matcher(now)), 4u) << ".hidden twice with one file each";
@@ -362,8 +387,8 @@ TEST_F(ExclusionTree, StopSeenByTheLastListingIsNotReportedAsSuccess) {
   old.exclude_folders = {std::string(kLiteralPathPrefix) + hex_encode(p("/docs"))};
   SharedIndex index = scan_tree(root_, matcher(old));
   IndexProgress job;
-  FolderLister stopping = [&](const std::string&, const ExclusionMatcher&, const IndexProgress&)
-      -> Result<std::vector<FolderChild>> {
+  FolderLister stopping = [&](std::string_view, const ExclusionMatcher&, const IndexProgress&)
+      -> Result<std::vector<ListedChild>> {
     job.stop.store(true);
     return fail(IoError::cancelled());
   };
@@ -381,7 +406,7 @@ TEST_F(ExclusionTree, EndScanDuringAListingDropsItAndEndsTheRun) {
   const auto before = live_rows(index);
   IndexProgress job;
   int calls = 0;
-  FolderLister ending = [&](const std::string& path, const ExclusionMatcher& m, const IndexProgress& j) {
+  FolderLister ending = [&](std::string_view path, const ExclusionMatcher& m, const IndexProgress& j) {
     ++calls;
     auto rows = testing::list_real_folder(path, m, j);
     job.end_scan.store(true);

@@ -62,7 +62,7 @@ class UpdateWorker : public ::testing::Test {
     j.save_lock = save_lock_;
     j.index = index_;
     j.progress = new_exclusions_update_progress(new_settings, std::uint64_t{1} << 30);
-    j.lister = [this](const std::string& path, const ExclusionMatcher& m, const IndexProgress& p) {
+    j.lister = [this](std::string_view path, const ExclusionMatcher& m, const IndexProgress& p) {
       ++listings_;
       return testing::list_real_folder(path, m, p);
     };
@@ -139,9 +139,9 @@ TEST_F(UpdateWorker, FailedListingIsReportedAndNothingIsSaved) {
   index_ = scan_tree(root_, matcher(old));
   auto j = job(old, base_);
   j.index = index_;
-  j.lister = [](const std::string& path, const ExclusionMatcher& m, const IndexProgress& p)
-      -> Result<std::vector<FolderChild>> {
-    if (path.ends_with("/docs")) return fail(IoError::permission_denied(path + ": Permission denied"));
+  j.lister = [](std::string_view path, const ExclusionMatcher& m, const IndexProgress& p)
+      -> Result<std::vector<ListedChild>> {
+    if (path.ends_with("/docs")) return fail(IoError::permission_denied(std::string(path) + ": Permission denied"));
     return testing::list_real_folder(path, m, p);
   };
   exclusions_update_thread(std::move(j));
@@ -188,7 +188,7 @@ TEST_F(UpdateWorker, ExitEndsARunningUpdateWithoutSaving) {
   std::mutex mu;
   std::condition_variable cv;
   bool listing = false, exiting = false;
-  j.lister = [&](const std::string& path, const ExclusionMatcher& m, const IndexProgress& p) {
+  j.lister = [&](std::string_view path, const ExclusionMatcher& m, const IndexProgress& p) {
     std::unique_lock lk(mu);
     listing = true;
     cv.notify_all();
@@ -260,7 +260,7 @@ TEST_F(UpdateWorker, TwoQuickChangesEndInTwoRunsFromTheFirstResult) {
     if (auto from = take_exclusion_update(state, {})) {
       auto j = job(*from, current);
       auto inner = j.lister;
-      j.lister = [&, inner](const std::string& path, const ExclusionMatcher& m, const IndexProgress& p) {
+      j.lister = [&, inner](std::string_view path, const ExclusionMatcher& m, const IndexProgress& p) {
         std::unique_lock lk(gate_mu);
         gate_cv.wait(lk, [&] { return gate_open; });
         return inner(path, m, p);

@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures for the tests of exclusion changes on a loaded index: a real
-// temporary tree, a folder lister over the real file system with the rules of
-// a matcher, a fresh scan of a tree into an index, and the live entries of an
+// temporary tree, a counting wrapper around the real folder listing, a fresh
+// scan of a tree into an index by the real scan, and the live entries of an
 // index as comparable rows.
 
 #include <dirent.h>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/index/entry_names.h"
+#include "core/index/folder_listing.h"
+#include "core/index/scan.h"
 #include "core/settings/exclusion_apply.h"
 #include "core/settings/exclusion_matcher.h"
 
@@ -33,32 +35,10 @@ inline void make_file(const std::string& path, size_t bytes, std::int64_t mtime 
 
 inline void make_folder(const std::string& path) { std::filesystem::create_directories(path); }
 
-// Lists a folder of the real file system one level deep, leaving out what the
-// rules exclude; fails with "cancelled" once stop is raised.
-inline Result<std::vector<FolderChild>> list_real_folder(const std::string& path, const ExclusionMatcher& m,
+// The real folder listing.
+inline Result<std::vector<ListedChild>> list_real_folder(std::string_view path, const ExclusionMatcher& m,
                                                          const IndexProgress& job) {
-  if (job.stop.load()) return fail(IoError::cancelled());
-  std::vector<FolderChild> out;
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return fail(IoError::from_errno(errno, path));
-  while (const dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string child = path.ends_with('/') ? path + name : path + "/" + name;
-    struct stat st {};
-    if (::lstat(child.c_str(), &st) != 0) continue;
-    FolderChild c;
-    c.name = name;
-    c.is_folder = S_ISDIR(st.st_mode);
-    c.descend = c.is_folder;
-    c.size = c.is_folder ? 0 : static_cast<std::uint64_t>(st.st_size);
-    c.mtime = st.st_mtim.tv_sec;
-    if (m.skip_hidden && name.starts_with('.')) continue;
-    if (c.is_folder ? is_folder_excluded(m, name, child) : is_file_excluded(m, name, child)) continue;
-    out.push_back(std::move(c));
-  }
-  ::closedir(dir);
-  return out;
+  return list_folder(path, m, job);
 }
 
 // A lister that counts its calls and lists the real file system.
@@ -68,40 +48,26 @@ struct CountingLister {
   FolderLister fn() const {
     auto c = calls;
     auto p = paths;
-    return [c, p](const std::string& path, const ExclusionMatcher& m, const IndexProgress& job) {
+    return [c, p](std::string_view path, const ExclusionMatcher& m, const IndexProgress& job) {
       c->fetch_add(1);
-      p->push_back(path);
-      return list_real_folder(path, m, job);
+      p->emplace_back(path);
+      return list_folder(path, m, job);
     };
   }
 };
 
-// A fresh scan of `root` into `store` with the rules of `m`: a root entry named
-// by the path, every folder and file the rules let in, folders with their own
-// modification time.
-inline void scan_tree_into(IndexStore& store, const std::string& root, const ExclusionMatcher& m) {
-  struct stat st {};
-  ::stat(root.c_str(), &st);
-  IndexProgress job;
-  EntryId top = store.insert_entry_next(root, kNoEntry, true, 0, st.st_mtim.tv_sec);
-  std::vector<std::pair<EntryId, std::string>> stack{{top, root}};
-  while (!stack.empty()) {
-    auto [id, path] = stack.back();
-    stack.pop_back();
-    auto listing = list_real_folder(path, m, job);
-    if (!listing) continue;
-    for (const auto& c : *listing) {
-      std::string child = path + "/" + c.name;
-      EntryId cid = store.insert_entry_next(c.name, id, c.is_folder, c.size, c.mtime);
-      if (c.descend) stack.push_back({cid, child});
-    }
-  }
-}
-
+// A fresh scan of `root` with the rules of `m`, by the program's own scan:
+// a root entry named by the path, every folder and file the rules let in.
 inline SharedIndex scan_tree(const std::string& root, const ExclusionMatcher& m) {
-  IndexStore store;
-  scan_tree_into(store, root, m);
-  return make_shared_index(std::move(store));
+  ScanJob job;
+  job.index = make_shared_index();
+  job.progress = new_index_progress();
+  job.sources = {root};
+  job.matcher = m;
+  job.standard_folders = std::vector<std::string>{};
+  job.threads = 2;
+  run_scan(job);
+  return job.index;
 }
 
 // One live entry as the tests compare them.
