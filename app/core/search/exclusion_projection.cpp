@@ -42,7 +42,7 @@ DisplayedResults refilter_displayed_results(const DisplayedResults& shown, const
   if (shown.groups) {
     ProjectedResults p = apply_exclusion_projection(shown.groups->groups, *shown.ids, mask);
     out.ids = std::make_shared<const std::vector<EntryId>>(std::move(p.ids));
-    out.groups = std::make_shared<const ProjectedGroups>(std::move(p.groups));
+    out.groups = std::make_shared<const GroupInfo>(std::move(p.groups));
     return out;
   }
   std::vector<EntryId> kept;

@@ -19,24 +19,21 @@
 #include <vector>
 
 #include "core/index/entry_record.h"
+#include "core/search/grouping.h"
 #include "core/search/hidden_mask.h"
+#include "core/search/search_request.h"
 
 namespace nv {
 
-// Representative -> every member of its group, in group order (the groups of
-// grouping identical files).
-using GroupMembers = std::unordered_map<EntryId, std::vector<EntryId>>;
-
-// The groups of a filtered grouped list.
-struct ProjectedGroups {
-  GroupMembers groups;
-  std::uint64_t input_count = 0;  // rows the list stands for: visible members of groups, other visible ids
-  std::uint64_t hidden = 0;       // rows the groups hide: sum of (visible members - 1)
-};
+// Representative -> every member of its group, in group order.
+using GroupMembers = decltype(GroupInfo::groups);
 
 struct ProjectedResults {
   std::vector<EntryId> ids;
-  ProjectedGroups groups;
+  // The groups in step with `ids`; input_count counts the rows the list stands
+  // for (visible members of groups and the other visible ids), hidden the rows
+  // the groups hide (the sum of visible members - 1).
+  GroupInfo groups;
 };
 
 // The grouped form of the filter: `ids` through `mask` with `groups` in step
@@ -47,8 +44,8 @@ ProjectedResults apply_exclusion_projection(const GroupMembers& groups, std::spa
 
 // What the window shows: the shared list and, for a grouped result, its groups.
 struct DisplayedResults {
-  std::shared_ptr<const std::vector<EntryId>> ids;
-  std::shared_ptr<const ProjectedGroups> groups;  // null: not grouped
+  SharedIds ids;
+  std::shared_ptr<const GroupInfo> groups;  // null: not grouped
 };
 
 // The displayed results filtered through the mask: grouped results through

@@ -1,6 +1,12 @@
 #include "core/search/exclusion_projection.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include "core/index/index_store.h"
+#include "core/search/result_orders.h"
+#include "core/search/search_generation.h"
 
 namespace nv {
 namespace {
@@ -58,7 +64,7 @@ TEST(RefilterDisplayedResults, HidesAndRestoresRowsWithoutASearch) {
 }
 
 TEST(RefilterDisplayedResults, GroupedResultsKeepTheirCounts) {
-  auto groups = std::make_shared<const ProjectedGroups>(ProjectedGroups{{{7, {7, 8, 9}}}, 5, 2});
+  auto groups = std::make_shared<const GroupInfo>(GroupInfo{{{7, {7, 8, 9}}}, 5, 2});
   DisplayedResults shown{std::make_shared<const Ids>(Ids{1, 7, 3}), groups};
   DisplayedResults p = refilter_displayed_results(shown, mask_of(10, {7, 3}));
   EXPECT_EQ(*p.ids, (Ids{1, 8}));
@@ -66,6 +72,45 @@ TEST(RefilterDisplayedResults, GroupedResultsKeepTheirCounts) {
   EXPECT_EQ(p.groups->groups, (GroupMembers{{8, {8, 9}}}));
   EXPECT_EQ(p.groups->input_count, 3u);
   EXPECT_EQ(p.groups->hidden, 1u);
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(ApplyExclusionProjection, GroupsOfTheSearchWorkerFollowTheMask) {
+  // Three identical report.pdf files (newest in /c), the newest one's folder
+  // excluded: the group lives on under the newest remaining copy.
+  IndexStore store;
+  const EntryId root = store.insert_entry_next("/r", kNoEntry, true, 0, 0);
+  const EntryId a = store.insert_entry_next("a", root, true, 0, 0);
+  const EntryId b = store.insert_entry_next("b", root, true, 0, 0);
+  const EntryId c = store.insert_entry_next("c", root, true, 0, 0);
+  const EntryId in_a = store.insert_entry_next("report.pdf", a, false, 10, 100);
+  const EntryId in_b = store.insert_entry_next("report.pdf", b, false, 10, 200);
+  const EntryId in_c = store.insert_entry_next("report.pdf", c, false, 10, 300);
+  const EntryId other = store.insert_entry_next("zeta.txt", c, false, 1, 1);
+  std::vector<EntryId> matches{a, b, c, in_a, in_b, in_c, other};
+  std::sort(matches.begin(), matches.end(),
+            [&](EntryId x, EntryId y) { return compare_by_name(store, x, y) < 0; });
+  SortGeneration::store(41);
+  auto grouped = group_identical_files(store, matches, 41);
+  ASSERT_TRUE(grouped.has_value());
+  ASSERT_EQ(grouped->info.groups.size(), 1u);
+  ASSERT_TRUE(grouped->info.groups.contains(in_c));
+
+  std::vector<std::uint32_t> parents;
+  for (EntryId id = 0; id < store.entry_total(); ++id) parents.push_back(std::uint32_t{store.record(id).parent});
+  HiddenMask mask = build_hidden_mask(std::vector<EntryId>{c}, parents);
+  auto p = apply_exclusion_projection(grouped->info.groups, grouped->list, mask);
+  EXPECT_EQ(std::count(p.ids.begin(), p.ids.end(), in_b), 1) << "the newest visible copy stands for the group";
+  EXPECT_EQ(std::count(p.ids.begin(), p.ids.end(), in_c), 0);
+  EXPECT_EQ(std::count(p.ids.begin(), p.ids.end(), other), 0);
+  EXPECT_EQ(p.groups.groups, (GroupMembers{{in_b, {in_b, in_a}}}));
+  EXPECT_EQ(p.groups.hidden, 1u);
+  EXPECT_EQ(p.groups.input_count, 2u + 2u) << "folders a and b, two copies";
 }
 
 }  // namespace
