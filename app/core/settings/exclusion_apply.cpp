@@ -417,7 +417,9 @@ std::optional<EntryId> merge_target(IndexStore& s, const RescanItem& item, std::
     EntryId current = *item.anchor;
     if (!s.record(current).live()) return std::nullopt;
     const auto anchor_parts = path_component_texts(entry_path(s, current));
-    const auto parts = path_component_texts(item.path);
+    // Names in the index are UTF-8; a folder reached by its bytes on disk is
+    // named with U+FFFD in their place, as the scan names it.
+    const auto parts = path_component_texts(lossy_utf8(item.path));
     // Every missing folder is created, the last one too; a folder that exists
     // by now (another item created it) is reused rather than doubled.
     for (size_t i = anchor_parts.size(); i < parts.size(); ++i) {
