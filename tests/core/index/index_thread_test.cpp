@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../settings/test_env.h"
+#include "core/index/index_file.h"
+#include "core/index/index_side_files.h"
+#include "core/settings/exclusion_snapshot.h"
+#include "core/settings/index_key.h"
 #include "scan_fixtures.h"
 #include "scan_test_support.h"
 
@@ -65,6 +70,53 @@ TEST(IndexThread, FailedSnapshotKeepsItsOwnText) {
   index_load_thread(job, hooks);
   EXPECT_EQ(job.progress->save_error.get(), std::optional<std::string>("read-only file system"));
   EXPECT_TRUE(job.progress->finished.load());
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(IndexThread, BuildsFromTheSettingsAndLeavesItsOwnFoldersOut) {
+  testing::ScanTempDir home, tree;
+  ::nv::testing::ScopedEnv h("HOME", home.path());
+  ::nv::testing::ScopedEnv x("XDG_CONFIG_HOME", home / "config");
+  testing::make_dir(tree / "docs");
+  testing::make_file(tree / "docs/a.txt", 3);
+  testing::make_dir(tree / "Index-Data");  // the index folder, inside the indexed tree
+
+  Settings settings = default_settings();
+  settings.all_fixed_drives = false;
+  settings.folders = {tree.path()};
+  settings.index_folder = tree / "Index-Data";
+  settings.index_memory_mb = 100;
+  settings.preset_temporary = false;  // the tree lies in the temporary folder
+
+  SharedIndex index = make_shared_index();
+  auto progress = new_index_progress();
+  std::vector<std::string> checked;
+  ScanJob job = make_index_scan_job(settings, {}, index, progress, nullptr);
+  job.standard_folders = std::vector<std::string>{};
+  EXPECT_EQ(progress->memory_limit.load(), 256u * 1048576u);
+  EXPECT_EQ(job.sources, std::vector<std::string>{tree.path()});
+  index_load_thread(job, make_index_thread_hooks(settings, index, progress, nullptr,
+                                                 [&](const std::vector<std::string>& done) { checked = done; }));
+
+  EXPECT_TRUE(progress->finished.load());
+  EXPECT_EQ(progress->save_error.get(), std::nullopt);
+  EXPECT_EQ(checked, std::vector<std::string>{tree.path()});
+  const std::string index_path = tree / "Index-Data/index.bin";
+  EXPECT_EQ(read_index_key(index_path), index_key_text(settings));
+  EXPECT_EQ(read_sources_file(index_path, index_key_text(settings)), std::vector<std::string>{tree.path()});
+  EXPECT_TRUE(read_exclusions_snapshot(index_path).has_value());
+  Result<IndexStore> loaded = load_index_file(index_path, nullptr);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  auto rows = testing::index_rows(*loaded);
+  EXPECT_EQ(rows, testing::index_rows(*index->read()));
+  EXPECT_EQ(rows.count(tree / "docs/a.txt"), 1u);
+  EXPECT_EQ(rows.count(tree / "Index-Data"), 0u);
+  EXPECT_EQ(loaded->sorted_until(), loaded->entry_total());
 }
 
 }  // namespace
