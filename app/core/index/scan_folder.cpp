@@ -158,8 +158,15 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   IndexProgress& p = *ctx->progress;
   if (!pause_wait(p) || scan_should_end(p)) return;
 
+  // The folder's time is read before its listing, not after: a change made
+  // while it is listed then leaves the stored time older than the folder, and
+  // the next check lists it again instead of missing the change.
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return;  // never walked
+  std::int64_t folder_time = kMissingTime;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return;  // never walked
+    folder_time = whole_seconds(st.st_mtim);
+  }
 
   publish_current_folder(p, path);
   Result<std::vector<ListedChild>> listed = ctx->lister(path, ctx->matcher, p);
@@ -173,25 +180,40 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   std::vector<ListedChild>& rows = *listed;
   p.root_listed.fetch_add(rows.size());
 
-  std::optional<ChildSlots> slots;
-  {
-    auto r = ctx->index->read();
-    slots.emplace(*r, id);
+  // Everything that does not need the index is decided before the lock:
+  // which rows are the program's own folders, and where the walk goes next.
+  const std::string folder_text = lossy_utf8(path);
+  std::vector<std::uint8_t> own(rows.size(), 0);
+  std::vector<std::string> next_paths(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ListedChild& row = rows[i];
+    if (row.is_folder && names_own_folder(*ctx, row.name) &&
+        is_own_data_folder(join_child_path(folder_text, row.name), ctx->own_data_folders)) {
+      own[i] = 1;  // left out; an old entry of it goes with the leftovers
+      continue;
+    }
+    if (!row.descend) continue;
+    if (!ctx->covered.empty() && ctx->covered.contains(trim_folder_text(join_child_path(folder_text, row.name))))
+      continue;
+    next_paths[i] = join_child_path(path, on_disk_name(row));
   }
 
-  const std::string folder_text = lossy_utf8(path);
+  // One write lock per 4,096 rows: the first also takes the folder's existing
+  // children, the last also removes those no row took and sets the folder's
+  // time, so a folder of up to 4,096 children costs one lock.
+  std::optional<ChildSlots> slots;
   std::vector<Subfolder> subfolders;
-  for (size_t start = 0; start < rows.size(); start += kScanBatchRows) {
+  size_t start = 0;
+  do {
     if (!pause_wait(p) || scan_should_end(p)) return;  // nothing removed, no time set, no subfolder
     const size_t end = std::min(rows.size(), start + kScanBatchRows);
     auto w = ctx->index->write();
     IndexStore& s = *w;
+    if (!slots) slots.emplace(s, id);
     for (size_t i = start; i < end; ++i) {
+      if (own[i]) continue;
       const ListedChild& row = rows[i];
       const bool is_folder = row.is_folder != 0;
-      if (is_folder && names_own_folder(*ctx, row.name) &&
-          is_own_data_folder(join_child_path(folder_text, row.name), ctx->own_data_folders))
-        continue;  // left out; an old entry of it goes with the leftovers
       EntryId child = slots->take(s, row.name, is_folder);
       if (child != kNoEntry && s.record(child).folder() == is_folder) {
         if (!is_folder) s.set_entry_metadata(child, row.size, row.mtime);
@@ -199,28 +221,18 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
         if (child != kNoEntry) s.remove_entries(std::span<const EntryId>(&child, 1));
         child = insert_child(s, row.name, id, is_folder, row.size, row.mtime);
       }
-      if (row.descend) {
-        if (!ctx->covered.empty()) {
-          std::string text = trim_folder_text(join_child_path(folder_text, row.name));
-          if (ctx->covered.contains(text)) continue;
-        }
-        subfolders.push_back({join_child_path(path, on_disk_name(row)), child});
-      }
+      if (!next_paths[i].empty()) subfolders.push_back({std::move(next_paths[i]), child});
+    }
+    if (end == rows.size()) {
+      const std::vector<EntryId> gone = slots->leftovers();
+      if (!gone.empty()) s.remove_entries(gone);
+      s.set_entry_mtime(id, folder_time);
     }
     p.count = s.live_count();
     memory_test(s, p);
-  }
+    start = end;
+  } while (start < rows.size());
 
-  std::int64_t folder_time = kMissingTime;
-  if (::stat(path.c_str(), &st) == 0) folder_time = whole_seconds(st.st_mtim);
-  {
-    auto w = ctx->index->write();
-    IndexStore& s = *w;
-    const std::vector<EntryId> gone = slots->leftovers();
-    if (!gone.empty()) s.remove_entries(gone);
-    s.set_entry_mtime(id, folder_time);
-    p.count = s.live_count();
-  }
   p.total.fetch_add(subfolders.size());
   p.done.fetch_add(1);
   for (Subfolder& sub : subfolders) {

@@ -7,6 +7,11 @@
 // inserted; a child whose kind changed is removed with its subtree and
 // inserted again; children no longer on disk are removed.
 //
+// A folder of up to 4,096 children is merged under one write lock; its
+// existing children are read under the first batch's lock and those no row
+// took are removed under the last's. The folder's own time is read before it
+// is listed.
+//
 // Rows are matched to existing children one to one: several children may
 // share a name (two on-disk names that differ only in bytes that are not
 // UTF-8 become one text), and each row takes one of them, so a rescan of an

@@ -129,6 +129,27 @@ TEST(Scan, RescanAppliesChangesAndKeepsIds) {
   EXPECT_FALSE(r->record(top).live());
 }
 
+TEST(Scan, FolderTimeIsReadBeforeItsListing) {
+  // A folder that changes while it is listed must not get the new time with
+  // the old listing, or the next check would take it for unchanged.
+  ScanTempDir tmp;
+  make_dir(tmp / "busy");
+  set_mtime(tmp / "busy", 1000000000);
+  SharedIndex index = make_shared_index();
+  ScanJob job = scan_job(index, {tmp.path()});
+  job.lister = [&](std::string_view p, const ExclusionMatcher& m, const IndexProgress& pr) {
+    auto rows = list_folder(p, m, pr);
+    if (p == tmp / "busy") make_file(tmp / "busy/arrived-late");
+    return rows;
+  };
+  run_scan(job);
+  auto r = index->read();
+  const EntryId busy = find_id(*r, tmp / "busy");
+  ASSERT_NE(busy, kNoEntry);
+  EXPECT_EQ(std::int64_t{r->record(busy).mtime}, 1000000000);
+  EXPECT_EQ(find_id(*r, tmp / "busy/arrived-late"), kNoEntry);
+}
+
 TEST(Scan, SymbolicLinkTargetIsNeverWalked) {
   ScanTempDir tmp;
   make_dir(tmp / "real");
