@@ -249,22 +249,24 @@ TEST(FolderListing, StopIndexingWhilePausedLetsTheListingFinish) {
   EXPECT_EQ(names(*rows), std::vector<std::string>{"x"});
 }
 
-// Permissions are tested in a child process without root's privileges (the
-// tests run as root in CI, and root reads every folder).
+// Permissions are tested as another user than root, in a fresh process (see
+// run_unprivileged_case).
 TEST(FolderListing, DeniedFolderIsAPermissionError) {
   ScanTempDir tmp;
   ::chmod(tmp.path().c_str(), 0755);
   make_dir(tmp / "closed");
   make_file(tmp / "closed/secret");
-  ::chmod((tmp / "closed").c_str(), 0700);
-  if (::geteuid() != 0) ::chmod((tmp / "closed").c_str(), 0);
-  const std::string path = tmp / "closed";
-  int code = testing::run_unprivileged([&] {
-    auto rows = list(path);
-    if (rows) return 1;
-    return rows.error().kind() == IoErrorKind::permission_denied ? 0 : 2;
-  });
-  EXPECT_EQ(code, 0);
+  ::chmod((tmp / "closed").c_str(), 0);
+  EXPECT_EQ(testing::run_unprivileged_case("DeniedFolderIsAPermissionError", tmp.path()), testing::kCasePassed);
+}
+
+TEST(Unprivileged, DeniedFolderIsAPermissionError) {
+  const char* dir = testing::unprivileged_case_dir();
+  if (dir == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  auto rows = list(std::string(dir) + "/closed");
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(rows.error().kind(), IoErrorKind::permission_denied) << rows.error().message();
+  testing::finish_unprivileged_case();
 }
 
 TEST(FolderListing, EntriesWhoseMetadataCannotBeReadAreStillListed) {
@@ -275,18 +277,21 @@ TEST(FolderListing, EntriesWhoseMetadataCannotBeReadAreStillListed) {
   make_dir(tmp / "readonly/d");
   // Readable but not searchable: names can be read, metadata cannot.
   ::chmod((tmp / "readonly").c_str(), 0644);
-  const std::string path = tmp / "readonly";
-  int code = testing::run_unprivileged([&] {
-    auto rows = list(path);
-    if (!rows) return 1;
-    std::vector<ListedChild> got = sorted(*rows);
-    if (got.size() != 2) return 2;
-    // The kind comes from the folder's own word; size 0 and no time.
-    if (got[0] != ListedChild{"d", 0, kMissingTime, 1, 1, ""}) return 3;
-    if (got[1] != ListedChild{"f", 0, kMissingTime, 0, 0, ""}) return 4;
-    return 0;
-  });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testing::run_unprivileged_case("EntriesWhoseMetadataCannotBeReadAreStillListed", tmp.path()),
+            testing::kCasePassed);
+}
+
+TEST(Unprivileged, EntriesWhoseMetadataCannotBeReadAreStillListed) {
+  const char* dir = testing::unprivileged_case_dir();
+  if (dir == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  auto rows = list(std::string(dir) + "/readonly");
+  ASSERT_TRUE(rows) << rows.error().message();
+  std::vector<ListedChild> got = sorted(*rows);
+  ASSERT_EQ(got.size(), 2u);
+  // The kind comes from the folder's own word; size 0 and no time.
+  EXPECT_EQ(got[0], (ListedChild{"d", 0, kMissingTime, 1, 1, ""}));
+  EXPECT_EQ(got[1], (ListedChild{"f", 0, kMissingTime, 0, 0, ""}));
+  testing::finish_unprivileged_case();
 }
 
 }  // namespace

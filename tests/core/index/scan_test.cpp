@@ -394,25 +394,31 @@ TEST(Scan, FailingListingsAreProblemsUnlessPermissionIsDenied) {
 
 TEST(Scan, UnreadableFolderOnDiskKeepsItsChildrenWithoutAProblem) {
   ScanTempDir tmp;
-  ::chmod(tmp.path().c_str(), 0755);
-  make_dir(tmp / "closed");
-  make_file(tmp / "closed/inside");
-  make_file(tmp / "open");
-  SharedIndex index = make_shared_index();
-  run_scan(scan_job(index, {tmp.path()}));
-  ::chmod((tmp / "closed").c_str(), 0);
-  // As another user than root, in a child process; the exit code tells.
-  int code = testing::run_unprivileged([&] {
+  EXPECT_EQ(testing::run_unprivileged_case("UnreadableFolderOnDiskKeepsItsChildrenWithoutAProblem", tmp.path()),
+            testing::kCasePassed);
+}
+
+// As another user than root, in a tree of that user's own: the first scan
+// sees the folder's children, then the folder is closed and a rescan keeps
+// them without counting a problem.
+TEST(Unprivileged, UnreadableFolderOnDiskKeepsItsChildrenWithoutAProblem) {
+  if (testing::unprivileged_case_dir() == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  {
+    ScanTempDir tmp;
+    make_dir(tmp / "closed");
+    make_file(tmp / "closed/inside");
+    make_file(tmp / "open");
+    SharedIndex index = make_shared_index();
+    run_scan(scan_job(index, {tmp.path()}));
+    EXPECT_NE(find_id(*index->read(), tmp / "closed/inside"), kNoEntry);
+    ::chmod((tmp / "closed").c_str(), 0);
     ScanJob job = scan_job(index, {tmp.path()});
-    job.threads = 1;
     run_scan(job);
-    auto r = index->read();
-    if (job.progress->problem_count.load() != 0) return 1;
-    if (find_id(*r, tmp / "closed/inside") == kNoEntry) return 2;
-    if (job.progress->completed_sources.get().size() != 1) return 3;
-    return 0;
-  });
-  EXPECT_EQ(code, 0);
+    EXPECT_EQ(job.progress->problem_count.load(), 0u);
+    EXPECT_NE(find_id(*index->read(), tmp / "closed/inside"), kNoEntry);
+    EXPECT_EQ(job.progress->completed_sources.get().size(), 1u);
+  }
+  testing::finish_unprivileged_case();
 }
 
 TEST(Scan, ServersAndCompressedFiles) {
