@@ -25,11 +25,4 @@ std::string index_temp_path(const std::string& index_path) {
   return replace_extension(index_path, fmt::format("tmp{}", static_cast<long>(::getpid())));
 }
 
-std::string parent_folder(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace nv

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/fresh_file.h"  // parent_folder
+
 namespace nv {
 
 // `path` with the extension of its last component replaced by `extension`.
@@ -17,8 +19,5 @@ std::string replace_extension(const std::string& path, std::string_view extensio
 // The temporary that a save of index.bin writes before renaming it:
 // the extension "tmp" followed by this process's id.
 std::string index_temp_path(const std::string& index_path);
-
-// The folder that holds `path` ("." for a bare name, "/" for a top-level one).
-std::string parent_folder(const std::string& path);
 
 }  // namespace nv

@@ -5,7 +5,7 @@
 #include "core/index/index_file.h"
 #include "core/index/index_file_format.h"
 #include "core/index/index_file_paths.h"
-#include "core/index/index_file_temp.h"
+#include "core/base/fresh_file.h"
 #include "core/index/index_file_writer.h"
 
 namespace nv {
@@ -74,7 +74,7 @@ Result<void> save_index_file(const IndexStore& store, const std::string& path, I
     progress->done.store(0);
     progress->total.store(index_file_size(store));
   }
-  if (auto r = create_folder_with_parents(parent_folder(path)); !r) return r;
+  if (auto r = create_folders(parent_folder(path)); !r) return r;
   if (auto r = stopped(progress); !r) return r;
 
   auto file = FreshFile::create(index_temp_path(path));

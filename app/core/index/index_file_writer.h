@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "core/index/index_file_temp.h"
+#include "core/base/fresh_file.h"
 #include "core/index/job_state.h"
 
 namespace nv {

@@ -9,7 +9,7 @@
 #include "core/base/unicode.h"
 #include "core/index/index_file_bytes.h"
 #include "core/index/index_file_paths.h"
-#include "core/index/index_file_temp.h"
+#include "core/base/fresh_file.h"
 
 namespace nv {
 

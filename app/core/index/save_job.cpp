@@ -2,7 +2,7 @@
 
 #include "core/index/index_file.h"
 #include "core/index/index_file_paths.h"
-#include "core/index/index_file_temp.h"
+#include "core/base/fresh_file.h"
 #include "core/index/index_side_files.h"
 #include "core/index/name_order.h"
 
@@ -29,7 +29,7 @@ void bring_name_order_up_to_date(const SharedIndex& index) {
 
 Result<void> save_index_job(const SharedIndex& index, const std::string& index_path, std::string_view key_text,
                             IndexProgress& progress, const SharedJournalState& journal) {
-  if (auto r = create_folder_with_parents(parent_folder(index_path)); !r) return r;
+  if (auto r = create_folders(parent_folder(index_path)); !r) return r;
   const auto recorded_roots = read_sources_file(index_path, key_text);
 
   if (auto r = pause_wait(progress); !r) return r;

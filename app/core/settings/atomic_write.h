@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/fresh_file.h"  // create_folders
 #include "core/base/result.h"
 
 namespace nv {
@@ -22,9 +23,5 @@ namespace nv {
 // Writes `bytes` as the new contents of `path`. The folder must exist. New
 // files get mode 0666 less the umask.
 Result<void> replace_file_contents(const std::string& path, std::string_view bytes);
-
-// Creates `folder` and every missing parent with mode 0777 less the umask; an
-// existing folder is success.
-Result<void> create_folders(const std::string& folder);
 
 }  // namespace nv

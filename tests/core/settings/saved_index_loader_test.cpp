@@ -69,7 +69,9 @@ class Loader : public ::testing::Test {
     }
     ASSERT_TRUE(write_index_key(path_, index_key_text(built_with)).has_value());
     ASSERT_TRUE(write_sources_file(path_, index_key_text(built_with), covered).has_value());
-    if (snapshot) ASSERT_TRUE(save_exclusions_snapshot(path_, built_with).has_value());
+    if (snapshot) {
+      ASSERT_TRUE(save_exclusions_snapshot(path_, built_with).has_value());
+    }
   }
 
   SavedIndexLoaderJob job(const Settings& s) {

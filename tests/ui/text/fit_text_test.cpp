@@ -90,7 +90,9 @@ TEST(FitText, EveryCutEndsInAnEllipsisOnACharacterBoundary) {
         ASSERT_GE(shown.size(), 3u);
         EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026") << text << " " << width;
         EXPECT_TRUE(is_valid_utf8(shown));
-        if (g.rows[0].glyphs.size() > 1) EXPECT_LE(g.width, width) << text << " " << width;
+        if (g.rows[0].glyphs.size() > 1) {
+          EXPECT_LE(g.width, width) << text << " " << width;
+        }
       }
     }
   }

@@ -1,4 +1,4 @@
-#include "core/index/index_file_temp.h"
+#include "core/base/fresh_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "core/index/index_file_paths.h"
 
 namespace nv {
 
@@ -83,7 +82,14 @@ Result<void> replace_through_temp(const std::string& temp_path, const std::strin
   return file->commit(final_path);
 }
 
-Result<void> create_folder_with_parents(const std::string& path) {
+std::string parent_folder(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Result<void> create_folders(const std::string& path) {
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.empty() || folder == ".") return {};
@@ -94,7 +100,7 @@ Result<void> create_folder_with_parents(const std::string& path) {
   }
   const std::string parent = parent_folder(folder);
   if (parent != folder) {
-    if (auto r = create_folder_with_parents(parent); !r) return r;
+    if (auto r = create_folders(parent); !r) return r;
   }
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return fail(IoError::from_errno(errno, folder));
   return {};

@@ -1,5 +1,6 @@
 #pragma once
-// The temporary file a write of index.bin or a side file goes through.
+// The temporary file every file the program replaces goes through (index.bin,
+// its side files, the settings file).
 //
 // A FreshFile is created afresh: a stale file of the same name (left by a
 // crashed run) is unlinked first, then the name is opened with
@@ -56,6 +57,9 @@ Result<void> replace_through_temp(const std::string& temp_path, const std::strin
 
 // Creates `folder` with every missing parent (mode 0777 before the umask); an
 // existing folder is success.
-Result<void> create_folder_with_parents(const std::string& folder);
+Result<void> create_folders(const std::string& folder);
+
+// The folder that holds `path` ("." for a bare name, "/" for a top-level one).
+std::string parent_folder(const std::string& path);
 
 }  // namespace nv
