@@ -198,6 +198,15 @@ Outcome order_request(const SearchRequest& req, SearchCache& cache, SharedIds& o
 // One request from matching (or reuse) to its display list. nullopt when
 // abandoned.
 std::optional<SharedIds> serve(const SearchRequest& req, SearchCache& cache) {
+  if (!req.index) {
+    // No index to search (a caller's mistake, not the window's way): answer as
+    // an empty index would.
+    cache = SearchCache{};
+    cache.parents = std::make_shared<const std::vector<std::uint32_t>>();
+    cache.folder_flags = std::make_shared<const std::vector<std::uint8_t>>();
+    if (req.group) cache.groups = std::make_shared<const GroupInfo>();
+    return std::make_shared<const std::vector<EntryId>>();
+  }
   bool reuse = cache.state != SearchCache::State::empty && cache.query_key == req.query_key &&
                cache.index == req.index;
   // A second round only when the store behind the handle was replaced by a

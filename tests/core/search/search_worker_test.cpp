@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -510,6 +512,45 @@ TEST_F(SearchWorkerTest, StoreReplacedBehindTheSameHandleIsMatchedAgain) {
       expect_result(*index->read(), r, {"a"}, o);
     }
   }
+}
+
+TEST_F(SearchWorkerTest, ContentTermsReadFilesForTheCurrentSearch) {
+  // The worker stores each request's generation in its thread's slot before it
+  // compiles, so content terms read files while their search is current.
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "nvfind-worker-XXXXXX").string();
+  const fs::path root = mkdtemp(tmpl.data());
+  std::ofstream(root / "a.txt") << "hello there";
+  std::ofstream(root / "b.txt") << "nothing";
+  std::ofstream(root / "c.md") << "HELLO again";
+  fs::create_directory(root / "hello-folder");
+  IndexStore store;
+  const EntryId r = store.insert_entry_next(root.string(), kNoEntry, true, 0, 1);
+  for (const char* name : {"a.txt", "b.txt", "c.md"})
+    store.insert_entry_next(name, r, false, fs::file_size(root / name), 1);
+  store.insert_entry_next("hello-folder", r, true, 0, 1);
+  store.insert_entry_next("gone.txt", r, false, 5, 1);
+  refresh_name_order(store);
+  SharedIndex index = make_shared_index(std::move(store));
+  Window w(index);
+  SearchResult res = w.run({"content:hello"}, {});
+  std::vector<std::string> names;
+  {
+    auto s = index->read();
+    for (EntryId id : *res.ids) names.emplace_back(s->name(id));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.md"}));
+  SearchResult md = w.run({"content:hello *.md"}, {SortKey::size, false, false});
+  EXPECT_EQ(md.ids->size(), 1u);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+TEST_F(SearchWorkerTest, RequestWithoutAnIndexIsAnsweredEmpty) {
+  Window w(nullptr);
+  SearchResult r = w.run({"a"}, {SortKey::path, false, true});
+  ASSERT_TRUE(r.ids && r.parents && r.folder_flags && r.groups);
+  EXPECT_TRUE(r.ids->empty());
 }
 
 TEST_F(SearchWorkerTest, WorkerEndsWhenTheWindowGoes) {
