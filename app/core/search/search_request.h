@@ -31,6 +31,7 @@
 #include "core/search/grouping.h"
 #include "core/search/match_options.h"
 #include "core/search/result_orders.h"
+#include "core/search/search_snapshot.h"
 
 namespace nv {
 
@@ -44,8 +45,10 @@ enum class SearchRequestKind : std::uint8_t {
 };
 
 using SharedIds = std::shared_ptr<const std::vector<EntryId>>;
-using SharedParents = std::shared_ptr<const std::vector<std::uint32_t>>;
-using SharedFolderFlags = std::shared_ptr<const std::vector<std::uint8_t>>;
+// The parents and folder flags of every record, indexed by EntryId (vectors
+// whose growth leaves items unset; search_snapshot.h).
+using SharedParents = std::shared_ptr<const ParentList>;
+using SharedFolderFlags = std::shared_ptr<const FolderFlagList>;
 
 // Phases of a search's IndexProgress: matching, then sorting (status line
 // "Searching | background" / "Sorting search results | background").

@@ -9,16 +9,50 @@
 // request is still current. The lists never change once made.
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace nv {
 
 class IndexStore;
 
+// An allocator whose default construction leaves a trivial item as it is, so
+// that growing a list does not first write zeros over it. The snapshot lists
+// are tens of megabytes that parallel blocks fill right after; zeroing them on
+// the worker thread first would cost a serial pass over all of it per search.
+template <class T, class Base = std::allocator<T>>
+class UninitializedAllocator : public Base {
+  using Traits = std::allocator_traits<Base>;
+
+ public:
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U, typename Traits::template rebind_alloc<U>>;
+  };
+  using Base::Base;
+  UninitializedAllocator() = default;
+
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    Traits::construct(static_cast<Base&>(*this), p, std::forward<Args>(args)...);
+  }
+};
+
+// Indexed by EntryId; read like a std::vector.
+using ParentList = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
+using FolderFlagList = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 struct ParentSnapshot {
-  std::vector<std::uint32_t> parents;     // kNoEntry for none
-  std::vector<std::uint8_t> folder_flags;  // 1 folder, 0 file
+  ParentList parents;         // kNoEntry for none
+  FolderFlagList folder_flags;  // 1 folder, 0 file
 };
 
 // The snapshot of the first `total` records; nullopt when a check found

@@ -114,8 +114,8 @@ bool match_request(const SearchRequest& req, SearchCache& cache) {
   cache.index = req.index;
   cache.entry_total = total;
   cache.matches = std::make_shared<const std::vector<EntryId>>(std::move(matches));
-  cache.parents = std::make_shared<const std::vector<std::uint32_t>>(std::move(snap.parents));
-  cache.folder_flags = std::make_shared<const std::vector<std::uint8_t>>(std::move(snap.folder_flags));
+  cache.parents = std::make_shared<const ParentList>(std::move(snap.parents));
+  cache.folder_flags = std::make_shared<const FolderFlagList>(std::move(snap.folder_flags));
   cache.query_key = req.query_key;
   return true;
 }
@@ -202,8 +202,8 @@ std::optional<SharedIds> serve(const SearchRequest& req, SearchCache& cache) {
     // No index to search (a caller's mistake, not the window's way): answer as
     // an empty index would.
     cache = SearchCache{};
-    cache.parents = std::make_shared<const std::vector<std::uint32_t>>();
-    cache.folder_flags = std::make_shared<const std::vector<std::uint8_t>>();
+    cache.parents = std::make_shared<const ParentList>();
+    cache.folder_flags = std::make_shared<const FolderFlagList>();
     if (req.group) cache.groups = std::make_shared<const GroupInfo>();
     return std::make_shared<const std::vector<EntryId>>();
   }
