@@ -1,6 +1,7 @@
 #include "core/search/search_worker.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "core/base/thread_pool.h"
@@ -241,7 +242,15 @@ void search_worker_loop(Channel<SearchRequest>& requests, Channel<SearchResult>&
     const Clock::time_point start = Clock::now();
     if (!current(req)) continue;
 
-    std::optional<SharedIds> ids = serve(req, cache);
+    std::optional<SharedIds> ids;
+    try {
+      ids = serve(req, cache);
+    } catch (const std::bad_alloc&) {
+      // Out of memory for this search's lists: answer nothing rather than end
+      // the worker; the next request starts from an empty cache.
+      cache = SearchCache{};
+      continue;
+    }
     if (!ids || !current(req)) continue;
 
     if (req.progress) req.progress->finished.store(true);
