@@ -405,26 +405,28 @@ TEST_F(SearchWorkerTest, RequestStormFromSeveralThreads) {
   };
 
   std::vector<SearchResult> results;
-  std::atomic<bool> storming{true};
+  bool storming = true;  // under mu
   std::thread collector([&] {
+    // Collects until the last request's result arrives; gives up a minute
+    // after the storm ended (the test then fails below instead of hanging).
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     for (;;) {
       auto r = w.worker.receive_for(100ms);
-      if (r) {
-        results.push_back(std::move(*r));
-        std::lock_guard lk(mu);
-        if (!storming && results.back().generation == last_generation) return;
-      } else if (!storming) {
-        std::lock_guard lk(mu);
-        if (!results.empty() && results.back().generation == last_generation) return;
-        if (results.empty() || results.back().generation < last_generation) continue;
-        return;
-      }
+      std::lock_guard lk(mu);
+      if (r) results.push_back(std::move(*r));
+      if (storming) continue;
+      if (!results.empty() && results.back().generation == last_generation) return;
+      if (!deadline) deadline = std::chrono::steady_clock::now() + 60s;
+      if (std::chrono::steady_clock::now() > *deadline) return;
     }
   });
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < 4; ++t) threads.emplace_back(storm, 100 + t);
   for (auto& t : threads) t.join();
-  storming = false;
+  {
+    std::lock_guard lk(mu);
+    storming = false;
+  }
   collector.join();
 
   ASSERT_FALSE(results.empty());
