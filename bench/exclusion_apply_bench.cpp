@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "core/index/index_store.h"
 #include "core/index/shared_index.h"
 #include "core/search/exclusion_projection.h"
@@ -27,11 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::ms_since;
 
 nv::IndexStore make_tree(std::uint64_t entries) {
   nv::IndexStore s;

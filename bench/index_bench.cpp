@@ -16,17 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "core/base/thread_pool.h"
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::ms_since;
 
 // One planned insert: names are generated before the clock starts.
 struct Planned {
@@ -40,22 +38,6 @@ struct Plan {
   std::vector<Planned> items;
   std::string names;
 };
-
-// Names like "report_2291.pdf", "IMG_4402.JPG", "notes-beta-17.md": mostly
-// lower-case ASCII, about one in eight with capitals, some non-ASCII.
-std::string make_name(std::mt19937_64& rng, bool folder) {
-  static const char* const stems[] = {"report", "notes",   "img",     "IMG",   "backup", "draft",  "invoice",
-                                      "photo",  "project", "Summary", "data",  "build",  "release", "music",
-                                      "track",  "scan",    "café",    "video", "lib",    "module"};
-  static const char* const joins[] = {"_", "-", "", "-beta-", "_final_", " "};
-  static const char* const exts[] = {".txt", ".pdf", ".jpg", ".JPG", ".md", ".cpp", ".h", ".png", ".mp3", ".zip"};
-  std::string name = stems[rng() % std::size(stems)];
-  name += joins[rng() % std::size(joins)];
-  name += std::to_string(rng() % 100000);
-  if (!folder) name += exts[rng() % std::size(exts)];
-  if (rng() % 4 == 0) name += "_v" + std::to_string(rng() % 10);
-  return name;
-}
 
 // A root, 8 levels of folders with 3 subfolders each (9,840 folders), and the
 // files spread evenly over the 6,561 deepest folders at depth 9.
@@ -75,7 +57,7 @@ Plan make_plan(std::uint64_t entries) {
     for (std::uint32_t parent : level)
       for (int k = 0; k < 3; ++k) {
         next.push_back(static_cast<std::uint32_t>(plan.items.size()));
-        push(parent, true, make_name(rng, true));
+        push(parent, true, bench::file_like_name(rng, true));
       }
     level = std::move(next);
   }
@@ -83,7 +65,7 @@ Plan make_plan(std::uint64_t entries) {
   // Folder by folder, as a scan merges them.
   for (std::uint64_t i = 0; i < files; ++i) {
     std::uint32_t parent = level[i * level.size() / files];
-    push(parent, false, make_name(rng, false));
+    push(parent, false, bench::file_like_name(rng, false));
   }
   return plan;
 }

@@ -23,31 +23,15 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_common.h"
 #include "core/index/index_file.h"
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string make_name(std::mt19937_64& rng, bool folder) {
-  static const char* const stems[] = {"report", "notes", "img",   "IMG",     "backup", "draft", "invoice",
-                                      "photo",  "project", "Summary", "data", "build", "release", "music",
-                                      "track",  "scan",  "café",  "video",   "lib",    "module"};
-  static const char* const joins[] = {"_", "-", "", "-beta-", "_final_", " "};
-  static const char* const exts[] = {".txt", ".pdf", ".jpg", ".JPG", ".md", ".cpp", ".h", ".png", ".mp3", ".zip"};
-  std::string name = stems[rng() % std::size(stems)];
-  name += joins[rng() % std::size(joins)];
-  name += std::to_string(rng() % 100000);
-  if (!folder) name += exts[rng() % std::size(exts)];
-  if (rng() % 4 == 0) name += "_v" + std::to_string(rng() % 10);
-  return name;
-}
+using bench::Clock;
+using bench::ms_since;
 
 // A root, 8 levels of 3 subfolders, files spread over the deepest folders,
 // one entry in a thousand removed, and the name order built.
@@ -59,11 +43,11 @@ nv::IndexStore make_store(std::uint64_t entries) {
     std::vector<nv::EntryId> next;
     for (nv::EntryId parent : level)
       for (int k = 0; k < 3; ++k)
-        next.push_back(s.insert_entry_next(make_name(rng, true), parent, true, 0, 1700000000 + depth));
+        next.push_back(s.insert_entry_next(bench::file_like_name(rng, true), parent, true, 0, 1700000000 + depth));
     level = std::move(next);
   }
   for (std::uint64_t i = 0; s.entry_total() < entries; ++i)
-    s.insert_entry_next(make_name(rng, false), level[i % level.size()], false, rng() % 1000000,
+    s.insert_entry_next(bench::file_like_name(rng, false), level[i % level.size()], false, rng() % 1000000,
                         1600000000 + static_cast<std::int64_t>(rng() % 100000000));
   std::vector<nv::EntryId> gone;
   for (std::uint64_t id = 20000; id < s.entry_total(); id += 1000) gone.push_back(static_cast<nv::EntryId>(id));

@@ -15,46 +15,15 @@
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
 #include "core/search/query_candidates.h"
+#include "bench/bench_common.h"
 #include "core/search/query_compile.h"
 #include "core/search/query_match.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
-struct Rng {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  std::uint64_t next(std::uint64_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % n;
-  }
-};
-
-// Names that look like a disk's: words, digits, separators, a few capitals and
-// Arabic words, and an extension on most files.
-std::string random_name(Rng& rng, bool folder) {
-  static const char* const words[] = {"report", "photo", "IMG", "backup", "notes", "draft", "Final", "invoice",
-                                      "music", "track", "video", "clip", "data", "config", "main", "test",
-                                      "\xD9\x85\xD8\xAF\xD8\xB1\xD8\xB3\xD8\xA9", "lib", "src", "build", "cache",
-                                      "Project", "summer", "vacation", "scan", "letter", "budget", "plan"};
-  static const char* const exts[] = {".txt", ".jpg", ".png", ".pdf", ".mp3", ".cpp", ".h", ".json", ".md",
-                                     ".docx", ".zip", ".log"};
-  static const char* const seps[] = {"_", "-", " ", ".", ""};
-  std::string name = words[rng.next(std::size(words))];
-  std::uint64_t parts = rng.next(3);
-  for (std::uint64_t i = 0; i < parts; ++i) {
-    name += seps[rng.next(std::size(seps))];
-    if (rng.next(3) == 0) {
-      name += std::to_string(rng.next(10000));
-    } else {
-      name += words[rng.next(std::size(words))];
-    }
-  }
-  if (!folder && rng.next(10) != 0) name += exts[rng.next(std::size(exts))];
-  return name;
-}
+using bench::Rng;
 
 nv::IndexStore build_index(std::size_t names) {
   nv::IndexStore s;
@@ -64,7 +33,7 @@ nv::IndexStore build_index(std::size_t names) {
   while (s.entry_total() < names) {
     bool folder = rng.next(20) == 0;
     nv::EntryId parent = folders[rng.next(folders.size())];
-    nv::EntryId id = s.insert_entry_next(random_name(rng, folder), parent, folder, rng.next(1 << 20), 1700000000);
+    nv::EntryId id = s.insert_entry_next(bench::word_name(rng, folder), parent, folder, rng.next(1 << 20), 1700000000);
     if (folder) folders.push_back(id);
   }
   nv::refresh_name_order(s);

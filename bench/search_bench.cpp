@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "core/base/thread_pool.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_file.h"
@@ -57,50 +58,25 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 using namespace std::chrono_literals;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using bench::median;
+using bench::ms_since;
 
 // ---- Building the index -----------------------------------------------------
 
-struct Rng {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  std::uint64_t next(std::uint64_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % n;
-  }
-};
+using bench::Rng;
 
 // Names that look like a disk's: words, digits, separators, a few capitals and
 // Arabic words, an extension on most files; sizes and times spread out.
 nv::IndexStore synthetic_index(std::size_t names) {
-  static const char* const words[] = {"report", "photo", "IMG", "backup", "notes", "draft", "Final", "invoice",
-                                      "music", "track", "video", "clip", "data", "config", "main", "test",
-                                      "\xD9\x85\xD8\xAF\xD8\xB1\xD8\xB3\xD8\xA9", "lib", "src", "build", "cache",
-                                      "Project", "summer", "vacation", "scan", "letter", "budget", "plan"};
-  static const char* const exts[] = {".txt", ".jpg", ".png", ".pdf", ".mp3", ".cpp", ".h", ".json", ".md",
-                                     ".docx", ".zip", ".log"};
-  static const char* const seps[] = {"_", "-", " ", ".", ""};
   nv::IndexStore s;
   Rng rng;
   std::vector<nv::EntryId> folders{s.insert_entry_next("/data", nv::kNoEntry, true, 0, 0)};
   while (s.entry_total() < names) {
     const bool folder = rng.next(20) == 0;
-    std::string name = words[rng.next(std::size(words))];
-    for (std::uint64_t i = rng.next(3); i > 0; --i) {
-      name += seps[rng.next(std::size(seps))];
-      name += rng.next(3) == 0 ? std::to_string(rng.next(10000)) : words[rng.next(std::size(words))];
-    }
-    if (!folder && rng.next(10) != 0) name += exts[rng.next(std::size(exts))];
+    const std::string name = bench::word_name(rng, folder);
     const nv::EntryId id = s.insert_entry_next(name, folders[rng.next(folders.size())], folder,
                                                folder ? 0 : rng.next(1u << 24),
                                                1500000000 + std::int64_t(rng.next(200000000)));
