@@ -13,38 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "core/index/index_file_bytes.h"
 #include "core/index/index_store.h"
 
 namespace nv::testing {
 
-class IndexTempDir {
- public:
-  IndexTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "nvfind-index-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~IndexTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  IndexTempDir(const IndexTempDir&) = delete;
-  IndexTempDir& operator=(const IndexTempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  // The names in the folder, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
- private:
-  std::string path_;
-};
+using IndexTempDir = TempDir;
 
 inline std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

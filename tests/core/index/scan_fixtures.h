@@ -24,42 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"
 
 namespace nv::testing {
 
-class ScanTempDir {
- public:
-  ScanTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "nvfind-scan-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (made == nullptr) std::abort();
-    path_ = made;
-  }
-  ~ScanTempDir() {
-    // Folders made unreadable by a test are opened again so they can go.
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             path_, std::filesystem::directory_options::skip_permission_denied, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScanTempDir(const ScanTempDir&) = delete;
-  ScanTempDir& operator=(const ScanTempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
+using ScanTempDir = TempDir;
 
 inline void make_dir(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) std::abort();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include "ui/shell/app_icon.h"
 #include "ui/shell/run_loop.h"
 
@@ -16,22 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "nvfind-shot-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using nv::testing::TempDir;
 
 RgbaImage checker(int w, int h) {
   RgbaImage image{w, h, std::vector<std::uint8_t>(static_cast<size_t>(w) * h * 4)};
@@ -76,7 +63,7 @@ TEST(WriteImage, EveryFormatByExtensionDecodesBack) {
   TempDir dir;
   const RgbaImage image = checker(16, 8);
   for (const char* name : {"a.png", "a.PNG", "b.bmp", "c.tga", "d.jpg", "e.JPEG"}) {
-    fs::path p = dir.path() / name;
+    fs::path p = fs::path(dir.path()) / name;
     auto written = write_image(p.string(), image);
     ASSERT_TRUE(written) << name << ": " << written.error();
     auto bytes = read_bytes(p);
@@ -86,57 +73,57 @@ TEST(WriteImage, EveryFormatByExtensionDecodesBack) {
     EXPECT_EQ(decoded->height, 8) << name;
   }
   // PNG is lossless.
-  auto png = decode_image(read_bytes(dir.path() / "a.png"));
+  auto png = decode_image(read_bytes(fs::path(dir.path()) / "a.png"));
   EXPECT_EQ(png->pixels, image.pixels);
 }
 
 TEST(WriteImage, CreatesMissingParentFolders) {
   TempDir dir;
-  fs::path p = dir.path() / "one" / "two" / "shot.png";
+  fs::path p = fs::path(dir.path()) / "one" / "two" / "shot.png";
   ASSERT_TRUE(write_image(p.string(), checker(4, 4)));
   EXPECT_TRUE(fs::is_regular_file(p));
 }
 
 TEST(WriteImage, FailuresSayWhy) {
   TempDir dir;
-  auto unknown = write_image((dir.path() / "shot.xyz").string(), checker(4, 4));
+  auto unknown = write_image((fs::path(dir.path()) / "shot.xyz").string(), checker(4, 4));
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().find("unknown image format"), std::string::npos) << unknown.error();
-  EXPECT_FALSE(fs::exists(dir.path() / "shot.xyz"));
+  EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "shot.xyz"));
 
-  auto none = write_image((dir.path() / "noext").string(), checker(4, 4));
+  auto none = write_image((fs::path(dir.path()) / "noext").string(), checker(4, 4));
   EXPECT_FALSE(none);
 
-  std::ofstream(dir.path() / "file.txt") << "x";
-  auto under_file = write_image((dir.path() / "file.txt" / "shot.png").string(), checker(4, 4));
+  std::ofstream(fs::path(dir.path()) / "file.txt") << "x";
+  auto under_file = write_image((fs::path(dir.path()) / "file.txt" / "shot.png").string(), checker(4, 4));
   ASSERT_FALSE(under_file);
   EXPECT_NE(under_file.error().find("Not a directory"), std::string::npos) << under_file.error();
 
   RgbaImage short_pixels = checker(4, 4);
   short_pixels.pixels.resize(10);
-  EXPECT_FALSE(write_image((dir.path() / "short.png").string(), short_pixels));
-  EXPECT_FALSE(write_image((dir.path() / "empty.png").string(), RgbaImage{}));
+  EXPECT_FALSE(write_image((fs::path(dir.path()) / "short.png").string(), short_pixels));
+  EXPECT_FALSE(write_image((fs::path(dir.path()) / "empty.png").string(), RgbaImage{}));
 }
 
 TEST(WriteImage, ReadOnlyFolderIsReported) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  auto written = write_image((dir.path() / "shot.png").string(), checker(4, 4));
+  auto written = write_image((fs::path(dir.path()) / "shot.png").string(), checker(4, 4));
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().find("Permission denied"), std::string::npos) << written.error();
 }
 
 TEST(SaveScreenshot, WritesAndEndsWithCodeZero) {
   TempDir dir;
-  const std::string path = (dir.path() / "sub" / "out.png").string();
+  const std::string path = (fs::path(dir.path()) / "sub" / "out.png").string();
   EXPECT_EXIT(save_screenshot(path, checker(8, 8)), ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(fs::is_regular_file(path));
 }
 
 TEST(SaveScreenshot, UnwritableImageIsReportedAndStillEndsWithZero) {
   TempDir dir;
-  const std::string path = (dir.path() / "out.nope").string();
+  const std::string path = (fs::path(dir.path()) / "out.nope").string();
   EXPECT_EXIT(save_screenshot(path, checker(8, 8)), ::testing::ExitedWithCode(0),
               "Could not save the screenshot .*out.nope: unknown image format");
   EXPECT_FALSE(fs::exists(path));
