@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace nv {
 namespace {
 
@@ -18,12 +20,6 @@ class FontFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kDejaVu)) GTEST_SKIP() << "DejaVu Sans is not installed";
-    std::string pattern = (fs::temp_directory_path() / "nvfind-fonts-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
   // A font file at a made-up location (a copy of DejaVu Sans).
   std::string font_at(const std::string& name) {
@@ -33,7 +29,8 @@ class FontFiles : public ::testing::Test {
   }
   std::string missing(const std::string& name) { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  nv::testing::TempDir temp_{"nvfind-fonts"};
+  fs::path dir_ = temp_.path();
 };
 
 using Names = std::vector<std::string>;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include "core/base/version.h"
 #include "ui/shell/app_icon.h"
 #include "ui/shell/image_checks.h"
@@ -24,14 +26,8 @@ class WindowRun : public ::testing::Test {
     const char* binary = std::getenv("NVFIND_BINARY");
     ASSERT_NE(binary, nullptr) << "NVFIND_BINARY is not set (run the tests through ctest)";
     binary_ = binary;
-    std::string pattern = (fs::temp_directory_path() / "nvfind-run-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
     fs::create_directories(dir_ / "home");
     fs::create_directories(dir_ / "config");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   std::map<std::string, std::string> env() const {
@@ -71,7 +67,8 @@ class WindowRun : public ::testing::Test {
   }
 
   std::string binary_;
-  fs::path dir_;
+  nv::testing::TempDir temp_{"nvfind-run"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(WindowRun, VersionQueriesNeedNoDisplay) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include "../shell/process.h"
 #include "../shell/xvfb_display.h"
 #include "ui/shell/app_icon.h"
@@ -42,12 +44,6 @@ class TextSampleShot : public ::testing::Test {
     const char* binary = std::getenv("NVFIND_BINARY");
     ASSERT_NE(binary, nullptr) << "NVFIND_BINARY is not set (run the tests through ctest)";
     binary_ = binary;
-    std::string pattern = (fs::temp_directory_path() / "nvfind-text-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   std::optional<RgbaImage> shot(const std::string& lang) {
@@ -65,7 +61,8 @@ class TextSampleShot : public ::testing::Test {
   }
 
   std::string binary_;
-  fs::path dir_;
+  nv::testing::TempDir temp_{"nvfind-text"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(TextSampleShot, ArabicPageRunsFromTheRightEnglishFromTheLeft) {
