@@ -345,10 +345,25 @@ std::int64_t folder_time_on_disk(const std::string& path) {
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
 
-// The folder test on a path as bytes on disk: the rules see it as UTF-8.
+// The folder test on a path as bytes on disk: the rules see it as UTF-8. The
+// hidden-entries switch counts too: the removal pass judges every entry, roots
+// included, by its own name, so a folder it would remove is not listed back.
 bool excluded_folder(const ExclusionMatcher& rules, const std::string& path) {
   const std::string text = lossy_utf8(path);
-  return is_folder_excluded(rules, last_component(text), text);
+  const std::string_view name = last_component(text);
+  if (rules.skip_hidden && name.starts_with('.')) return true;
+  return is_folder_excluded(rules, name, text);
+}
+
+// Whether the hidden-entries switch keeps out one of the folders of `path`
+// below the live folder `anchor_path`, which the merge would create.
+bool hidden_below(const ExclusionMatcher& rules, const std::string& anchor_path, const std::string& path) {
+  if (!rules.skip_hidden) return false;
+  const auto anchor_parts = path_component_texts(anchor_path);
+  const auto parts = path_component_texts(lossy_utf8(path));
+  for (size_t i = anchor_parts.size(); i < parts.size(); ++i)
+    if (parts[i].starts_with('.')) return true;
+  return false;
 }
 
 bool is_folder_on_disk(const std::string& path) {
@@ -544,6 +559,7 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
         if (excluded_folder(run.rules, item.path)) continue;
       }
       item.any_case = false;
+      if (hidden_below(run.rules, anchor_path, item.path)) continue;
     }
 
     publish_current_folder(run.job, item.path);

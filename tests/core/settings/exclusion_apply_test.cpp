@@ -329,6 +329,44 @@ TEST_F(ExclusionTree, SkipHiddenRemovesDotNamesRootsIncluded) {
   for (const auto& path : live_paths(index)) EXPECT_EQ(path.find("/."), std::string::npos) << path;
 }
 
+TEST_F(ExclusionTree, RemovedPathRuleDoesNotBringBackAHiddenFolderWhileHiddenAreSkipped) {
+  // The folder of a removed path rule (as ~/.cache when the temporary-files
+  // preset goes off) was created and its contents inserted although the
+  // hidden-entries switch still keeps it out.
+  Settings old = plain_settings();
+  old.skip_hidden = true;
+  old.exclude_folders = {p("/.hidden"), std::string(kLiteralPathPrefix) + hex_encode(p("/.hidden"))};
+  Settings now = plain_settings();
+  now.skip_hidden = true;
+  expect_like_fresh_scan(old, now, "removed path rules for a hidden folder");
+  SharedIndex index = scan_tree(root_, matcher(old));
+  IndexProgress job;
+  CountingLister lister;
+  apply_exclusions_to_index(index, job, matcher(old), matcher(now), false, lister.fn());
+  for (const auto& path : live_paths(index)) EXPECT_EQ(path.find("/."), std::string::npos) << path;
+}
+
+TEST_F(ExclusionTree, FullRescanDoesNotBringBackAHiddenRootWhileHiddenAreSkipped) {
+  SharedIndex index = scan_tree(root_, matcher(plain_settings()));
+  {
+    auto w = index->write();
+    const EntryId hidden_root = w->insert_entry_next(p("/.hidden"), kNoEntry, true, 0, 0);
+    w->insert_entry_next("h.txt", hidden_root, false, 23, 0);
+  }
+  Settings old = plain_settings();
+  old.skip_hidden = true;
+  old.exclude_folders = {"node_modules"};
+  ASSERT_GT(remove_excluded_entries(index, matcher(old)), 0u);
+  Settings now = plain_settings();
+  now.skip_hidden = true;
+  IndexProgress job;
+  CountingLister lister;
+  apply_exclusions_to_index(index, job, matcher(old), matcher(now), true, lister.fn());
+  EXPECT_EQ(job.save_error.get(), std::nullopt);
+  EXPECT_TRUE(live_paths(index).contains(p("/node_modules/pkg/index.js")));
+  for (const auto& path : live_paths(index)) EXPECT_EQ(path.find("/."), std::string::npos) << path;
+}
+
 TEST_F(ExclusionTree, IncludeOnlyRulesKeepOnlyMatchingFiles) {
   Settings now = plain_settings();
   now.only_files = "*.txt";
