@@ -160,6 +160,8 @@ class Loader {
     const bool with_removed = version == 3;
     const std::size_t record_bytes = with_removed ? kDiskRecordBytes : kDiskRecordBytesV2;
     if (!fits(in_, n, record_bytes)) return bad();
+    const std::uint64_t block_bytes = std::uint64_t{names->size()} + lowers->size();
+    std::uint64_t interned = 0;
     for (std::uint64_t start = 0; start < n; start += kRecordBatch) {
       const std::uint64_t count = std::min<std::uint64_t>(kRecordBatch, n - start);
       auto batch = in_.next(count * record_bytes);
@@ -175,6 +177,12 @@ class Loader {
             r.name_len == 0 ? std::string_view() : std::string_view(*names).substr(r.name_ref, r.name_len);
         const std::string_view lower =
             r.lower_len == 0 ? std::string_view() : std::string_view(*lowers).substr(r.lower_ref, r.lower_len);
+        // Each record's text is copied into the pools, so records that
+        // share or overlap one slice of a block would multiply it: a file of
+        // a few MiB could claim gigabytes. An old writer gave every name its
+        // own bytes, so the copies never need more room than the two blocks.
+        interned += name.size() + (lower == name ? 0 : lower.size());
+        if (interned > block_bytes) return bad();
         auto name_ref = store_.intern_name(name);
         if (!name_ref) return bad();
         r.name_ref = *name_ref;

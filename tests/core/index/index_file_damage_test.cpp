@@ -211,6 +211,32 @@ TEST(IndexFileDamage, OldVersionsLoadIntoPools) {
   EXPECT_TRUE(r2u->name_order().empty());
 }
 
+TEST(IndexFileDamage, OldVersionSharedSlicesCannotMultiplyPools) {
+  // 200 records all naming the same 60,000 bytes: copied one by one they
+  // would take 12 MB of pools from a file of 67 KB (a few MiB of such a file
+  // would claim the whole 4 GiB the pools may hold).
+  const std::string name(60000, 'a');
+  std::vector<testing::OldRecord> records(200);
+  records[0] = {0, 0, 60000, 60000, 1, 0xFFFFFFFF, 0, 0, 0};
+  for (std::size_t i = 1; i < records.size(); ++i) records[i] = {0, 0, 60000, 60000, 0, 0, 0, 0, 0};
+  for (bool v2 : {false, true}) {
+    auto r = load_index_bytes(testing::old_index_file(v2, name, name, records, 0, {}));
+    ASSERT_FALSE(r) << (v2 ? "IFX2" : "IFX3") << ": loaded with " << r->pools().capacity_bytes() << " pool bytes";
+    EXPECT_TRUE(r.error().is_bad_index_cache()) << r.error().message();
+  }
+  // The same records, each with its own bytes, load.
+  std::string own;
+  std::vector<testing::OldRecord> separate(3);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    separate[i] = {static_cast<std::uint32_t>(own.size()), static_cast<std::uint32_t>(own.size()), 1000, 1000,
+                   1, i == 0 ? 0xFFFFFFFF : 0, 0, 0, 0};
+    own.append(1000, static_cast<char>('a' + i));
+  }
+  auto ok = load_index_bytes(testing::old_index_file(false, own, own, separate, 0, {}));
+  ASSERT_TRUE(ok) << ok.error().message();
+  EXPECT_EQ(ok->name(2), std::string(1000, 'c'));
+}
+
 TEST(IndexFileDamage, TableOfDamagedOlderFiles) {
   std::vector<testing::OldRecord> good(2);
   good[0] = {0, 0, 1, 1, 1, 0xFFFFFFFF, 0, 0, 0};
