@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <future>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "core/index/entry_walks.h"
 #include "core/index/index_file_format.h"
@@ -311,6 +315,25 @@ TEST(IndexFile, LoadsFromAStreamToo) {
   writer.join();
   ASSERT_TRUE(r) << r.error().message();
   testing::expect_same_store(testing::shaped_store(), *r);
+}
+
+TEST(IndexFile, StaleTemporaryOfAnEndedRunIsRemoved) {
+  // A run killed while saving leaves index.tmp<its pid>; later runs have other
+  // pids, so without a sweep each such file would stay forever.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  IndexTempDir dir;
+  const std::string dead = dir / fmt::format("index.tmp{}", static_cast<long>(child));
+  const std::string living = dir / fmt::format("index.tmp{}", static_cast<long>(getppid()));
+  const std::string other = dir / "index.tmpx1";
+  for (const std::string& f : {dead, living, other}) testing::write_bytes(f, "partial");
+  ASSERT_TRUE(save_index_file(testing::shaped_store(), dir / "index.bin", nullptr));
+  EXPECT_FALSE(testing::exists(dead)) << "the temporary of a run that ended";
+  EXPECT_TRUE(testing::exists(living)) << "a running process may still be writing its own";
+  EXPECT_TRUE(testing::exists(other)) << "not a temporary of ours";
+  EXPECT_FALSE(testing::exists(index_temp_path(dir / "index.bin")));
 }
 
 TEST(IndexFile, ExtensionReplacement) {
