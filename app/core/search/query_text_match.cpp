@@ -111,13 +111,15 @@ bool wildcard_match(std::u32string_view pattern, std::string_view text) {
   while (j < text.size()) {
     size_t after = j;
     char32_t c = next_char(text, after);
-    if (i < pattern.size() && (pattern[i] == U'?' || pattern[i] == c)) {
-      ++i;
-      j = after;
-    } else if (i < pattern.size() && pattern[i] == U'*') {
+    // A "*" is a wildcard even where the name itself holds a "*": it is looked
+    // at before the comparison of characters.
+    if (i < pattern.size() && pattern[i] == U'*') {
       star = i;
       mark = j;
       ++i;
+    } else if (i < pattern.size() && (pattern[i] == U'?' || pattern[i] == c)) {
+      ++i;
+      j = after;
     } else if (star != kNoStar) {
       i = star + 1;
       next_char(text, mark);  // one character further than last time

@@ -96,6 +96,25 @@ TEST(WildcardMatch, Table) {
     EXPECT_EQ(wildcard_match(u32(c.pattern), c.text), c.want) << c.pattern << " / " << c.text;
 }
 
+TEST(WildcardMatch, StarStaysAWildcardWhereTheNameHoldsAStar) {
+  // "*" is a legal character of a Linux name; a "*" of the pattern still
+  // stands for any run, also where the name has a "*" at that place.
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool want;
+  } cases[] = {
+      {"*.txt", "*x.txt", true},
+      {"*a", "*ba", true},
+      {"a*c", "a*bc", true},
+      {"*", "*", true},
+      {"*x", "**x", true},
+      {"*.txt", "*x.pdf", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wildcard_match(u32(c.pattern), c.text), c.want) << c.pattern << " / " << c.text;
+}
+
 TEST(WildcardMatch, QuestionMarkIsOneCharacterNotOneByte) {
   EXPECT_TRUE(wildcard_match(U"a?c", "a\xC3\xA9" "c"));         // é
   EXPECT_TRUE(wildcard_match(U"?", "\xF0\x9F\x98\x80"));         // U+1F600
