@@ -15,6 +15,7 @@
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
+#include "core/index/scan_folder.h"
 #include "core/remote/server_path.h"
 #include "core/settings/rule_pattern.h"
 
@@ -301,6 +302,7 @@ struct RelistRun {
   IndexProgress& job;
   const ExclusionMatcher& rules;
   const FolderLister& lister;
+  std::span<const std::string> own;  // the program's own folders, never listed in
 
   Result<std::vector<ListedChild>> list(const std::string& path) const {
     if (lister) return lister(path, rules, job);
@@ -474,6 +476,8 @@ bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const st
     if (c.is_folder ? is_folder_excluded(run.rules, c.name, child_path)
                     : is_file_excluded(run.rules, c.name, child_path))
       continue;
+    // Left in `existing`, so an entry of it goes with the leftovers.
+    if (c.is_folder && !run.own.empty() && is_own_data_folder(child_path, run.own)) continue;
     auto disk_path = [&] { return join_path(path, on_disk_name(c)); };
 
     auto insert = [&]() {
@@ -562,6 +566,8 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
       if (hidden_below(run.rules, anchor_path, item.path)) continue;
     }
 
+    if (!run.own.empty() && is_own_data_folder(item.path, run.own)) continue;
+
     publish_current_folder(run.job, item.path);
     run.job.count.fetch_add(1);
     auto listing = run.list(item.path);
@@ -599,7 +605,8 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
 
 std::uint64_t apply_exclusions_to_index(const SharedIndex& index, IndexProgress& job,
                                         const ExclusionMatcher& old_rules, const ExclusionMatcher& new_rules,
-                                        bool full_rescan, const FolderLister& lister) {
+                                        bool full_rescan, const FolderLister& lister,
+                                        std::span<const std::string> own_data_folders) {
   if (matchers_equivalent(old_rules, new_rules)) return 0;
   std::uint64_t changes = remove_excluded_entries(index, new_rules);
 
@@ -615,7 +622,8 @@ std::uint64_t apply_exclusions_to_index(const SharedIndex& index, IndexProgress&
   }
   folders.clear();
 
-  RelistRun run{index, job, new_rules, lister};
+  const std::vector<std::string> own = own_folders_to_skip(own_data_folders);
+  RelistRun run{index, job, new_rules, lister, own};
   for (auto& item : items) {
     const RelistOutcome outcome = relist_rescan_item(run, std::move(item));
     changes += outcome.changes;
@@ -626,9 +634,11 @@ std::uint64_t apply_exclusions_to_index(const SharedIndex& index, IndexProgress&
 }
 
 std::uint64_t apply_exclusion_change(const SharedIndex& index, IndexProgress& job, const Settings& old_settings,
-                                     const Settings& new_settings, const FolderLister& lister) {
+                                     const Settings& new_settings, const FolderLister& lister,
+                                     std::span<const std::string> own_data_folders) {
   return apply_exclusions_to_index(index, job, build_exclusion_matcher(old_settings),
-                                   build_exclusion_matcher(new_settings), /*full_rescan=*/true, lister);
+                                   build_exclusion_matcher(new_settings), /*full_rescan=*/true, lister,
+                                   own_data_folders);
 }
 
 }  // namespace nv

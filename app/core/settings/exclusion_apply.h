@@ -105,14 +105,18 @@ std::vector<RescanItem> resolve_rescan_items(const IndexStore& store, std::span<
 void exclusion_outcome_message(IndexProgress& job, std::uint64_t live_count);
 
 // The whole application (see above). Folders are read with `lister`, or with
-// list_folder() when it is empty.
+// list_folder() when it is empty. `own_data_folders` (lower-cased, as
+// own_data_folders() gives them) are never listed in, as a scan leaves them
+// out; an entry of one met in a listed folder goes.
 std::uint64_t apply_exclusions_to_index(const SharedIndex& index, IndexProgress& job,
                                         const ExclusionMatcher& old_rules, const ExclusionMatcher& new_rules,
-                                        bool full_rescan, const FolderLister& lister = {});
+                                        bool full_rescan, const FolderLister& lister = {},
+                                        std::span<const std::string> own_data_folders = {});
 
 // apply_exclusions_to_index with matchers built from the two settings records
 // and full_rescan on: the exclusions update worker's form.
 std::uint64_t apply_exclusion_change(const SharedIndex& index, IndexProgress& job, const Settings& old_settings,
-                                     const Settings& new_settings, const FolderLister& lister = {});
+                                     const Settings& new_settings, const FolderLister& lister = {},
+                                     std::span<const std::string> own_data_folders = {});
 
 }  // namespace nv

@@ -44,8 +44,9 @@ void exclusions_update_thread(ExclusionsUpdateJob job) {
   std::unique_lock update_guard(job.worker->update_lock);
 
   IndexProgress& progress = *job.progress;
+  const std::vector<std::string> own = job.worker->own_data_folders.get();
   apply_exclusions_to_index(job.index, progress, build_exclusion_matcher(job.old_settings), *rules,
-                            /*full_rescan=*/true, job.lister);
+                            /*full_rescan=*/true, job.lister, own);
   note_index_change(*job.worker);
 
   std::optional<std::string> outcome = progress.save_error.get();

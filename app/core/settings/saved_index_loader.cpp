@@ -36,12 +36,13 @@ std::string stored_key(const std::string& index_path) {
 std::uint64_t reconcile(const SharedIndex& index, const SavedIndexLoaderJob& job, const std::string& index_path,
                         std::string_view key) {
   const ExclusionMatcher current = build_exclusion_matcher(job.settings);
+  const std::vector<std::string> own = own_data_folders(job.settings);
   if (auto old = read_exclusions_snapshot(index_path))
     return apply_exclusions_to_index(index, *job.progress, build_exclusion_matcher(*old), current,
-                                     /*full_rescan=*/false, job.lister);
+                                     /*full_rescan=*/false, job.lister, own);
   if (key.starts_with("v1|"))
     return apply_exclusions_to_index(index, *job.progress, build_legacy_exclusion_matcher(job.settings), current,
-                                     /*full_rescan=*/false, job.lister);
+                                     /*full_rescan=*/false, job.lister, own);
   return remove_excluded_entries(index, current);
 }
 

@@ -367,6 +367,25 @@ TEST_F(ExclusionTree, FullRescanDoesNotBringBackAHiddenRootWhileHiddenAreSkipped
   for (const auto& path : live_paths(index)) EXPECT_EQ(path.find("/."), std::string::npos) << path;
 }
 
+TEST_F(ExclusionTree, RelistingLeavesOutTheProgramsOwnDataFolders) {
+  // A scan never indexes the program's own folders (index and settings); a
+  // folder listed back after a rule went (as ~/.config when the application
+  // data preset goes off) brought them in.
+  Settings old = plain_settings();
+  old.exclude_folders = {p("/docs"), "node_modules"};
+  SharedIndex index = scan_tree(root_, matcher(old));
+  const std::vector<std::string> own = {to_lower(p("/docs/deep")), to_lower(p("/node_modules"))};
+  IndexProgress job;
+  CountingLister lister;
+  apply_exclusions_to_index(index, job, matcher(old), matcher(plain_settings()), true, lister.fn(), own);
+  EXPECT_EQ(job.save_error.get(), std::nullopt);
+  const auto paths = live_paths(index);
+  EXPECT_TRUE(paths.contains(p("/docs/a.txt")));
+  EXPECT_TRUE(paths.contains(p("/src/node_modules/x.js")));
+  for (const char* rel : {"/docs/deep", "/docs/deep/c.txt", "/node_modules", "/node_modules/pkg/index.js"})
+    EXPECT_FALSE(paths.contains(p(rel))) << rel;
+}
+
 TEST_F(ExclusionTree, IncludeOnlyRulesKeepOnlyMatchingFiles) {
   Settings now = plain_settings();
   now.only_files = "*.txt";

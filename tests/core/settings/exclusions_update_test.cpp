@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/unicode.h"
+#include "core/index/entry_names.h"
 #include "core/settings/exclusion_snapshot.h"
 #include "core/settings/exclusions_update_state.h"
 #include "core/settings/index_key.h"
@@ -96,6 +98,22 @@ class UpdateWorker : public ::testing::Test {
   std::optional<IoError> save_error_;
   WindowSide window_;
 };
+
+TEST_F(UpdateWorker, ListingBackLeavesOutTheOwnDataFoldersOfTheWorkerState) {
+  Settings old = clone_settings(base_);
+  old.exclude_folders = {"build"};
+  index_ = scan_tree(root_, matcher(old));
+  worker_ = new_index_worker_shared(index_, std::make_shared<const ExclusionMatcher>(matcher(old)),
+                                    {to_lower(root_ + "/build")});
+
+  exclusions_update_thread(job(old, base_));
+
+  EXPECT_EQ(window_.applied, (std::vector<std::optional<std::string>>{std::nullopt}));
+  auto r = index_->read();
+  EXPECT_NE(find_folder_by_path(*r, root_ + "/docs").kind, FolderLookupKind::no_root);
+  EXPECT_NE(find_folder_by_path(*r, root_ + "/build").kind, FolderLookupKind::found)
+      << "the program's own folder is never listed into the index";
+}
 
 TEST_F(UpdateWorker, AppliesSavesAndReports) {
   Settings now = clone_settings(base_);
