@@ -214,13 +214,15 @@ bool rule_wildcard_match(std::u32string_view pattern, std::string_view subject) 
   while (s < subject.size()) {
     size_t next = s;
     char32_t c = next_char(next);
-    if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == c)) {
-      ++p;
-      s = next;
-    } else if (p < pattern.size() && pattern[p] == U'*') {
+    // "*" is tested first: a name may itself hold a "*", and the rule's "*"
+    // must still match any run there, not just that one character.
+    if (p < pattern.size() && pattern[p] == U'*') {
       star_p = p;
       star_s = s;
       ++p;
+    } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == c)) {
+      ++p;
+      s = next;
     } else if (star_p == std::u32string_view::npos) {
       return false;
     } else {
