@@ -10,6 +10,7 @@
 #include "core/index/index_file_bytes.h"
 #include "core/index/index_file_paths.h"
 #include "core/base/fresh_file.h"
+#include "core/base/read_file.h"
 
 namespace nv {
 
@@ -18,31 +19,11 @@ namespace {
 constexpr std::uint64_t kMaxIndexKeyBytes = std::uint64_t{64} << 20;
 
 // The whole of a file no larger than `limit`; none when it cannot be read or
-// is larger. The size comes from fstat and the read stops there, so a file
-// that grows meanwhile cannot make it allocate more.
+// is larger.
 std::optional<std::string> read_small_file(const std::string& path, std::uint64_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit) {
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed = n < 0;
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    if (!failed) out = std::move(bytes);
-  }
-  ::close(fd);
-  return out;
+  auto bytes = read_file(path, limit);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 // Trimmed of Unicode white space at both ends, then of trailing "/" but

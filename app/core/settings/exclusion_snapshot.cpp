@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/base/fresh_file.h"
+#include "core/base/read_file.h"
 #include "core/base/unicode.h"
 #include "core/index/index_file_paths.h"
 #include "core/settings/settings_file.h"
@@ -40,23 +41,9 @@ Result<void> save_exclusions_snapshot(const std::string& index_path, const Setti
 }
 
 std::optional<Settings> read_exclusions_snapshot(const std::string& index_path) {
-  int fd = ::open(exclusions_snapshot_path(index_path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[16384];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return std::nullopt;
-  return read_settings(text);
+  auto text = read_file(exclusions_snapshot_path(index_path));
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  return read_settings(*text);
 }
 
 }  // namespace nv

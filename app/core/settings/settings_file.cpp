@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/base/unicode.h"
+#include "core/base/read_file.h"
 #include "core/settings/atomic_write.h"
 #include "core/settings/settings_dir.h"
 #include "core/settings/trim.h"
@@ -377,23 +378,9 @@ Settings read_settings(std::string_view text) {
 std::string settings_file_path() { return join_path(settings_dir(), kSettingsFileName); }
 
 Result<Settings> read_settings_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(IoError::from_errno(errno, path));
-  std::string bytes;
-  char buffer[1 << 14];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(IoError::from_errno(err, path));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return read_settings(bytes);
+  auto bytes = read_file(path);
+  if (!bytes) return fail(bytes.error());
+  return read_settings(*bytes);
 }
 
 Settings load_settings() {
