@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/base/version.h"
-#include "core/index/scan_benchmark.h"
+#include "core/jobs/scan_benchmark.h"
 #include "ui/shell/app_icon.h"
 #include "ui/shell/command_line.h"
 #include "ui/shell/empty_frame_app.h"

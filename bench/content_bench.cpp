@@ -15,8 +15,8 @@
 
 #include <fmt/format.h>
 
-#include "core/search/content_file.h"
-#include "core/search/content_pattern.h"
+#include "core/query/content_file.h"
+#include "core/query/content_pattern.h"
 
 namespace {
 

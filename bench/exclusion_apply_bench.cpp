@@ -23,8 +23,9 @@
 #include "core/index/shared_index.h"
 #include "core/search/exclusion_projection.h"
 #include "core/search/hidden_mask.h"
-#include "core/settings/exclusion_apply.h"
-#include "core/settings/exclusion_matcher.h"
+#include "core/jobs/exclusion_apply.h"
+#include "core/rules/exclusion_matcher.h"
+#include "core/settings/settings_matcher.h"
 
 namespace {
 

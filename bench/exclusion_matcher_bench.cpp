@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/settings/exclusion_matcher.h"
+#include "core/rules/exclusion_matcher.h"
+#include "core/settings/settings_matcher.h"
 
 namespace {
 

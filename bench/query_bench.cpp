@@ -14,10 +14,10 @@
 
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
-#include "core/search/query_candidates.h"
+#include "core/query/query_candidates.h"
 #include "bench/bench_common.h"
-#include "core/search/query_compile.h"
-#include "core/search/query_match.h"
+#include "core/query/query_compile.h"
+#include "core/query/query_match.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "core/index/scan.h"
+#include "core/scan/scan.h"
 
 namespace {
 

@@ -45,13 +45,13 @@
 #include "core/index/entry_names.h"
 #include "core/index/index_file.h"
 #include "core/index/index_store.h"
-#include "core/index/scan_pipeline.h"
+#include "core/scan/scan_pipeline.h"
 #include "core/index/name_order.h"
 #include "core/index/shared_index.h"
 #include "core/search/parent_path_table.h"
 #include "core/search/result_orders.h"
 #include "core/search/result_sorter.h"
-#include "core/search/search_generation.h"
+#include "core/query/search_generation.h"
 #include "core/search/search_worker.h"
 
 extern char** environ;

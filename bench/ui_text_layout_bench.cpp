@@ -17,9 +17,9 @@
 
 #include "ui/text/bidi_galley.h"
 #include "ui/text/bidi_layout.h"
-#include "ui/text/fit_text.h"
-#include "ui/text/glyph_font_metrics.h"
-#include "ui/text/path_label_layout.h"
+#include "ui/widgets/fit_text.h"
+#include "kit/text/glyph_font_metrics.h"
+#include "ui/widgets/path_label_layout.h"
 
 namespace {
 

@@ -4,6 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
+# Which folder may include which: checked before anything is built.
+python3 "$root/scripts/check_layers.py"
+python3 "$root/scripts/check_layers.py" --self-test
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVFIND_SANITIZE=ON >/dev/null
 cmake --build "$build"

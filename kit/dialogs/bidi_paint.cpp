@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/base/unicode.h"
-#include "ui/text/glyph_draw.h"
-#include "ui/text/glyph_font_metrics.h"
+#include "kit/text/glyph_draw.h"
+#include "kit/text/glyph_font_metrics.h"
 
 namespace nv::kit {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/text/glyph_piece.h"
+#include "kit/text/glyph_piece.h"
 
 struct ImFont;
 

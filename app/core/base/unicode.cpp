@@ -170,4 +170,23 @@ bool is_numeric(char32_t cp) {
 }
 bool is_alphanumeric(char32_t cp) { return is_alphabetic(cp) || is_numeric(cp); }
 
+bool is_explicit_bidi_formatting(char32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::string neutralize_bidi_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    size_t start = pos;
+    char32_t cp = decode_utf8(text, pos);
+    if (is_explicit_bidi_formatting(cp)) {
+      out += "\xE2\x81\xA0";  // U+2060
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
 }  // namespace nv

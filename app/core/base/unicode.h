@@ -42,4 +42,15 @@ bool is_alphabetic(char32_t cp);
 bool is_numeric(char32_t cp);
 bool is_alphanumeric(char32_t cp);
 
+// The explicit bidirectional formatting characters U+202A-202E (embeddings,
+// overrides, PDF) and U+2066-2069 (isolates).
+bool is_explicit_bidi_formatting(char32_t cp);
+
+// `text` with every explicit formatting character replaced by U+2060 WORD
+// JOINER, which is invisible and ignored by the bidirectional algorithm. Both
+// are three bytes in UTF-8, so byte offsets stay valid. For a value that is
+// placed inside a program text (a name or path going into a translated
+// sentence) before it is wrapped in the program's own isolates.
+std::string neutralize_bidi_controls(std::string_view text);
+
 }  // namespace nv

@@ -2,7 +2,7 @@
 
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
-#include "core/live/source_key.h"
+#include "core/index/source_key.h"
 #include "core/remote/server_path.h"
 
 namespace nv {

@@ -5,44 +5,18 @@
 #include <map>
 
 #include "core/base/rw_lock.h"
+#include "core/base/text.h"
 #include "core/base/unicode.h"
 
 namespace nv {
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Trims Unicode white space from both ends. Invalid bytes decode as U+FFFD,
-// which is not white space, so they are kept.
-std::string_view trim_unicode(std::string_view s) {
-  size_t pos = 0;
-  size_t first = std::string_view::npos;
-  size_t end = 0;
-  while (pos < s.size()) {
-    size_t start = pos;
-    char32_t cp = decode_utf8(s, pos);
-    if (!is_white_space(cp)) {
-      if (first == std::string_view::npos) first = start;
-      end = pos;
-    }
-  }
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, end - first);
 }
 
 std::string percent_decode_user(std::string_view user) {
@@ -160,7 +134,7 @@ std::string normalize_server_folder(std::string_view folder) {
 }
 
 std::optional<ServerRecord> parse_server_address(std::string_view text) {
-  text = trim_unicode(text);
+  text = trim_white_space(text);
   size_t sep = text.find("://");
   if (sep == std::string_view::npos) return std::nullopt;
   std::string_view scheme = text.substr(0, sep);
@@ -223,13 +197,6 @@ std::optional<ServerRecord> parse_server_path(std::string_view text) {
   auto parsed = parse_server_address(text);
   if (!parsed || server_path_text(*parsed) != text) return std::nullopt;
   return parsed;
-}
-
-bool is_remote_source(std::string_view text) {
-  for (std::string_view scheme : {"sftp://", "ftps://", "ftp://"}) {
-    if (text.size() >= scheme.size() && iequals_ascii(text.substr(0, scheme.size()), scheme)) return true;
-  }
-  return false;
 }
 
 void register_servers(std::span<const ServerRecord> servers) {

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/paths.h"  // is_remote_source, which every server path text answers
+
 namespace nv {
 
 enum class ServerProtocol : std::uint8_t {
@@ -83,10 +85,6 @@ std::optional<ServerRecord> parse_server_address(std::string_view text);
 // (with its key file and fingerprint), else the parsed record only when the
 // text is canonical (printing it back gives the same bytes), else nullopt.
 std::optional<ServerRecord> parse_server_path(std::string_view text);
-
-// True when the text begins with "sftp://", "ftps://" or "ftp://", the letters
-// compared without regard to ASCII case. Not trimmed; nothing else is tested.
-bool is_remote_source(std::string_view text);
 
 // Puts each record into the process-wide registry under its server path text,
 // in list order, replacing an earlier record under the same text. Nothing is

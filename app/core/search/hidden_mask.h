@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/index/entry_record.h"
-#include "core/settings/exclusion_edits.h"
+#include "core/rules/exclusion_request.h"
 
 namespace nv {
 

@@ -46,7 +46,7 @@
 #include <oneapi/tbb/partitioner.h>
 
 #include "core/index/entry_record.h"
-#include "core/search/search_generation.h"
+#include "core/query/search_generation.h"
 
 namespace nv {
 

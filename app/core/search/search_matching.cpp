@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "core/index/index_store.h"
-#include "core/search/query_match.h"
+#include "core/query/query_match.h"
 #include "core/search/result_orders.h"
 #include "core/search/result_sorter.h"
 

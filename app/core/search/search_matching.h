@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/index/entry_record.h"
-#include "core/search/query_node.h"
+#include "core/query/query_node.h"
 #include "core/search/search_snapshot.h"
 
 namespace nv {

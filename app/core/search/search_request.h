@@ -29,7 +29,7 @@
 #include "core/index/job_state.h"
 #include "core/index/shared_index.h"
 #include "core/search/grouping.h"
-#include "core/search/match_options.h"
+#include "core/query/match_options.h"
 #include "core/search/result_orders.h"
 #include "core/search/search_snapshot.h"
 

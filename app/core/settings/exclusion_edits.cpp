@@ -4,9 +4,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "core/settings/rule_texts.h"
+#include "core/rules/rule_texts.h"
 #include "core/settings/rule_writers.h"
-#include "core/settings/trim.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
 
 namespace nv {
 namespace {

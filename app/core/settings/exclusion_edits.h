@@ -19,33 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/rules/exclusion_request.h"
 #include "core/settings/settings.h"
 
 namespace nv {
-
-// What an entry of the "Exclude from index" submenu asks for.
-enum class ExclusionRequestKind : std::uint8_t {
-  folder_path = 0,   // the selected folders, or the folders of the selected files
-  extension = 1,     // value: the extension without the dot
-  name = 2,          // the names of the selected items
-  folder_start = 3,  // value: one character ("#", "$", ".", "_" or "~")
-  custom_rule = 4,   // opens the rule editor instead; adds nothing here
-};
-
-struct ExclusionRequest {
-  ExclusionRequestKind kind = ExclusionRequestKind::folder_path;
-  std::string value;  // the extension or the start character; empty for the other kinds
-
-  bool operator==(const ExclusionRequest&) const = default;
-};
-
-// One selected result: its full local path and whether it is a folder.
-struct ExcludedItem {
-  std::string path;
-  bool is_folder = false;
-
-  bool operator==(const ExcludedItem&) const = default;
-};
 
 struct ExclusionAddition {
   Settings settings;                        // the copy with the new rules

@@ -10,17 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/paths.h"  // trim_folder_text, path_within
+
 namespace nv {
-
-// `folder` trimmed of white space, with trailing "/" removed; a text made only
-// of "/" keeps one "/".
-std::string trim_folder_text(std::string_view folder);
-
-// Whether `path` is `folder` or lies inside it, by "/" boundaries after both
-// are trimmed as by `trim_folder_text`. Every absolute path lies within "/";
-// "/home/ab" does not lie within "/home/a". An empty folder holds no path but
-// the empty one.
-bool path_within(std::string_view path, std::string_view folder);
 
 struct AddFolderOutcome {
   enum class Kind : std::uint8_t {

@@ -4,8 +4,9 @@
 
 #include "core/base/unicode.h"
 #include "core/settings/folder_list.h"
-#include "core/settings/settings_dir.h"
-#include "core/settings/trim.h"
+#include "core/base/user_folders.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
 
 namespace nv {
 namespace {

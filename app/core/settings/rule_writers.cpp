@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/settings/rule_texts.h"
-#include "core/settings/trim.h"
+#include "core/rules/rule_texts.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
 
 namespace nv {
 namespace {

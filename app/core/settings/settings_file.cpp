@@ -10,9 +10,10 @@
 
 #include "core/base/unicode.h"
 #include "core/base/read_file.h"
-#include "core/settings/atomic_write.h"
-#include "core/settings/settings_dir.h"
-#include "core/settings/trim.h"
+#include "core/base/atomic_write.h"
+#include "core/base/user_folders.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
 
 namespace nv {
 namespace {

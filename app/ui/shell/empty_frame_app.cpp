@@ -12,10 +12,10 @@
 #include "ui/shell/splash_logo.h"
 #include "ui/shell/theme.h"
 #include "ui/text/bidi_widget_text.h"
-#include "ui/text/labels.h"
-#include "ui/text/labels_sample.h"
-#include "ui/text/language.h"
-#include "ui/text/tr.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/labels_sample.h"
+#include "ui/i18n/language.h"
+#include "ui/i18n/tr.h"
 
 namespace nv {
 

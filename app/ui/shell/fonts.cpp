@@ -14,6 +14,7 @@
 
 #include "ui/shell/font_lookup.h"
 #include "ui/shell/theme.h"
+#include "ui/text/bidi_widget_text.h"
 
 namespace nv {
 namespace {
@@ -312,6 +313,7 @@ void load_ui_fonts(ImGuiContext* ctx, bool dark) {
     state.fonts = install_font_definitions(atlas, program_font_definitions());
     state.loaded = true;
     ++state.generation;
+    set_heading_font(state.fonts.title);
   }
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(ctx);

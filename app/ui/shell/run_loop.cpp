@@ -10,7 +10,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
-#include "ui/text/rows.h"
+#include "ui/widgets/rows.h"
 
 namespace nv {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/text/bidi_layout.h"
-#include "ui/text/glyph_piece.h"
+#include "kit/text/glyph_piece.h"
 
 namespace nv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/text/bidi_chars.h"
+#include "kit/text/bidi_chars.h"
 #include "ui/text/bidi_paragraph.h"
 #include "ui/text/bidi_runs.h"
 #include "ui/text/bidi_wrap.h"

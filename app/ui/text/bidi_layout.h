@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/text/bidi_controls.h"
-#include "ui/text/glyph_piece.h"
+#include "kit/text/bidi_controls.h"
+#include "kit/text/glyph_piece.h"
 
 namespace nv {
 

@@ -5,8 +5,8 @@
 #include <cassert>
 
 #include "core/base/unicode.h"
-#include "ui/text/bidi_chars.h"
-#include "ui/text/shaping.h"
+#include "kit/text/bidi_chars.h"
+#include "kit/text/shaping.h"
 
 namespace nv {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/text/bidi_controls.h"
+#include "kit/text/bidi_controls.h"
 
 namespace nv {
 

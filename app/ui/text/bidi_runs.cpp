@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/base/unicode.h"
-#include "ui/text/bidi_chars.h"
+#include "kit/text/bidi_chars.h"
 
 namespace nv {
 

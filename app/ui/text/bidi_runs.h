@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/text/bidi_paragraph.h"
-#include "ui/text/glyph_piece.h"
+#include "kit/text/glyph_piece.h"
 
 namespace nv {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "core/base/unicode.h"
-#include "ui/shell/fonts.h"
-#include "ui/text/bidi_chars.h"
-#include "ui/text/glyph_draw.h"
-#include "ui/text/glyph_font_metrics.h"
-#include "ui/text/language.h"
+#include "kit/text/bidi_chars.h"
+#include "kit/text/glyph_draw.h"
+#include "ui/text/galley_draw.h"
+#include "kit/text/glyph_font_metrics.h"
+#include "ui/i18n/language.h"
 
 namespace nv {
 
@@ -39,8 +39,13 @@ namespace {
 
 // The title font draws headings sharper than a scaled-up body font, but it
 // holds Latin and Arabic only.
+ImFont*& heading_font_slot() {
+  static ImFont* font = nullptr;
+  return font;
+}
+
 ImFont* heading_font(std::string_view text) {
-  ImFont* title = ui_fonts().title;
+  ImFont* title = heading_font_slot();
   if (title == nullptr) return nullptr;
   for (size_t pos = 0; pos < text.size();) {
     char32_t cp = decode_utf8(text, pos);
@@ -51,6 +56,8 @@ ImFont* heading_font(std::string_view text) {
 }
 
 }  // namespace
+
+void set_heading_font(ImFont* font) { heading_font_slot() = font; }
 
 WidgetText make_widget_text(std::string text, TextStyle style, std::optional<ImU32> color) {
   WidgetText w;

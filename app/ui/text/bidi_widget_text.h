@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/text/bidi_controls.h"
+#include "kit/text/bidi_controls.h"
 #include "ui/text/bidi_galley.h"
 #include "ui/text/bidi_layout.h"
 
@@ -65,6 +65,11 @@ struct WidgetText {
   // the style's alpha applies.
   void draw(ImDrawList* draw_list, ImVec2 pos, std::optional<ImU32> color = std::nullopt) const;
 };
+
+// The font headings use when it holds every character of the heading (the
+// shell installs its title font once the atlas is built; nullptr: the body
+// font scaled up). GUI thread.
+void set_heading_font(ImFont* font);
 
 WidgetText make_widget_text(std::string text, TextStyle style = TextStyle::kBody,
                             std::optional<ImU32> color = std::nullopt);

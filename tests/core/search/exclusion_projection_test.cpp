@@ -6,7 +6,7 @@
 
 #include "core/index/index_store.h"
 #include "core/search/result_orders.h"
-#include "core/search/search_generation.h"
+#include "core/query/search_generation.h"
 
 namespace nv {
 namespace {

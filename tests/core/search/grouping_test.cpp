@@ -9,8 +9,8 @@
 
 #include "core/base/thread_pool.h"
 #include "core/search/result_orders.h"
-#include "core/search/search_generation.h"
-#include "search_fixtures.h"
+#include "core/query/search_generation.h"
+#include "core/search/search_fixtures.h"
 
 namespace nv {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/index/entry_names.h"
 #include "core/search/parent_path_table.h"
 #include "core/search/result_sorter.h"
-#include "core/search/search_generation.h"
-#include "search_fixtures.h"
+#include "core/query/search_generation.h"
+#include "core/search/search_fixtures.h"
 
 namespace nv {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/thread_pool.h"
-#include "core/search/search_generation.h"
+#include "core/query/search_generation.h"
 
 namespace nv {
 namespace {

@@ -22,8 +22,8 @@
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
-#include "core/search/query_compile.h"
-#include "core/search/query_match.h"
+#include "core/query/query_compile.h"
+#include "core/query/query_match.h"
 #include "core/search/result_orders.h"
 
 namespace nv::test {

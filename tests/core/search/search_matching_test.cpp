@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "core/base/thread_pool.h"
-#include "core/search/query_candidates.h"
-#include "core/search/search_generation.h"
+#include "core/query/query_candidates.h"
+#include "core/query/search_generation.h"
 #include "core/search/search_snapshot.h"
-#include "search_fixtures.h"
+#include "core/search/search_fixtures.h"
 
 namespace nv {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "core/index/entry_names.h"
 #include "core/index/name_order.h"
-#include "core/search/search_generation.h"
-#include "search_fixtures.h"
+#include "core/query/search_generation.h"
+#include "core/search/search_fixtures.h"
 
 namespace nv {
 namespace {

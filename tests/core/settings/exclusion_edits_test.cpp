@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings/rule_texts.h"
+#include "core/rules/rule_texts.h"
 
 namespace nv {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/index_sources.h"
-#include "test_env.h"
+#include "core/settings/test_env.h"
 
 namespace nv {
 namespace {

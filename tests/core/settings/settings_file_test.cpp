@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_env.h"
+#include "core/settings/test_env.h"
 
 namespace nv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_metrics.h"
+#include "ui/text/fake_metrics.h"
 #include "ui/text/bidi_galley.h"
 
 namespace nv {

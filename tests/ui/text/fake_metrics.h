@@ -8,8 +8,8 @@
 
 #include "core/base/unicode.h"
 #include "ui/text/bidi_galley.h"
-#include "ui/text/glyph_metrics.h"
-#include "ui/text/glyph_piece.h"
+#include "kit/text/glyph_metrics.h"
+#include "kit/text/glyph_piece.h"
 
 namespace nv::testing {
 

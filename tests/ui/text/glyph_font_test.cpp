@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "imgui_fixture.h"
+#include "ui/text/imgui_fixture.h"
 #include "ui/text/bidi_galley.h"
 #include "ui/text/bidi_layout.h"
-#include "ui/text/glyph_draw.h"
-#include "ui/text/glyph_font_metrics.h"
+#include "kit/text/glyph_draw.h"
+#include "ui/text/galley_draw.h"
+#include "kit/text/glyph_font_metrics.h"
 
 namespace nv {
 namespace {

@@ -1,0 +1,645 @@
+#include "core/jobs/exclusion_apply.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <set>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "core/base/translate.h"
+#include "core/base/unicode.h"
+#include "core/index/entry_names.h"
+#include "core/index/entry_walks.h"
+#include "core/scan/scan_folder.h"
+#include "core/remote/server_path.h"
+#include "core/rules/rule_pattern.h"
+#include "core/settings/settings_matcher.h"
+
+namespace nv {
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+std::string_view trim_separators(std::string_view s) {
+  while (!s.empty() && is_separator(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The last component of a path once trailing separators are removed; "/" for
+// a text made only of separators.
+std::string_view last_component(std::string_view path) {
+  std::string_view t = trim_separators(path);
+  if (t.empty()) return path.empty() ? path : path.substr(0, 1);
+  size_t sep = t.find_last_of("/\\");
+  return sep == std::string_view::npos ? t : t.substr(sep + 1);
+}
+
+// Rules of one side (folders or files) split by what they look at, so that a
+// path is built only for entries that a path rule needs it for.
+struct SplitRules {
+  std::vector<const RulePattern*> name_rules;
+  std::vector<const RulePattern*> path_rules;
+};
+
+SplitRules split_rules(const std::vector<RulePattern>& custom, const std::vector<RulePattern>& preset) {
+  SplitRules out;
+  for (const auto* list : {&custom, &preset})
+    for (const auto& p : *list) (p.is_path_rule() ? out.path_rules : out.name_rules).push_back(&p);
+  return out;
+}
+
+bool any_matches(const std::vector<const RulePattern*>& rules, std::string_view name, std::string_view path,
+                 std::string_view lower, std::string_view normalized) {
+  return std::any_of(rules.begin(), rules.end(),
+                     [&](const RulePattern* p) { return match_rule_pattern(*p, name, path, lower, normalized); });
+}
+
+std::set<std::string> key_set(std::initializer_list<const std::vector<RulePattern>*> lists) {
+  std::set<std::string> keys;
+  for (const auto* list : lists)
+    for (const auto& p : *list) keys.insert(rule_key(p));
+  return keys;
+}
+
+bool is_path_kind(const RulePattern& p) {
+  return p.kind() == RuleKind::ExactPath || p.kind() == RuleKind::LiteralPath;
+}
+
+std::string parent_text(const std::string& path) {
+  size_t sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return path;
+  if (sep == 0) return path.substr(0, 1);
+  return path.substr(0, sep);
+}
+
+std::vector<RescanPath> dedup_trimmed_paths(std::vector<RescanPath> paths) {
+  std::unordered_set<std::string> seen;
+  std::vector<RescanPath> out;
+  out.reserve(paths.size());
+  for (auto& p : paths)
+    if (seen.insert(std::string(trim_separators(p.path))).second) out.push_back(std::move(p));
+  return out;
+}
+
+// Whether `path` is `folder` or lies below it ("/" boundaries; both trimmed).
+bool path_covers(std::string_view folder, std::string_view path) {
+  return folder == path || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+// find_folder_by_path comparing lower-cased names: `lowered` is a lower-cased
+// path; the live local root whose lower-cased name covers it most closely is
+// taken, then each component is looked up among the live folder children by
+// their lower-cased names.
+FolderLookup find_folder_any_case(const IndexStore& s, std::string_view lowered) {
+  EntryId best = kNoEntry;
+  size_t best_len = 0;
+  for (EntryId root : s.roots()) {
+    if (!s.record(root).live() || is_remote_source(s.name(root))) continue;
+    std::string_view lower = s.lower_name(root);
+    std::string_view trimmed = trim_separators(lower);
+    const bool covers = lower == lowered || path_covers(trimmed, lowered);
+    if (covers && (best == kNoEntry || lower.size() > best_len)) {
+      best = root;
+      best_len = lower.size();
+    }
+  }
+  if (best == kNoEntry) return {FolderLookupKind::no_root, kNoEntry};
+  const auto root_parts = path_component_texts(s.lower_name(best));
+  const auto parts = path_component_texts(lowered);
+  EntryId cur = best;
+  for (size_t i = root_parts.size(); i < parts.size(); ++i) {
+    EntryId next = kNoEntry;
+    for (EntryId c = s.first_child(cur); c != kNoEntry && next == kNoEntry; c = s.next_sibling(c)) {
+      const EntryRecord& r = s.record(c);
+      if (r.live() && r.folder() && s.lower_name(c) == parts[i]) next = c;
+    }
+    if (next == kNoEntry) return {FolderLookupKind::missing, cur};
+    cur = next;
+  }
+  return {FolderLookupKind::found, cur};
+}
+
+}  // namespace
+
+bool matchers_equivalent(const ExclusionMatcher& a, const ExclusionMatcher& b) {
+  return a.skip_hidden == b.skip_hidden && a.skip_system == b.skip_system &&
+         key_set({&a.folder_rules, &a.preset_folder_rules}) == key_set({&b.folder_rules, &b.preset_folder_rules}) &&
+         key_set({&a.file_rules, &a.preset_file_rules}) == key_set({&b.file_rules, &b.preset_file_rules}) &&
+         key_set({&a.include_only_rules}) == key_set({&b.include_only_rules});
+}
+
+std::uint64_t remove_excluded_entries(IndexStore& store, const ExclusionMatcher& matcher) {
+  const SplitRules folder = split_rules(matcher.folder_rules, matcher.preset_folder_rules);
+  const SplitRules file = split_rules(matcher.file_rules, matcher.preset_file_rules);
+  const auto& include = matcher.include_only_rules;
+  const bool include_needs_path =
+      std::any_of(include.begin(), include.end(), [](const RulePattern& p) { return p.is_path_rule(); });
+  const bool file_needs_path = !file.path_rules.empty() || include_needs_path;
+
+  enum : std::uint8_t { kKept = 0, kHole = 1, kRemovedHere = 2 };
+  const std::uint64_t total = store.entry_total();
+  std::vector<std::uint8_t> mark(total, kKept);
+  // Entries whose verdict is "remove"; their live descendants go with them.
+  std::vector<EntryId> doomed;
+
+  for (std::uint64_t i = 0; i < total; ++i) {
+    const auto id = static_cast<EntryId>(i);
+    const EntryRecord& rec = store.record(id);
+    if (!rec.live()) {
+      mark[i] = kHole;
+      continue;
+    }
+    const EntryId parent = rec.parent;
+    bool remove = false;
+    if (parent != kNoEntry && parent < total && mark[parent] != kKept) {
+      mark[i] = kRemovedHere;
+      // A live entry below a hole is not reached by removing an ancestor.
+      if (mark[parent] == kHole) doomed.push_back(id);
+      continue;
+    }
+    const std::string_view name = store.name(id);
+    if (matcher.skip_hidden && last_component(name).starts_with('.')) {
+      remove = true;
+    } else if (parent == kNoEntry) {
+      const std::string path = entry_path(store, id);
+      remove = rec.folder() ? is_folder_excluded(matcher, last_component(name), path)
+                            : is_file_excluded(matcher, last_component(name), path);
+    } else {
+      const std::string_view lower = store.lower_name(id);
+      const SplitRules& rules = rec.folder() ? folder : file;
+      remove = any_matches(rules.name_rules, name, {}, lower, {});
+      const bool needs_path = rec.folder() ? !rules.path_rules.empty() : file_needs_path;
+      if (!remove && (needs_path || (!rec.folder() && !include.empty()))) {
+        std::string path, normalized;
+        if (needs_path) {
+          path = entry_path(store, id);
+          normalized = normalize_rule_subject(path);
+        }
+        remove = any_matches(rules.path_rules, name, path, lower, normalized);
+        if (!remove && !rec.folder() && !include.empty()) {
+          remove = !std::any_of(include.begin(), include.end(), [&](const RulePattern& p) {
+            return match_rule_pattern(p, name, path, lower, normalized);
+          });
+        }
+      }
+    }
+    if (remove) {
+      mark[i] = kRemovedHere;
+      doomed.push_back(id);
+    }
+  }
+  return doomed.empty() ? 0 : store.remove_entries(doomed);
+}
+
+std::uint64_t remove_excluded_entries(const SharedIndex& index, const ExclusionMatcher& matcher) {
+  auto w = index->write();
+  return remove_excluded_entries(*w, matcher);
+}
+
+std::vector<RescanPath> folders_to_rescan(const IndexStore& store, const ExclusionMatcher& old_rules,
+                                          const ExclusionMatcher& new_rules, bool full_rescan) {
+  const auto new_folder_keys = key_set({&new_rules.folder_rules, &new_rules.preset_folder_rules});
+  const auto new_file_keys = key_set({&new_rules.file_rules, &new_rules.preset_file_rules});
+  bool general = old_rules.skip_hidden != new_rules.skip_hidden || old_rules.skip_system != new_rules.skip_system;
+
+  std::vector<RescanPath> list;
+  for (const auto* rules : {&old_rules.folder_rules, &old_rules.preset_folder_rules})
+    for (const auto& p : *rules) {
+      if (new_folder_keys.contains(rule_key(p))) continue;
+      if (is_path_kind(p))
+        list.push_back({p.text(), p.kind() == RuleKind::ExactPath});
+      else
+        general = true;
+    }
+  for (const auto* rules : {&old_rules.file_rules, &old_rules.preset_file_rules})
+    for (const auto& p : *rules) {
+      if (new_file_keys.contains(rule_key(p))) continue;
+      if (is_path_kind(p))
+        list.push_back({parent_text(p.text()), p.kind() == RuleKind::ExactPath});
+      else
+        general = true;
+    }
+  const bool include_changed = key_set({&old_rules.include_only_rules}) != key_set({&new_rules.include_only_rules});
+
+  if (full_rescan && (general || include_changed)) {
+    for (std::uint64_t i = 0; i < store.entry_total(); ++i) {
+      const auto id = static_cast<EntryId>(i);
+      // Folders inside compressed files have no folder on disk to list.
+      if (is_live_local_folder(store, id) && !enclosing_archive(store, id)) list.push_back({entry_path(store, id)});
+    }
+    for (EntryId root : removed_local_ids(store, store.roots())) list.push_back({entry_path(store, root)});
+  }
+  return dedup_trimmed_paths(std::move(list));
+}
+
+std::vector<RescanItem> resolve_rescan_items(const IndexStore& store, std::span<const RescanPath> paths,
+                                             const ExclusionMatcher& new_rules) {
+  std::vector<RescanItem> items;
+  std::unordered_set<std::string> keys;
+  auto add = [&](std::string_view key, RescanItem item) {
+    if (keys.insert(std::string(key)).second) items.push_back(std::move(item));
+  };
+  for (const auto& [p, any_case] : paths) {
+    const std::string_view t = trim_separators(p);
+    if (is_folder_excluded(new_rules, last_component(p), p)) continue;
+    const FolderLookup found = any_case ? find_folder_any_case(store, to_lower(t)) : find_folder_by_path(store, p);
+    switch (found.kind) {
+      case FolderLookupKind::found: {
+        std::string path = entry_path(store, found.id);
+        std::string key(trim_separators(path));
+        add(key, RescanItem{std::move(path), found.id, std::nullopt, false});
+        break;
+      }
+      case FolderLookupKind::missing:
+        add(t, RescanItem{std::string(t), std::nullopt, found.id, any_case});
+        break;
+      case FolderLookupKind::no_root: {
+        const std::string lowered = any_case ? to_lower(t) : std::string();
+        for (EntryId root : store.roots()) {
+          if (is_remote_source(store.name(root))) continue;
+          const std::string root_path = entry_path(store, root);
+          const std::string_view rt = trim_separators(root_path);
+          const bool covers = any_case ? path_covers(trim_separators(store.lower_name(root)), lowered)
+                                       : path_covers(rt, t);
+          if (!covers) continue;
+          if (!is_folder_excluded(new_rules, last_component(root_path), root_path))
+            add(rt, RescanItem{root_path, std::nullopt, std::nullopt, false});
+          break;
+        }
+        break;
+      }
+    }
+  }
+  return items;
+}
+
+void exclusion_outcome_message(IndexProgress& job, std::uint64_t live_entries) {
+  const std::string count = fmt::format("{}", live_entries);
+  std::string text;
+  if (job.memory_limit_reached.load()) {
+    const std::string mb = fmt::format("{}", job.memory_limit.load() >> 20);
+    text = translate_format(
+        "Index memory limit reached ({mb} MB) | {count} items indexed; exclude folders or raise the limit in "
+        "Preferences",
+        {{"mb", mb}, {"count", count}});
+  } else {
+    text = translate_format("Indexing stopped | {count} items indexed; some folders are incomplete",
+                            {{"count", count}});
+  }
+  job.save_error.set(std::move(text));
+}
+
+namespace {
+
+// ---- Listing folders again ---------------------------------------------------
+
+struct RelistRun {
+  const SharedIndex& index;
+  IndexProgress& job;
+  const ExclusionMatcher& rules;
+  const FolderLister& lister;
+  std::span<const std::string> own;  // the program's own folders, never listed in
+
+  Result<std::vector<ListedChild>> list(const std::string& path) const {
+    if (lister) return lister(path, rules, job);
+    return list_folder(path, rules, job);
+  }
+};
+
+struct RelistOutcome {
+  std::uint64_t changes = 0;
+  bool run_ended = false;  // stopped: no further item may start
+};
+
+std::uint64_t live_count(const SharedIndex& index) {
+  auto r = index->read();
+  return r->live_count();
+}
+
+// Waits while paused; false (after writing the outcome text) once stop or
+// end_scan is raised.
+bool wait_unless_stopped(const RelistRun& run) {
+  while (run.job.paused->load() && !run.job.stop.load() && !run.job.end_scan.load())
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  if (!run.job.stop.load() && !run.job.end_scan.load()) return true;
+  exclusion_outcome_message(run.job, live_count(run.index));
+  return false;
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+// The folder's own modification time, following symbolic links as a scan
+// does; kMissingTime when it cannot be read.
+std::int64_t folder_time_on_disk(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return kMissingTime;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+
+// The folder test on a path as bytes on disk: the rules see it as UTF-8. The
+// hidden-entries switch counts too: the removal pass judges every entry, roots
+// included, by its own name, so a folder it would remove is not listed back.
+bool excluded_folder(const ExclusionMatcher& rules, const std::string& path) {
+  const std::string text = lossy_utf8(path);
+  const std::string_view name = last_component(text);
+  if (rules.skip_hidden && name.starts_with('.')) return true;
+  return is_folder_excluded(rules, name, text);
+}
+
+// Whether the hidden-entries switch keeps out one of the folders of `path`
+// below the live folder `anchor_path`, which the merge would create.
+bool hidden_below(const ExclusionMatcher& rules, const std::string& anchor_path, const std::string& path) {
+  if (!rules.skip_hidden) return false;
+  const auto anchor_parts = path_component_texts(anchor_path);
+  const auto parts = path_component_texts(lossy_utf8(path));
+  for (size_t i = anchor_parts.size(); i < parts.size(); ++i)
+    if (parts[i].starts_with('.')) return true;
+  return false;
+}
+
+bool is_folder_on_disk(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The real paths on disk of a folder missing from the index, below the live
+// folder `anchor_path`. Path rules other than literal ones compare lower-cased,
+// so the text may differ from the folder's name in letter case: at each level
+// the name as written is taken when it exists, else every folder whose
+// lower-cased name equals the lower-cased component. Empty when nothing is
+// there.
+std::vector<std::string> real_paths_below(const std::string& anchor_path, const std::string& target) {
+  const auto anchor_parts = path_component_texts(anchor_path);
+  const auto target_parts = path_component_texts(target);
+  std::vector<std::string> bases{anchor_path};
+  for (size_t i = anchor_parts.size(); i < target_parts.size(); ++i) {
+    const std::string& component = target_parts[i];
+    const std::string lower = to_lower(component);
+    std::vector<std::string> next;
+    for (const auto& base : bases) {
+      const std::string exact = join_path(base, component);
+      if (is_folder_on_disk(exact)) {
+        next.push_back(exact);
+        continue;
+      }
+      DIR* dir = ::opendir(base.c_str());
+      if (dir == nullptr) continue;
+      std::vector<std::string> matches;
+      while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (to_lower(lossy_utf8(name)) != lower) continue;
+        std::string candidate = join_path(base, name);
+        if (is_folder_on_disk(candidate)) matches.push_back(std::move(candidate));
+      }
+      ::closedir(dir);
+      std::sort(matches.begin(), matches.end());
+      for (auto& m : matches) next.push_back(std::move(m));
+    }
+    bases = std::move(next);
+    if (bases.empty()) break;
+  }
+  return bases;
+}
+
+// The live folder child of `parent` named `name` (trailing separators ignored).
+std::optional<EntryId> live_folder_child(const IndexStore& s, EntryId parent, std::string_view name) {
+  for (EntryId c = s.first_child(parent); c != kNoEntry; c = s.next_sibling(c)) {
+    const EntryRecord& r = s.record(c);
+    if (r.live() && r.folder() && trim_separators(s.name(c)) == name) return c;
+  }
+  return std::nullopt;
+}
+
+// The entry the listing of `item` merges into, created when missing (write
+// lock held). Every created folder counts as a change. Nothing when the entry
+// or its anchor has been removed meanwhile.
+std::optional<EntryId> merge_target(IndexStore& s, const RescanItem& item, std::uint64_t& changes) {
+  if (item.folder) {
+    if (!s.record(*item.folder).live()) return std::nullopt;
+    return *item.folder;
+  }
+  if (item.anchor) {
+    EntryId current = *item.anchor;
+    if (!s.record(current).live()) return std::nullopt;
+    const auto anchor_parts = path_component_texts(entry_path(s, current));
+    // Names in the index are UTF-8; a folder reached by its bytes on disk is
+    // named with U+FFFD in their place, as the scan names it.
+    const auto parts = path_component_texts(lossy_utf8(item.path));
+    // Every missing folder is created, the last one too; a folder that exists
+    // by now (another item created it) is reused rather than doubled.
+    for (size_t i = anchor_parts.size(); i < parts.size(); ++i) {
+      if (auto child = live_folder_child(s, current, parts[i])) {
+        current = *child;
+        continue;
+      }
+      current = s.insert_entry_next(parts[i], current, /*is_folder=*/true, 0, kMissingTime);
+      ++changes;
+    }
+    return current;
+  }
+  std::string_view name = item.path == "/" ? std::string_view("/") : trim_separators(item.path);
+  if (name.empty()) name = "/";
+  ++changes;
+  return s.insert_entry_next(name, kNoEntry, /*is_folder=*/true, 0, kMissingTime);
+}
+
+// Merges one folder's listing into its entry F (write lock held). Gives false
+// when the merge was cut short by end_scan or the memory limit (F then keeps
+// the missing time that marks it incomplete).
+bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const std::string& path,
+                   const std::vector<ListedChild>& children, std::int64_t folder_time,
+                   std::vector<RescanItem>& stack, std::uint64_t& changes) {
+  s.set_entry_mtime(folder, kMissingTime);
+  auto existing = child_names_for_rules(s, s.first_child(folder));
+  const std::uint64_t limit = run.job.memory_limit.load();
+
+  for (const ListedChild& c : children) {
+    if (run.job.end_scan.load() || (limit != 0 && s.index_memory_estimate() >= limit)) {
+      if (!run.job.end_scan.load()) run.job.memory_limit_reached.store(true);
+      exclusion_outcome_message(run.job, s.live_count());
+      return false;
+    }
+    // The rules see UTF-8; a walk reaches the child by its bytes on disk.
+    const std::string child_path = join_path(lossy_utf8(path), c.name);
+    if (c.is_folder ? is_folder_excluded(run.rules, c.name, child_path)
+                    : is_file_excluded(run.rules, c.name, child_path))
+      continue;
+    // Left in `existing`, so an entry of it goes with the leftovers.
+    if (c.is_folder && !run.own.empty() && is_own_data_folder(child_path, run.own)) continue;
+    auto disk_path = [&] { return join_path(path, on_disk_name(c)); };
+
+    auto insert = [&]() {
+      const std::int64_t time = c.descend ? kMissingTime : c.mtime;
+      const EntryId id = s.insert_entry_next(c.name, folder, c.is_folder != 0, c.size, time);
+      ++changes;
+      if (c.descend) stack.push_back(RescanItem{disk_path(), id, std::nullopt, false});
+    };
+
+    auto found = existing.find(trim_separators(c.name));
+    if (found == existing.end()) {
+      insert();
+      continue;
+    }
+    const EntryId e = found->second;
+    existing.erase(found);
+    const EntryRecord& rec = s.record(e);
+    if (rec.folder() != (c.is_folder != 0) || s.name(e) != c.name) {
+      const EntryId gone[] = {e};
+      changes += s.remove_entries(gone);
+      insert();
+      continue;
+    }
+    if (c.descend && rec.mtime == kMissingTime) {
+      stack.push_back(RescanItem{disk_path(), e, std::nullopt, false});
+    } else if (!c.is_folder && (rec.size != c.size || rec.mtime != c.mtime)) {
+      s.set_entry_metadata(e, c.size, c.mtime);
+      ++changes;
+    }
+  }
+
+  if (!existing.empty()) {
+    std::vector<EntryId> gone;
+    gone.reserve(existing.size());
+    for (const auto& [name, id] : existing) gone.push_back(id);
+    changes += s.remove_entries(gone);
+  }
+  s.set_entry_mtime(folder, folder_time);
+  run.job.done.fetch_add(1);
+  return true;
+}
+
+// Lists one item and, depth first, every folder its listing brings in that
+// needs listing too.
+RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
+  RelistOutcome out;
+  if (!wait_unless_stopped(run)) {
+    out.run_ended = true;
+    return out;
+  }
+  std::vector<RescanItem> stack;
+  stack.push_back(std::move(first));
+  while (!stack.empty()) {
+    RescanItem item = std::move(stack.back());
+    stack.pop_back();
+    if (!wait_unless_stopped(run)) {
+      out.run_ended = true;
+      return out;
+    }
+    if (item.folder) {
+      auto r = run.index->read();
+      if (!r->record(*item.folder).live()) continue;
+    }
+    if (excluded_folder(run.rules, item.path)) continue;
+
+    if (item.anchor) {
+      std::string anchor_path;
+      {
+        auto r = run.index->read();
+        if (!r->record(*item.anchor).live()) continue;
+        anchor_path = entry_path(*r, *item.anchor);
+      }
+      auto real = item.any_case ? real_paths_below(anchor_path, item.path)
+                                : std::vector<std::string>{item.path};
+      if (!item.any_case && !is_folder_on_disk(item.path)) real.clear();
+      // Nothing on disk under that name: the rule kept nothing out.
+      if (real.empty()) continue;
+      for (size_t i = real.size(); i-- > 1;) {
+        stack.push_back(RescanItem{real[i], std::nullopt, item.anchor, false});
+      }
+      if (real[0] != item.path) {
+        item.path = std::move(real[0]);
+        if (excluded_folder(run.rules, item.path)) continue;
+      }
+      item.any_case = false;
+      if (hidden_below(run.rules, anchor_path, item.path)) continue;
+    }
+
+    if (!run.own.empty() && is_own_data_folder(item.path, run.own)) continue;
+
+    publish_current_folder(run.job, item.path);
+    run.job.count.fetch_add(1);
+    auto listing = run.list(item.path);
+    if (!listing) {
+      if (listing.error().is_cancelled()) {
+        // The listing saw stop; the run ends with its outcome text.
+        exclusion_outcome_message(run.job, live_count(run.index));
+        out.run_ended = true;
+        return out;
+      }
+      // A folder whose name is not UTF-8 is known to the index only by its
+      // name with U+FFFD in place of the bad bytes, which names nothing on
+      // disk; it is listed again when its parent is, not on its own.
+      if (listing.error().kind() == IoErrorKind::not_found && item.path.find(kReplacementChar) != std::string::npos)
+        continue;
+      run.job.problem_count.fetch_add(1);
+      run.job.save_error.set(listing.error().message());
+      continue;
+    }
+    const std::int64_t folder_time = folder_time_on_disk(item.path);
+    if (!wait_unless_stopped(run)) {
+      out.run_ended = true;
+      return out;
+    }
+
+    auto w = run.index->write();
+    auto folder = merge_target(*w, item, out.changes);
+    if (!folder) continue;
+    if (!merge_listing(run, *w, *folder, item.path, *listing, folder_time, stack, out.changes)) return out;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t apply_exclusions_to_index(const SharedIndex& index, IndexProgress& job,
+                                        const ExclusionMatcher& old_rules, const ExclusionMatcher& new_rules,
+                                        bool full_rescan, const FolderLister& lister,
+                                        std::span<const std::string> own_data_folders) {
+  if (matchers_equivalent(old_rules, new_rules)) return 0;
+  std::uint64_t changes = remove_excluded_entries(index, new_rules);
+
+  std::vector<RescanPath> folders;
+  {
+    auto r = index->read();
+    folders = folders_to_rescan(*r, old_rules, new_rules, full_rescan);
+  }
+  std::vector<RescanItem> items;
+  {
+    auto r = index->read();
+    items = resolve_rescan_items(*r, folders, new_rules);
+  }
+  folders.clear();
+
+  const std::vector<std::string> own = own_folders_to_skip(own_data_folders);
+  RelistRun run{index, job, new_rules, lister, own};
+  for (auto& item : items) {
+    const RelistOutcome outcome = relist_rescan_item(run, std::move(item));
+    changes += outcome.changes;
+    if (outcome.run_ended || job.memory_limit_reached.load()) break;
+  }
+  if (changes != 0) job.index_changed.store(true);
+  return changes;
+}
+
+std::uint64_t apply_exclusion_change(const SharedIndex& index, IndexProgress& job, const Settings& old_settings,
+                                     const Settings& new_settings, const FolderLister& lister,
+                                     std::span<const std::string> own_data_folders) {
+  return apply_exclusions_to_index(index, job, build_exclusion_matcher(old_settings),
+                                   build_exclusion_matcher(new_settings), /*full_rescan=*/true, lister,
+                                   own_data_folders);
+}
+
+}  // namespace nv

@@ -1,0 +1,152 @@
+#include "core/jobs/scan_benchmark.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "core/base/unicode.h"
+#include "core/index/entry_names.h"
+#include "core/index/index_compare.h"
+#include "core/scan/memory_limit.h"
+#include "core/jobs/scan_benchmark_options.h"
+#include "core/jobs/scan_benchmark_sink.h"
+#include "core/scan/scan_pipeline.h"
+#include "core/rules/exclusion_matcher.h"
+#include "core/settings/settings_matcher.h"
+#include "core/settings/settings.h"
+
+namespace nv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct BenchRun {
+  SharedIndex index;
+  std::shared_ptr<IndexProgress> progress;
+  PipelineStats stats;
+};
+
+BenchRun index_once(const ScanBenchOptions& o, const ExclusionMatcher& matcher, bool lowercase_shortcut) {
+  BenchRun run{make_shared_index(), new_index_progress(), {}};
+  run.progress->memory_limit = o.limit_mb * kMiB;
+  PipelineOptions po;
+  po.threads = o.threads.value_or(0);
+  po.lowercase_shortcut = lowercase_shortcut;
+  run.stats = run_pipelined_index(run.index, *run.progress, matcher, o.folders, po);
+  return run;
+}
+
+ExclusionMatcher bench_matcher(const ScanBenchOptions& o) {
+  ExclusionMatcher m;
+  if (o.default_skips) m = build_exclusion_matcher(Settings{});
+  m.look_inside_packages = o.walk_packages;
+  return m;
+}
+
+std::vector<std::string> sorted_retry_paths(const BenchRun& run) {
+  std::vector<std::string> paths;
+  auto r = run.index->read();
+  for (EntryId id : run.progress->retry_folders.get())
+    if (id < r->entry_total()) paths.push_back(entry_path(*r, id));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::uint64_t live_folders(const BenchRun& run) {
+  auto r = run.index->read();
+  return r->folder_count() + r->archive_folder_count();
+}
+
+bool same_index(const BenchRun& a, const BenchRun& b) {
+  {
+    auto ra = a.index->read();
+    auto rb = b.index->read();
+    if (index_records_for_compare(*ra) != index_records_for_compare(*rb)) return false;
+  }
+  const IndexProgress &pa = *a.progress, &pb = *b.progress;
+  return live_folders(a) == live_folders(b) && pa.problem_count.load() == pb.problem_count.load() &&
+         sorted_retry_paths(a) == sorted_retry_paths(b) && pa.count.load() == pb.count.load() &&
+         pa.total.load() == pb.total.load() && pa.done.load() == pb.done.load() &&
+         pa.completed_sources.get() == pb.completed_sources.get();
+}
+
+const char* yes_no(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::expected<std::string, std::string> scan_benchmark_report(std::span<const std::string> args) {
+  std::expected<ScanBenchOptions, std::string> parsed = parse_scan_bench_options(args);
+  if (!parsed) return std::unexpected(parsed.error());
+  const ScanBenchOptions& o = *parsed;
+  const ExclusionMatcher matcher = bench_matcher(o);
+
+  const auto start = Clock::now();
+  BenchRun run = index_once(o, matcher, o.lowercase_shortcut());
+  const IndexProgress& p = *run.progress;
+
+  const auto save_start = Clock::now();
+  Result<std::uint64_t> bytes;
+  {
+    auto r = run.index->read();
+    bytes = serialize_index_to_counting_sink(*r, *run.progress);
+  }
+  if (!bytes) return std::unexpected(bytes.error().message());
+  const double save_seconds = std::chrono::duration<double>(Clock::now() - save_start).count();
+  const double total_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  std::uint64_t entries, live, heap;
+  {
+    auto r = run.index->read();
+    entries = r->entry_total();
+    live = r->live_count();
+    heap = r->index_memory_estimate();
+  }
+  const PipelineStats& st = run.stats;
+  std::string out;
+  out += fmt::format("walk seconds={:.6f} entries={} entries/s={:.0f} skipped={}\n", st.walk_seconds, entries,
+                     st.walk_seconds > 0 ? static_cast<double>(entries) / st.walk_seconds : 0.0,
+                     p.problem_count.load());
+  out += fmt::format("append/collector seconds={:.6f} lock_wait={:.6f} max_lock={:.6f} (overlaps walk)\n",
+                     st.apply_seconds, st.lock_wait_seconds, st.max_lock_seconds);
+  out += fmt::format("sort seconds={:.6f}\n", st.sort_seconds);
+  out += fmt::format("cache_save seconds={:.6f} bytes={} sink=memory-no-disk\n", save_seconds, *bytes);
+  out += fmt::format("total seconds={:.6f} legacy={} threads={} file_table_sources={}\n", total_seconds,
+                     yes_no(o.legacy), st.threads, 0);
+  out += fmt::format("index heap_bytes={} peak_collector_heap={} bytes/entry={:.1f} live={} limit_mb={} limit_hit={}\n",
+                     heap, p.memory_peak.load(),
+                     static_cast<double>(heap) / static_cast<double>(std::max<std::uint64_t>(entries, 1)), live,
+                     o.limit_mb, yes_no(p.memory_limit_reached.load()));
+
+  if (o.count_ext) {
+    std::string suffix = ".";
+    suffix += to_lower(*o.count_ext);
+    std::uint64_t names;
+    {
+      auto r = run.index->read();
+      names = count_names_with_suffix(*r, 0, static_cast<EntryId>(r->entry_total()), suffix);
+    }
+    out += fmt::format("count ext={} names={} walk_packages={}\n", *o.count_ext, names, yes_no(o.walk_packages));
+  }
+
+  if (o.verify) {
+    ScanBenchOptions flipped = o;
+    flipped.legacy = !o.legacy;
+    BenchRun other = index_once(flipped, matcher, flipped.lowercase_shortcut());
+    if (!same_index(run, other)) return std::unexpected(std::string("entry equality failed"));
+    out += fmt::format("equality exact=true entries={} folders={} skipped={}\n", entries, live_folders(run),
+                       p.problem_count.load());
+  }
+  return out;
+}
+
+std::expected<void, std::string> run_scan_benchmark(const std::vector<std::string>& args) {
+  std::expected<std::string, std::string> report = scan_benchmark_report(args);
+  if (!report) return std::unexpected(report.error());
+  std::fwrite(report->data(), 1, report->size(), stdout);
+  std::fflush(stdout);
+  return {};
+}
+
+}  // namespace nv

@@ -1,0 +1,184 @@
+#include "core/query/content_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nv {
+namespace {
+
+// The mapping the calling thread is searching right now, for the SIGBUS
+// handler. Initial-exec TLS is a plain offset from the thread pointer: safe to
+// touch inside a signal handler.
+struct BusGuard {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;  // page-rounded end of the mapping
+  volatile sig_atomic_t hit = 0;
+};
+[[gnu::tls_model("initial-exec")]] thread_local BusGuard t_guard;
+
+struct sigaction g_previous_bus_action;
+
+std::uintptr_t page_size() {
+  static const std::uintptr_t size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+void on_bus_error(int sig, siginfo_t* info, void* context) {
+  auto addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  BusGuard& g = t_guard;
+  if (g.end != 0 && addr >= g.begin && addr < g.end) {
+    // The file was shortened under the mapping. Zero pages in place of the
+    // rest let the search run to its end; its answer is then thrown away.
+    std::uintptr_t page = addr & ~(page_size() - 1);
+    void* r = mmap(reinterpret_cast<void*>(page), g.end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                   -1, 0);
+    if (r != MAP_FAILED) {
+      g.hit = 1;
+      return;
+    }
+  }
+  // Not ours: hand it on to whoever was there before us.
+  const struct sigaction& prev = g_previous_bus_action;
+  if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction != nullptr) {
+    prev.sa_sigaction(sig, info, context);
+    return;
+  }
+  if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN && prev.sa_handler != nullptr) {
+    prev.sa_handler(sig);
+    return;
+  }
+  // Default action: restore it; the faulting access repeats and ends the process.
+  signal(SIGBUS, SIG_DFL);
+}
+
+void install_bus_handler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &g_previous_bus_action);
+  });
+}
+
+// Arms the guard for one mapping on this thread while it lives.
+class GuardScope {
+ public:
+  GuardScope(const void* data, std::size_t size) {
+    t_guard.hit = 0;
+    t_guard.begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t ps = page_size();
+    t_guard.end = t_guard.begin + ((size + ps - 1) & ~(ps - 1));
+  }
+  ~GuardScope() { t_guard.begin = t_guard.end = 0; }
+  bool hit() const { return t_guard.hit != 0; }
+};
+
+Result<struct stat> check_file(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return fail(IoError::invalid_data(kNotRegularFile));
+  if (st.st_size < 0 || st.st_size > kMaxContentFileBytes) return fail(IoError::invalid_data(kFileTooLarge));
+  return st;
+}
+
+}  // namespace
+
+Result<MappedFile> MappedFile::open(const std::string& path) {
+  // Look before opening: opening a device or a FIFO may block or act.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(IoError::from_errno(errno, path));
+  if (auto ok = check_file(st); !ok) return fail(ok.error());
+
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(IoError::from_errno(errno, path));
+  // The path may have been replaced between stat() and open(); trust only the
+  // descriptor.
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(IoError::from_errno(err, path));
+  }
+  if (auto ok = check_file(st); !ok) {
+    ::close(fd);
+    return fail(ok.error());
+  }
+  std::size_t size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return MappedFile(nullptr, 0);
+  }
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  int err = errno;
+  ::close(fd);  // the mapping keeps the file
+  if (data == MAP_FAILED) return fail(IoError::from_errno(err, path));
+  madvise(data, size, MADV_SEQUENTIAL);
+  return MappedFile(data, size);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = other.data_;
+    size_ = other.size_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() { release(); }
+
+void MappedFile::release() {
+  if (data_ != nullptr) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+Result<bool> search_mapped_file(const MappedFile& file, const ContentPattern& pattern, const ContentCancel& cancelled) {
+  auto is_cancelled = [&] { return cancelled && cancelled(); };
+  std::string_view bytes = file.bytes();
+  if (bytes.empty()) {
+    if (is_cancelled()) return fail(IoError::cancelled());
+    return pattern.found_in(bytes);  // an expression may match the empty text
+  }
+  install_bus_handler();
+  GuardScope guard(bytes.data(), bytes.size());
+  bool found = false;
+  std::uint64_t longest = pattern.max_match_bytes;
+  if (longest == 0) {
+    if (is_cancelled()) return fail(IoError::cancelled());
+    found = pattern.found_in(bytes);
+  } else {
+    // Each block also looks at the first bytes of the next one, so that a
+    // match starting in this block is seen whole; no match is longer.
+    std::size_t overlap = static_cast<std::size_t>(longest - 1);
+    for (std::size_t start = 0; start < bytes.size() && !found; start += kContentBlockBytes) {
+      if (is_cancelled()) return fail(IoError::cancelled());
+      std::size_t len = std::min(bytes.size() - start, kContentBlockBytes + overlap);
+      found = pattern.found_in(bytes.substr(start, len));
+    }
+  }
+  if (guard.hit()) return fail(IoError::invalid_data(kFileChanged));
+  return found;
+}
+
+Result<bool> file_contains(const std::string& path, const ContentPattern& pattern, const ContentCancel& cancelled) {
+  if (cancelled && cancelled()) return fail(IoError::cancelled());
+  auto file = MappedFile::open(path);
+  if (!file) return fail(file.error());
+  return search_mapped_file(*file, pattern, cancelled);
+}
+
+}  // namespace nv

@@ -1,0 +1,71 @@
+#include "ui/widgets/labels_sample.h"
+
+#include <string>
+
+#include "ui/widgets/labels.h"
+#include "ui/widgets/path_label.h"
+#include "ui/widgets/rows.h"
+#include "ui/i18n/tr.h"
+
+namespace nv {
+namespace {
+
+// A framed button showing a laid-out text (ImGui's own button would show
+// Arabic unjoined and in the wrong order).
+bool sample_button(const char* id, std::string_view label) {
+  WidgetText text = directional_rich_text(make_widget_text(std::string(label), TextStyle::kButton));
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const ImVec2 ts = text.size();
+  const ImVec2 size(ts.x + pad.x * 2, std::max(ts.y, ImGui::GetFontSize()) + pad.y * 2);
+  bool pressed = ImGui::InvisibleButton(id, size);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  dl->AddRectFilled(a, b, ImGui::GetColorU32(ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered : ImGuiCol_Button),
+                    ImGui::GetStyle().FrameRounding);
+  text.draw(dl, ImVec2(a.x + pad.x, a.y + (size.y - ts.y) * 0.5f));
+  return pressed;
+}
+
+}  // namespace
+
+void draw_text_layer_sample(ImVec2 min, ImVec2 max) {
+  ImGui::SetNextWindowPos(min);
+  ImGui::SetNextWindowSize(ImVec2(max.x - min.x, max.y - min.y));
+  ImGui::Begin("##text-layer-sample", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  const ImU32 path_colour = ImGui::GetColorU32(ImGuiCol_Text);
+  directional_scope("sample", [&](DirectionalArea&) {
+    heading_label(tr("Nelvo Find"));
+    bidi_label(tr_format("Search finished | {time} ms", {{"time", "12"}}));
+    bidi_label(tr("Exclude source root?"));
+    directional_row("buttons", [&](DirectionalArea& row) {
+      row.item([&] { sample_button("ok", tr("   OK   ")); });
+      row.item([&] { sample_button("cancel", tr(" Cancel ")); });
+      bidi_label("2024 \u062A\u0642\u0631\u064A\u0631 (\u0645\u0644\u0641) \u00AB\u0644\u0627\u00BB");
+    });
+    // Mixed paths: folders read left to right, each name in its own order.
+    path_label("/home/user/\u0635\u0648\u0631/\u0631\u062D\u0644\u0629 2024/IMG_0001.jpg", path_colour);
+    path_label("/home/user/\u0645\u0633\u062A\u0646\u062F\u0627\u062A/\u062A\u0642\u0631\u064A\u0631 "
+               "\u0627\u0644\u0645\u0628\u064A\u0639\u0627\u062A.pdf",
+               path_colour);
+    path_label("/home/user/backup.zip\u203A\u0635\u0648\u0631/\u0639\u0637\u0644\u0629.jpg", path_colour);
+    // A name with a right-to-left override shows in its true order.
+    path_label("/home/user/Downloads/invoice\u202Egpj.exe", path_colour);
+    directional_row("cut", [&](DirectionalArea& row) {
+      row.item([&] {
+        ImGui::BeginChild("cut-path", ImVec2(220, ImGui::GetFrameHeight()));
+        path_label("/home/user/\u0645\u0634\u0627\u0631\u064A\u0639/annual report final (v3).pdf", path_colour);
+        ImGui::EndChild();
+      });
+    });
+    directional_wrapped_row("actions", [&](DirectionalArea& row) {
+      for (const char* label : {"Pause Indexing", "Stop indexing", "Copy to...", "Move to...", "Delete...",
+                                "Export TXT...", "Open Path", "Preview file", "Open with..."}) {
+        row.item([&] { sample_button(label, tr(label)); });
+      }
+    });
+  });
+  ImGui::End();
+}
+
+}  // namespace nv

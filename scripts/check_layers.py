@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Layer check: every #include "..." in app/ and kit/ must stay within the floors.
+
+A folder may include itself and the folders its row below names, nothing else.
+Exits 1 naming each offending line; 0 when the tree is clean.
+
+    python3 scripts/check_layers.py [ROOT]      check a checkout (default: this one)
+    python3 scripts/check_layers.py --self-test plant a wrong include in a copy and expect a failure
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CORE_ALL = ['core/base', 'core/rules', 'core/archive', 'core/remote', 'core/index', 'core/scan',
+            'core/settings', 'core/query', 'core/search', 'core/live', 'core/actions', 'core/jobs']
+UI_BELOW_WINDOW = ['ui/shell', 'ui/widgets', 'ui/text', 'ui/i18n', 'kit'] + \
+    [c for c in CORE_ALL if c != 'core/jobs']
+
+# Every folder may use core/base: it is the floor of the whole program.
+ALLOWED = {
+    'core/base': [],
+    'core/rules': [],
+    'core/archive': [],
+    'core/remote': [],
+    'core/index': ['core/rules', 'core/archive/archive_kind.h', 'core/remote/server_path.h'],
+    'core/scan': ['core/rules', 'core/index'],
+    'core/settings': ['core/rules', 'core/remote'],
+    'core/query': ['core/index'],
+    'core/search': ['core/rules', 'core/index', 'core/query'],
+    'core/live': ['core/rules', 'core/index', 'core/scan'],
+    'core/actions': ['core/index', 'core/archive', 'core/remote'],
+    'core/jobs': CORE_ALL,
+    'kit': [],
+    'ui/i18n': [],
+    'ui/text': ['kit', 'ui/i18n'],
+    'ui/widgets': ['ui/text', 'ui/i18n', 'kit'],
+    'ui/shell': ['ui/widgets', 'ui/text', 'ui/i18n', 'kit'],
+    'ui/window': UI_BELOW_WINDOW,
+    'ui/dialogs': UI_BELOW_WINDOW,
+    'ui/app': ['*'],
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def folder_of(rel):
+    """The floor a file belongs to, from its path in the checkout ('' when unchecked)."""
+    parts = rel.split('/')
+    if parts[0] == 'kit':
+        return 'kit'
+    if parts[0] == 'app' and len(parts) >= 4 and parts[1] in ('core', 'ui'):
+        return parts[1] + '/' + parts[2]
+    return ''
+
+
+def target_folder(inc):
+    parts = inc.split('/')
+    if parts[0] == 'kit':
+        return 'kit'
+    if parts[0] in ('core', 'ui') and len(parts) >= 3:
+        return parts[0] + '/' + parts[1]
+    return ''
+
+
+def allowed(src, inc):
+    dst = target_folder(inc)
+    if not dst or dst == src or dst == 'core/base':
+        return True
+    rules = ALLOWED.get(src)
+    if rules is None:
+        return False  # a folder the layout does not know
+    for r in rules:
+        if r == '*' or r == dst or r == inc:
+            return True
+    return False
+
+
+def check(root):
+    bad = []
+    unknown = set()
+    for top in ('app', 'kit'):
+        for dirpath, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                if not name.endswith(('.h', '.cpp')):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, root)
+                src = folder_of(rel)
+                if not src:
+                    continue
+                if src not in ALLOWED:
+                    unknown.add(src)
+                with open(path, encoding='utf-8', errors='replace') as f:
+                    for n, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if m and not allowed(src, m.group(1)):
+                            bad.append(f'{rel}:{n}: {src} may not include "{m.group(1)}"')
+    for u in sorted(unknown):
+        bad.append(f'{u}: a folder the layout does not name; add it to scripts/check_layers.py')
+    return bad
+
+
+def self_test(root):
+    with tempfile.TemporaryDirectory() as tmp:
+        for top in ('app', 'kit'):
+            shutil.copytree(os.path.join(root, top), os.path.join(tmp, top))
+        clean = check(tmp)
+        if clean:
+            print('self-test: the tree itself is not clean', file=sys.stderr)
+            return 1
+        planted = os.path.join(tmp, 'app/core/index/planted.h')
+        with open(planted, 'w') as f:
+            f.write('#pragma once\n#include "core/settings/settings.h"\n')
+        found = check(tmp)
+        if len(found) != 1 or 'app/core/index/planted.h:2' not in found[0]:
+            print('self-test: the planted include was not reported:', found, file=sys.stderr)
+            return 1
+    print('layer check self-test: a planted wrong include is reported')
+    return 0
+
+
+def main():
+    args = sys.argv[1:]
+    root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
+    if args and args[0] == '--self-test':
+        return self_test(root)
+    if args:
+        root = args[0]
+    bad = check(root)
+    for b in bad:
+        print(b)
+    if bad:
+        print(f'layer check: {len(bad)} include(s) cross a floor (see the layout in app/core/README.md)',
+              file=sys.stderr)
+        return 1
+    print('layer check: every include stays within its floor')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,80 @@
+// `nvfind --bench-scan` end to end: the real program, its output and exit codes.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/scan/scan_fixtures.h"
+
+namespace nv {
+namespace {
+
+using testing::make_dir;
+using testing::make_file;
+using testing::ScanTempDir;
+
+struct CliRun {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class BenchScanCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("NVFIND_BINARY");
+    if (binary == nullptr || !std::filesystem::exists(binary)) GTEST_SKIP() << "NVFIND_BINARY is not built";
+    binary_ = binary;
+  }
+  CliRun run(const std::string& args) {
+    CliRun r;
+    const std::string out = scratch_ / "out", err = scratch_ / "err";
+    const std::string cmd = "'" + binary_ + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+  std::string binary_;
+  ScanTempDir scratch_;
+};
+
+TEST_F(BenchScanCli, PrintsSixLinesAndExitsNormally) {
+  ScanTempDir tree;
+  make_dir(tree / "d");
+  make_file(tree / "d/f", 3);
+  CliRun r = run("--bench-scan '" + tree.path() + "' --bench-verify");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("walk seconds=")) << r.out;
+  EXPECT_NE(r.out.find(" entries=3 "), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;  // six lines and the equality line
+}
+
+TEST_F(BenchScanCli, ErrorsGoToStandardErrorWithExitCode2) {
+  CliRun r = run("--bench-scan /no/such/folder");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bench: benchmark folder does not exist: /no/such/folder\n");
+
+  r = run("--bench-scan / --bench-limit-mb 99999999999999999999");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "bench: --bench-limit-mb needs a number of MiB\n");
+
+  r = run("--bench-scan");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "bench: --bench-scan requires a folder\n");
+}
+
+}  // namespace
+}  // namespace nv
