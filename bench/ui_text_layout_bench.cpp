@@ -81,6 +81,29 @@ int main(int argc, char** argv) {
       nv::fit_text_to_width(m, latin_path, true, 300.0f);
     }
   });
+  // Hostile lengths: names may be up to 65,535 bytes (members of compressed
+  // files, server listings). Fitting must cost what the width shows.
+  std::string name255;
+  while (name255.size() < 255) name255 += "long file name ";
+  name255.resize(255);
+  auto repeat_to = [](std::string unit, size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += unit;
+    out.resize(bytes);
+    // End on a whole character.
+    while (!out.empty() && static_cast<unsigned char>(out.back()) >= 0x80) out.pop_back();
+    return out;
+  };
+  const std::string latin_unit = "folder/reports/";
+  const std::string mixed_unit = "folder/\u0645\u0644\u0641\u0627\u062A/";
+  measure("255-byte name cut to 300 px", reps, [&] { nv::fit_text_to_width(m, name255, false, 300.0f); });
+  for (const auto& [label, unit] : {std::pair{"Latin", latin_unit}, std::pair{"mixed Arabic", mixed_unit}}) {
+    std::string short_path = repeat_to(unit, 255), long_path = repeat_to(unit, 65535);
+    measure(fmt::format("255-byte {} path cut to 300 px", label).c_str(), reps,
+            [&] { nv::fit_text_to_width(m, short_path, true, 300.0f); });
+    measure(fmt::format("64 KB {} path cut to 300 px", label).c_str(), reps,
+            [&] { nv::fit_text_to_width(m, long_path, true, 300.0f); });
+  }
   ImGui::DestroyContext();
   return 0;
 }

@@ -132,19 +132,29 @@ BidiParagraph::BidiParagraph(std::vector<LineChar> chars, bool prefer_rtl, Forma
   for (size_t i = 0; i < chars_.size(); ++i) shaped_[i] = shaped[algo_index(i)];
 }
 
+namespace {
+thread_local size_t row_level_work = 0;
+}  // namespace
+
+size_t bidi_row_level_work() { return row_level_work; }
+
 std::vector<uint8_t> BidiParagraph::row_levels(size_t first, size_t last) const {
   assert(first < last && last <= chars_.size());
   if (algo_types_.empty()) return std::vector<uint8_t>(last - first, 0);  // the simple case
+  // Only the row's own stretch is copied: the line rules look at nothing
+  // outside it, and copying the whole paragraph for every row made wrapping a
+  // long text quadratic.
   size_t off = algo_index(first);
   size_t end = algo_index(last - 1) + 1;
-  std::vector<FriBidiCharType> types(algo_types_.begin(), algo_types_.end());
-  std::vector<FriBidiLevel> levels(algo_levels_.begin(), algo_levels_.end());
+  std::vector<FriBidiCharType> types(algo_types_.begin() + off, algo_types_.begin() + end);
+  std::vector<FriBidiLevel> levels(algo_levels_.begin() + off, algo_levels_.begin() + end);
+  row_level_work += end - off;
   FriBidiParType dir = rtl_ ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
   // Only the line rules are wanted here: no visual string, no map.
   [[maybe_unused]] FriBidiLevel max = fribidi_reorder_line(0, types.data(), static_cast<FriBidiStrIndex>(end - off),
-                             static_cast<FriBidiStrIndex>(off), dir, levels.data(), nullptr, nullptr);
+                             0, dir, levels.data(), nullptr, nullptr);
   std::vector<uint8_t> out(last - first);
-  for (size_t i = first; i < last; ++i) out[i - first] = static_cast<uint8_t>(levels[algo_index(i)]);
+  for (size_t i = first; i < last; ++i) out[i - first] = static_cast<uint8_t>(levels[algo_index(i) - off]);
   return out;
 }
 

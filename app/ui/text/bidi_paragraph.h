@@ -41,6 +41,11 @@ size_t leading_number_length(const std::vector<LineChar>& chars);
 // 0: right-to-left letters, Arabic numbers, explicit formatting characters.
 bool may_raise_level(char32_t cp);
 
+// How many level entries `row_levels` has handed to the line rules on this
+// thread since it started: a count of work, for tests that check wrapping
+// stays linear in the length of the text.
+size_t bidi_row_level_work();
+
 class BidiParagraph {
  public:
   BidiParagraph(std::vector<LineChar> chars, bool prefer_rtl, FormattingPolicy policy);

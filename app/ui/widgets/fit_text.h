@@ -19,7 +19,10 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // in `width` it is returned whole and not marked elided. Otherwise the result
 // shows the longest prefix that fits followed by "…", is marked elided and
 // keeps the whole text as its text; when not even "…" fits, "…" alone comes
-// back, wider than `width`. About log2(characters + 1) + 2 layouts.
+// back, wider than `width`. An empty text comes back empty whatever the
+// width. About log2(characters + 1) + 2 layouts; for a text longer than
+// 1 KiB the layouts cover only about twice what fits in `width`, however long
+// the text is.
 TextGalley fit_text_to_width(const GlyphMetrics& metrics, std::string_view text, bool path,
                              float width,
                              FormattingPolicy policy = FormattingPolicy::kProgramText);

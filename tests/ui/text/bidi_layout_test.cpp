@@ -4,6 +4,7 @@
 
 #include "ui/text/fake_metrics.h"
 #include "ui/text/bidi_galley.h"
+#include "ui/text/bidi_paragraph.h"
 
 namespace nv {
 namespace {
@@ -300,6 +301,24 @@ TEST(BidiGalley, RightToLeftRowsEndAtTheRightEdge) {
   TextGalley l = ui_text_galley(layout_ui_text(m, "aa bb cc dd", false, 50.0f));
   EXPECT_EQ(l.rows[1].x, 0.0f);
   EXPECT_EQ(l.rows[1].glyphs[0].x, 0.0f);
+}
+
+TEST(BidiLayout, WrappingWorkIsLinearInTheTextLength) {
+  // The line rules of each wrapped row see only that row's characters; they
+  // once copied the whole paragraph for every row.
+  FakeMetrics m;
+  auto work_for = [&](size_t words) {
+    std::string text;
+    for (size_t i = 0; i < words; ++i) text += "\u0645\u0644\u0641 abc ";
+    size_t before = bidi_row_level_work();
+    BidiLayout l = layout_ui_text(m, text, true, 60.0f);
+    EXPECT_GT(l.rows.size(), words / 2);
+    return bidi_row_level_work() - before;
+  };
+  size_t small = work_for(1000);
+  size_t large = work_for(4000);
+  EXPECT_GT(small, 0u);
+  EXPECT_LE(large, 4 * small + 64);
 }
 
 }  // namespace

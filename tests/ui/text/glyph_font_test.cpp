@@ -66,5 +66,35 @@ TEST(GlyphFont, DrawingSkipsInvisibleCharacters) {
   EXPECT_EQ(quads_hidden, 0);
 }
 
+TEST(GlyphFont, LongTextAddsVerticesOnlyForWhatIsVisible) {
+  // A 64 KB name in the Arabic interface: every glyph outside the clip
+  // rectangle is skipped, so the vertex count follows the visible width.
+  testing::ImGuiFixture im;
+  FontMetrics m(im.font(), 13.0f);
+  std::string text;
+  while (text.size() < 65535) text += "\u0645\u0644\u0641 report ";
+  TextGalley wide = ui_text_galley(layout_ui_text(m, text, true));
+  TextGalley wrapped = ui_text_galley(layout_ui_text(m, text, true, 300.0f));
+  ASSERT_GT(wide.width, 100000.0f);
+  ASSERT_GT(wrapped.height, 10000.0f);
+  int wide_vertices = 0, wrapped_vertices = 0;
+  im.frame([&] {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(ImVec2(0, 0), ImVec2(300, 100));
+    int before = dl->VtxBuffer.Size;
+    draw_galley(dl, im.font(), 13.0f, ImVec2(0, 10), IM_COL32_WHITE, wide);
+    wide_vertices = dl->VtxBuffer.Size - before;
+    before = dl->VtxBuffer.Size;
+    draw_galley(dl, im.font(), 13.0f, ImVec2(0, 0), IM_COL32_WHITE, wrapped);
+    wrapped_vertices = dl->VtxBuffer.Size - before;
+    dl->PopClipRect();
+  });
+  // 300 px of 13 px text holds well under 150 glyphs a row.
+  EXPECT_GT(wide_vertices, 0);
+  EXPECT_LT(wide_vertices, 4 * 150);
+  EXPECT_GT(wrapped_vertices, 0);
+  EXPECT_LT(wrapped_vertices, 4 * 150 * 10);  // a few rows of 300 px in 100 px of height
+}
+
 }  // namespace
 }  // namespace nv

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "ui/text/fake_metrics.h"
 
 namespace nv {
@@ -95,6 +98,78 @@ TEST(FitText, EveryCutEndsInAnEllipsisOnACharacterBoundary) {
         }
       }
     }
+  }
+}
+
+// Counts the characters measured, a stand-in for the work a fit does.
+class CountingMetrics : public FakeMetrics {
+ public:
+  float advance(char32_t cp) const override {
+    ++calls;
+    return FakeMetrics::advance(cp);
+  }
+  mutable size_t calls = 0;
+};
+
+TEST(FitText, EmptyTextStaysEmptyAtAnyWidth) {
+  FakeMetrics m;
+  for (float width : {100.0f, 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    TextGalley g = fit_text_to_width(m, "", true, width);
+    EXPECT_FALSE(g.elided) << width;
+    EXPECT_EQ(g.text, "") << width;
+    EXPECT_EQ(g.width, 0.0f) << width;
+  }
+}
+
+TEST(FitText, NanWidthFitsNothing) {
+  FakeMetrics m;
+  TextGalley g = fit_text_to_width(m, "abc", false, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_TRUE(g.elided);
+  EXPECT_EQ(g.rows.at(0).glyphs.size(), 1u);  // "…" alone
+}
+
+TEST(FitText, WorkFollowsTheWidthNotTheLength) {
+  // Names may be up to 65,535 bytes (a member of a compressed file, a server
+  // listing): fitting one to a row must cost what the row can show.
+  auto measure = [](size_t bytes, bool path) {
+    std::string text;
+    while (text.size() < bytes) text += path ? "folder/" : "n";
+    text.resize(bytes);
+    CountingMetrics m;
+    TextGalley g = fit_text_to_width(m, text, path, 300.0f);
+    EXPECT_TRUE(g.elided);
+    EXPECT_LE(g.width, 300.0f);
+    EXPECT_EQ(g.text.size(), bytes);
+    return m.calls;
+  };
+  for (bool path : {false, true}) {
+    size_t at_4k = measure(4096, path);
+    size_t at_64k = measure(65535, path);
+    EXPECT_EQ(at_4k, at_64k) << "path=" << path;
+    // Comparable to a name of 255 bytes cut to the same width.
+    EXPECT_LE(at_64k, 3 * measure(255, path)) << "path=" << path;
+  }
+}
+
+TEST(FitText, LongTextThatFitsComesBackWhole) {
+  // Over 1 KiB but narrow: marks that take no width.
+  FakeMetrics m;
+  std::string text = "a";
+  while (text.size() < 3000) text += "\u064E";  // Arabic fatha, zero advance in the fake font
+  text += "b";
+  TextGalley g = fit_text_to_width(m, text, false, 25.0f);
+  EXPECT_FALSE(g.elided);
+  EXPECT_EQ(g.text, text);
+}
+
+TEST(FitText, LongTextIsCutWhereTheShortSearchWouldCutIt) {
+  FakeMetrics m;
+  std::string text(5000, 'x');
+  for (float width : {0.0f, 9.0f, 10.0f, 55.0f, 300.0f, 2555.0f, 49999.0f}) {
+    TextGalley g = fit_text_to_width(m, text, false, width);
+    size_t chars = static_cast<size_t>(std::max(0.0f, width - 10.0f) / 10.0f);  // "…" is 10 wide
+    EXPECT_TRUE(g.elided) << width;
+    EXPECT_EQ(g.rows.at(0).glyphs.size(), chars + 1) << width;
   }
 }
 
