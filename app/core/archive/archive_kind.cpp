@@ -1,18 +1,13 @@
 #include "core/archive/archive_kind.h"
 
+#include "core/base/text.h"
+
 namespace nv {
 
 namespace {
 
 bool ends_with_ascii_ci(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  std::string_view tail = name.substr(name.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
+  return name.size() >= suffix.size() && iequals_ascii(name.substr(name.size() - suffix.size()), suffix);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/archive/archive_member.h"
 
+#include "core/base/text.h"
+
 namespace nv {
 
 namespace {
@@ -61,9 +63,7 @@ std::optional<std::string> member_file_name(std::string_view path) {
 
 std::string gz_member_name(std::string_view file_name) {
   const std::size_t n = file_name.size();
-  // Only 'G' and 'g' become 'g' under | 0x20 (likewise 'z').
-  if (n >= 3 && file_name[n - 3] == '.' && (file_name[n - 2] | 0x20) == 'g' && (file_name[n - 1] | 0x20) == 'z')
-    return std::string(file_name.substr(0, n - 3));
+  if (n >= 3 && iequals_ascii(file_name.substr(n - 3), ".gz")) return std::string(file_name.substr(0, n - 3));
   return std::string(file_name);
 }
 
