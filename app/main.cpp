@@ -6,9 +6,9 @@
 
 #include "core/base/version.h"
 #include "core/jobs/scan_benchmark.h"
+#include "ui/app/window_app.h"
 #include "ui/shell/app_icon.h"
 #include "ui/shell/command_line.h"
-#include "ui/shell/empty_frame_app.h"
 #include "ui/shell/exit_job_slot.h"
 #include "ui/shell/run_loop.h"
 #include "ui/shell/screenshot.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
   const AppCreator creator = cl.creator;
   auto outcome = run_native(kDisplayName, options, [creator](CreationContext& creation) {
-    return create_empty_frame_app(creator, creation);
+    return create_main_window_app(creator, creation);
   });
 
   if (auto job = ExitJobSlot::instance().take()) (*job)();

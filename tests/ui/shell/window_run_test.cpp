@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 
 #include "core/base/version.h"
+#include "core/settings/settings_file.h"
 #include "ui/shell/app_icon.h"
 #include "ui/shell/image_checks.h"
 #include "ui/shell/process.h"
@@ -28,6 +29,11 @@ class WindowRun : public ::testing::Test {
     binary_ = binary;
     fs::create_directories(dir_ / "home");
     fs::create_directories(dir_ / "config");
+    // Nothing to index: a window run must not walk the machine's drives.
+    Settings quiet = default_settings();
+    quiet.all_fixed_drives = false;
+    quiet.preset_notice_pending = false;
+    ASSERT_TRUE(save_settings_to((dir_ / "config/NelvoFind/NelvoFind.ini").string(), quiet));
   }
 
   std::map<std::string, std::string> env() const {

@@ -8,6 +8,7 @@
 
 #include "support/temp_dir.h"
 
+#include "core/settings/settings_file.h"
 #include "ui/shell/process.h"
 #include "ui/shell/xvfb_display.h"
 #include "ui/shell/app_icon.h"
@@ -44,6 +45,11 @@ class TextSampleShot : public ::testing::Test {
     const char* binary = std::getenv("NVFIND_BINARY");
     ASSERT_NE(binary, nullptr) << "NVFIND_BINARY is not set (run the tests through ctest)";
     binary_ = binary;
+    // Nothing to index: a window run must not walk the machine's drives.
+    Settings quiet = default_settings();
+    quiet.all_fixed_drives = false;
+    quiet.preset_notice_pending = false;
+    ASSERT_TRUE(save_settings_to((dir_ / "config/NelvoFind/NelvoFind.ini").string(), quiet));
   }
 
   std::optional<RgbaImage> shot(const std::string& lang) {

@@ -1,0 +1,192 @@
+#include "ui/app/build_app.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include <imgui.h>
+
+#include "core/base/translate.h"
+#include "core/base/user_folders.h"
+#include "core/base/version.h"
+#include "core/scan/mounts.h"
+#include "core/settings/index_sources.h"
+#include "core/settings/settings_file.h"
+#include "core/settings/settings_matcher.h"
+#include "ui/app/demo_index.h"
+#include "ui/app/index_jobs.h"
+#include "ui/app/main_app.h"
+#include "ui/app/request_search.h"
+#include "ui/app/settings_save.h"
+#include "ui/i18n/language.h"
+#include "ui/i18n/tr.h"
+#include "ui/shell/app_icon.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/splash_logo.h"
+
+namespace nv {
+
+namespace {
+
+constexpr float kDoubleClickSeconds = 0.5f;
+
+std::string core_translator(std::string_view source, const TextValue* values, std::size_t count) {
+  return tr_format(source, values, count);
+}
+
+// Construction cannot go on without its threads.
+void start_or_die(MainApp& app, std::function<void()> body) {
+  if (!app.threads.start(std::move(body))) {
+    std::fprintf(stderr, "Error: the system refused to start a thread\n");
+    std::exit(1);
+  }
+}
+
+bool settings_file_missing() {
+  struct stat st;
+  return ::stat(settings_file_path().c_str(), &st) != 0;
+}
+
+// Local midnight of today, in Unix seconds.
+std::int64_t local_today() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+SearchHistory make_history(const Settings& settings, bool demo) {
+  SearchHistory h;
+  h.limit = std::min(settings.history_limit, kHistoryLimitMax);
+  if (demo) {
+    h.keep = true;
+    h.entries = demo_history_entries();
+    if (h.entries.size() > h.limit) h.entries.resize(h.limit);
+    return h;
+  }
+  h.file_path = (std::filesystem::path(settings_dir()) / "history.txt").string();
+  h.keep = settings.keep_history;
+  return h;
+}
+
+void start_search_worker(MainApp& app) {
+  WorkerRepaint repaint = app.worker_repaint;
+  app.channels.search_worker = std::make_unique<SearchWorker>([repaint] {
+    if (repaint) repaint();
+  });
+}
+
+void start_loader(MainApp& app) {
+  auto answers = std::make_shared<Channel<LoaderResult>>();
+  app.channels.loader_result = answers;
+  SavedIndexLoaderJob job;
+  job.settings = clone_settings(app.settings);
+  job.progress = app.jobs.loader_progress;
+  job.demo = app.demo_mode;
+  job.send_result = [answers](LoaderResult result) { answers->send(std::move(result)); };
+  job.send_notice = [events = app.channels.event_sender](std::string text) { events.notice(std::move(text)); };
+  job.request_repaint = [repaint = app.worker_repaint] {
+    if (repaint) repaint();
+  };
+  job.build_demo_index = build_demo_index;
+  start_or_die(app, [job = std::move(job)]() mutable { saved_index_loader_thread(std::move(job)); });
+}
+
+}  // namespace
+
+void build_splash(MainApp& app) {
+  const std::string tagline = ui_is_right_to_left() ? "ابحث عن الملفات والمجلدات بالاسم على أقراصك."
+                                                    : "Search file and folder names on your drives.";
+  app.window.splash.emplace(kit::SplashConfig{kDisplayName, kVersionText, "Beta", tagline, ""});
+  if (app.window.icon_texture) {
+    app.window.splash->with_logo(
+        std::make_shared<kit::SplashLogoPainter>(splash_logo_callback(app.window.icon_texture->id())),
+        kit::kSplashHostLogo);
+  }
+  app.window.splash->set_frame_request([repaint = app.worker_repaint] {
+    if (repaint) repaint();
+  });
+}
+
+std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& toolkit) {
+  install_translator(&core_translator);
+  auto app_ptr = std::make_unique<MainApp>();
+  MainApp& app = *app_ptr;
+  app.demo_mode = start.demo;
+  app.worker_repaint = toolkit.repaint;
+
+  // 1-4: settings, first run, the index folder, the default-exclusions banner.
+  app.settings = start.demo ? default_settings() : load_settings();
+  const bool first_run = !start.demo && !start.screenshot_path && settings_file_missing();
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(index_file_path(app.settings)).parent_path(), ec);
+  }
+  bool save_settings_now = false;
+  if (!start.demo && app.settings.preset_notice_pending) {
+    app.settings.preset_notice_pending = false;
+    save_settings_now = true;
+    app.window.preset_banner = true;
+  }
+
+  // 6-9: history, language, fonts and theme, input options.
+  app.search.history = make_history(app.settings, start.demo);
+  set_ui_language(ui_language_from_text(app.settings.language));
+  if (toolkit.context != nullptr) {
+    load_ui_fonts(toolkit.context, app.settings.dark_mode);
+    ImGui::GetIO().MouseDoubleClickTime = kDoubleClickSeconds;
+  }
+
+  // 10-13: the search worker, the shared state, the loader, the index workers' state.
+  start_search_worker(app);
+  app.jobs.shared_index = make_shared_index();
+  app.jobs.journal_state = new_journal_state();
+  auto events = std::make_shared<AppEventChannel>();
+  app.channels.event_receiver = events;
+  app.channels.event_sender = EventSender(events, app.worker_repaint);
+  // The loader has a pause flag of its own: it must answer even when indexing
+  // starts paused.
+  app.jobs.loader_progress = new_index_progress();
+  start_loader(app);
+  app.jobs.live_worker =
+      new_index_worker_shared(app.jobs.shared_index,
+                              std::make_shared<const ExclusionMatcher>(build_exclusion_matcher(app.settings)),
+                              own_data_folders(app.settings));
+  app.jobs.live_worker->progress->paused->store(app.settings.indexing_paused);
+  app.jobs.save_job = new_index_progress();
+  app.jobs.search_progress = new_index_progress();
+
+  // 14-17.
+  app.window.advanced_search = AdvancedSearchState{false, 0, local_today()};
+  app.window.notice = std::string(tr("Starting background workers..."));
+  if (save_settings_now) {
+    SettingsSaveInputs in{clone_settings(app.settings), app.channels.event_sender, app.jobs.settings_save_lock,
+                          app.jobs.settings_save_generation};
+    start_or_die(app, [in = std::move(in)]() mutable { startup_settings_save_thread(std::move(in)); });
+  }
+  if (first_run) app.window.setup_dialog = IndexChoice{clone_settings(app.settings), local_mount_points(), true};
+
+  // 18: the first search and the timers, which count from now.
+  app.search.search_text = start.search_text;
+  app.search.focus_search_box = !start.demo;
+  if (start.screenshot_path) app.window.screenshot.emplace(*start.screenshot_path);
+  app.timers.last_refresh_search = app.timers.last_progress_search = app.timers.last_background_save =
+      app.timers.last_mount_read = app.timers.index_job_started = toolkit.now;
+  request_search(app, SearchRequestKind::query_changed);
+
+  // 19-20: the icon and the splash.
+  if (toolkit.context != nullptr) {
+    if (auto icon = load_app_icon()) app.window.icon_texture = Texture::create(*icon, /*linear_filter=*/true);
+  }
+  build_splash(app);
+  app.window.splash_started = toolkit.now;
+  return app_ptr;
+}
+
+}  // namespace nv

@@ -1,0 +1,90 @@
+#include <string_view>
+
+#include "ui/app/build_app.h"
+#include "ui/app/main_app.h"
+#include "ui/i18n/language.h"
+#include "ui/i18n/tr.h"
+#include "ui/shell/fonts.h"
+
+namespace nv {
+
+namespace {
+
+PreferencesState preferences_on(const MainApp& app, std::uint8_t tab) {
+  return PreferencesState{clone_settings(app.settings), tab, false, false};
+}
+
+// The sample index job of --show progress: it never finishes and never
+// re-runs the search; it only shows a running job.
+void install_sample_job(MainApp& app) {
+  auto p = new_index_progress();
+  p->paused = app.jobs.live_worker->progress->paused;
+  p->count = 892123;
+  p->done = 3700;
+  p->total = 10000;
+  p->source_number = 2;
+  p->source_count = 4;
+  p->current_source.set("/");
+  p->current_folder.set(std::string(tr("Progress preview - sample data for visual checking")));
+  app.jobs.index_job = IndexJob{p, app.jobs.shared_index, 1};
+}
+
+void apply_show_target(MainApp& app) {
+  const std::string& show = app.window.show_target;
+  WindowState& w = app.window;
+  if (show == "about") {
+    w.about_open = true;
+  } else if (show == "licences") {
+    w.about_open = w.licences_open = true;
+  } else if (show == "guide") {
+    w.advanced_search.open = true;
+    w.advanced_search.tab = 1;
+  } else if (show == "advanced" || show == "menu-size-unit" || show == "menu-advanced-filter") {
+    w.advanced_search.open = true;
+    w.advanced_search.tab = 0;
+  } else if (show == "menu-language" || show == "prefs") {
+    w.preferences = preferences_on(app, 0);
+  } else if (show == "prefs-indexes") {
+    w.preferences = preferences_on(app, 1);
+  } else if (show == "prefs-exclude") {
+    w.preferences = preferences_on(app, 2);
+  }
+  if (!app.demo_mode) return;
+  if (show == "paused") {
+    app.settings.indexing_paused = true;
+    app.jobs.live_worker->progress->paused->store(true);
+  } else if (show == "recents") {
+    app.search.recent_open = true;
+    app.search.focus_search_box = true;
+  } else if (show == "preview") {
+    w.preview_state = PreviewState{"", "meeting-notes.txt", 4310, 1740000000};
+  } else if (show == "progress") {
+    install_sample_job(app);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MainApp> create_app(const AppCreator& creator, const AppToolkit& toolkit) {
+  std::unique_ptr<MainApp> app =
+      build_app(AppStart{creator.screenshot_path, creator.search_text, creator.demo}, toolkit);
+  if (creator.language) {
+    app->overrides.language = *creator.language;
+    const bool was_rtl = ui_is_right_to_left();
+    set_ui_language(ui_language_from_text(*creator.language));
+    // The card's tagline follows the language of this run.
+    if (ui_is_right_to_left() != was_rtl) build_splash(*app);
+  }
+  if (creator.theme != ThemeChoice::not_given) {
+    app->overrides.dark_mode = creator.theme == ThemeChoice::dark;
+    if (toolkit.context != nullptr) load_ui_fonts(toolkit.context, *app->overrides.dark_mode);
+  }
+  app->window.show_target = creator.show_target;
+  apply_show_target(*app);
+  app->window.samples = make_screen_samples(*app, creator.show_target);
+  // The held card of --show splash stands in for the real one.
+  if (app->window.samples && app->window.samples->splash) app->window.splash.reset();
+  return app;
+}
+
+}  // namespace nv

@@ -1,0 +1,35 @@
+#include "ui/app/dialog_steps.h"
+
+#include "ui/app/exclusion_updates.h"
+#include "ui/app/main_app.h"
+
+namespace nv {
+
+void advanced_search_step(MainApp&, AppHost&) {}
+
+void setup_window_step(MainApp&, AppHost&) {}
+
+void preferences_step(MainApp&, AppHost&) {}
+
+void exclusion_question_step(MainApp& app, AppHost& host) {
+  if (!app.window.exclusion_confirm) return;
+  const kit::MessageChoice choice = app.window.exclusion_confirm->box.show();
+  if (!choice.chosen()) return;
+  app.window.exclusion_confirm.reset();
+  confirm_exclusion(app, host, choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
+}
+
+void preview_step(MainApp&, AppHost&) {}
+
+void about_windows_step(MainApp&, AppHost&) {}
+
+void run_dialog_steps(MainApp& app, AppHost& host) {
+  advanced_search_step(app, host);
+  setup_window_step(app, host);
+  preferences_step(app, host);
+  exclusion_question_step(app, host);
+  preview_step(app, host);
+  about_windows_step(app, host);
+}
+
+}  // namespace nv

@@ -1,0 +1,29 @@
+#pragma once
+// The windows of the frame after the panels, in their order: Advanced Search,
+// the setup window, Preferences, the "Exclude source root?" question, the
+// preview window, and the About and licences windows. Each window keeps its
+// own state (dialog_seams.h), draws it every frame and hands back a small
+// result that its step applies.
+//
+// The windows themselves come later; until then their steps draw nothing and
+// change nothing, except the question box, which the kit already provides.
+//
+// GUI thread only, inside a frame.
+
+#include "ui/app/app_host.h"
+
+namespace nv {
+
+struct MainApp;
+
+void advanced_search_step(MainApp& app, AppHost& host);
+void setup_window_step(MainApp& app, AppHost& host);
+void preferences_step(MainApp& app, AppHost& host);
+void exclusion_question_step(MainApp& app, AppHost& host);
+void preview_step(MainApp& app, AppHost& host);
+void about_windows_step(MainApp& app, AppHost& host);
+
+// All of the above, in order.
+void run_dialog_steps(MainApp& app, AppHost& host);
+
+}  // namespace nv

@@ -1,0 +1,100 @@
+#include "ui/app/frame_update.h"
+
+#include "core/base/version.h"
+#include "ui/app/dialog_steps.h"
+#include "ui/app/exit_save.h"
+#include "ui/app/main_app.h"
+#include "ui/app/panels.h"
+#include "ui/app/timers.h"
+#include "ui/app/worker_events.h"
+#include "ui/i18n/tr.h"
+
+namespace nv {
+
+void update(MainApp& app, AppHost& host) {
+  for (FrameStep step : kFrameSteps) step(app, host);
+}
+
+void worker_events_step(MainApp& app, AppHost& host) { handle_worker_events(app, host); }
+
+void wait_for_drag_step(MainApp& app, AppHost& host) {
+  ResultsState& r = app.results;
+  if (!app.channels.drag_prepare_result) return;
+  std::optional<DragPrepared> answer = app.channels.drag_prepare_result->try_recv();
+  if (!answer) {
+    if (app.channels.drag_prepare_result->closed()) {
+      app.channels.drag_prepare_result.reset();
+      app.window.notice = std::string(tr("Drag preparation stopped"));
+    } else {
+      host.request_repaint_after(kDragRepaint);
+    }
+    return;
+  }
+  app.channels.drag_prepare_result.reset();
+  if (r.drag_cancel_requested) {
+    app.window.notice = std::string(tr("Drag cancelled"));
+  } else if (answer->error) {
+    app.window.notice = *answer->error;
+  } else {
+    // This platform has no native drag-out of files.
+    app.window.notice = std::string(tr("Native drag-out is not on Linux in r5"));
+  }
+}
+
+void splash_drop_step(MainApp& app, AppHost& host) {
+  if (!app.window.splash) return;
+  std::optional<std::uint64_t> slots;
+  if (app.jobs.shared_index) {
+    if (auto r = app.jobs.shared_index->try_read()) slots = (**r).entry_total();
+  }
+  const bool ready = splash_index_ready(loader_answered(app), app.jobs.index_job.has_value(), slots);
+  const TimerStep step = splash_drop_step(ready, app.window.splash_started, host.now());
+  if (step.fire) {
+    app.window.splash.reset();
+  } else if (step.repaint_after) {
+    host.request_repaint_after(*step.repaint_after);
+  }
+}
+
+void keyboard_step(MainApp&, AppHost&) {
+  // The window's own keys (result moves, Enter, copy, the dialog chords) come
+  // with the results table; the search box reads its typing itself.
+}
+
+void pending_repaint_step(MainApp& app, AppHost& host) {
+  if (search_pending(app) || app.jobs.save_running->load() || app.channels.live_status) {
+    host.request_repaint_after(kSearchRepaint);
+  }
+}
+
+void close_request_step(MainApp& app, AppHost& host) { handle_close_request(app, host); }
+
+std::string window_title(std::string_view search_text) {
+  if (search_text.empty()) return std::string(kDisplayName);
+  return std::string(search_text) + " - " + kDisplayName;
+}
+
+void window_title_step(MainApp& app, AppHost& host) {
+  std::string title = window_title(app.search.search_text);
+  if (title == app.window.sent_title) return;
+  host.set_title(title);
+  app.window.sent_title = std::move(title);
+}
+
+void panels_step(MainApp& app, AppHost& host) { draw_panels(app, host); }
+
+void dialogs_step(MainApp& app, AppHost& host) { run_dialog_steps(app, host); }
+
+void splash_step(MainApp& app, AppHost&) {
+  if (app.window.splash && !app.window.splash->show()) app.window.splash.reset();
+}
+
+void screen_samples_step(MainApp& app, AppHost&) {
+  if (app.window.samples) draw_screen_samples(*app.window.samples);
+}
+
+void screenshot_step(MainApp& app, AppHost& host) {
+  if (app.window.screenshot) host.screenshot_frame(*app.window.screenshot);
+}
+
+}  // namespace nv

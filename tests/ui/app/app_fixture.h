@@ -1,0 +1,91 @@
+#pragma once
+// A real application object without a display: HOME and XDG_CONFIG_HOME in a
+// fresh temporary folder, a settings file naming one small folder to index
+// (no drives), and the frame's logic steps driven with a made-up clock while
+// the real workers run.
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+#include "core/settings/settings_file.h"
+#include "ui/app/build_app.h"
+#include "ui/app/fake_host.h"
+#include "ui/app/main_app.h"
+#include "ui/app/worker_events.h"
+#include "ui/i18n/language.h"
+
+namespace nv::test {
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::create_directories(home());
+    fs::create_directories(config());
+    fs::create_directories(tree());
+    setenv("HOME", home().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+    setenv("NV_NO_SPLASH", "1", 1);
+    set_ui_language(UiLanguage::english);
+  }
+  void TearDown() override {
+    app.reset();
+    set_ui_language(UiLanguage::automatic);
+  }
+
+  std::string home() const { return temp_ / "home"; }
+  std::string config() const { return temp_ / "config"; }
+  std::string tree() const { return temp_ / "tree"; }
+  std::string settings_folder() const { return config() + "/NelvoFind"; }
+  std::string index_bin() const { return settings_folder() + "/index.bin"; }
+
+  void add_file(const std::string& relative, const std::string& text = "x") {
+    const std::filesystem::path p = std::filesystem::path(tree()) / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+
+  // The settings file: no drives, the tree as the one folder to index, and
+  // the temporary folder (where the tree lies) not excluded.
+  Settings tree_settings() const {
+    Settings s = default_settings();
+    s.all_fixed_drives = false;
+    s.folders = {tree()};
+    s.preset_notice_pending = false;
+    s.preset_temporary = false;  // the tree lies in the temporary folder
+    return s;
+  }
+  void write_settings_file(const Settings& s) { ASSERT_TRUE(save_settings(s).has_value()); }
+
+  void build(AppStart start = {}) {
+    app = build_app(start, AppToolkit{nullptr, {}, host.clock});
+  }
+
+  // Runs the frame's worker step until `done` holds (or 20 s pass).
+  bool frames_until(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+      handle_worker_events(*app, host);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      host.advance(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  nv::testing::TempDir temp_{"nvfind-app"};
+  FakeHost host;
+  std::unique_ptr<MainApp> app;
+};
+
+}  // namespace nv::test
