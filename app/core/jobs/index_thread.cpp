@@ -7,6 +7,7 @@
 #include "core/scan/scan_storage.h"
 #include "core/rules/exclusion_matcher.h"
 #include "core/settings/settings_matcher.h"
+#include "core/jobs/archive_index.h"
 #include "core/jobs/exclusion_snapshot.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
@@ -28,6 +29,9 @@ ScanJob make_index_scan_job(const Settings& settings, std::span<const std::strin
   job.own_data_folders = own_data_folders(settings);
   job.storage = index_file_storage(index_file_path(settings), index_key_text(settings), job.progress.get(),
                                    std::move(journal));
+  job.list_archives = [](const SharedIndex& index, IndexProgress& p, const ExclusionMatcher& matcher) {
+    list_archives_into_index(index, p, matcher);
+  };
   return job;
 }
 

@@ -13,6 +13,7 @@
 #include "core/jobs/scan_benchmark_options.h"
 #include "core/jobs/scan_benchmark_sink.h"
 #include "core/scan/scan_pipeline.h"
+#include "core/jobs/archive_index.h"
 #include "core/rules/exclusion_matcher.h"
 #include "core/settings/settings_matcher.h"
 #include "core/settings/settings.h"
@@ -34,6 +35,9 @@ BenchRun index_once(const ScanBenchOptions& o, const ExclusionMatcher& matcher, 
   PipelineOptions po;
   po.threads = o.threads.value_or(0);
   po.lowercase_shortcut = lowercase_shortcut;
+  po.list_archives = [](const SharedIndex& index, IndexProgress& p, const ExclusionMatcher& m) {
+    list_archives_into_index(index, p, m);
+  };
   run.stats = run_pipelined_index(run.index, *run.progress, matcher, o.folders, po);
   return run;
 }
