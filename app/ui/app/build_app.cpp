@@ -140,7 +140,12 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   set_ui_language(ui_language_from_text(app.settings.language));
   if (toolkit.context != nullptr) {
     load_ui_fonts(toolkit.context, app.settings.dark_mode);
-    ImGui::GetIO().MouseDoubleClickTime = kDoubleClickSeconds;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MouseDoubleClickTime = kDoubleClickSeconds;
+    // Frames are drawn only when something changes: a blinking cursor would
+    // stop in whichever phase the last frame caught it.
+    io.ConfigInputTextCursorBlink = false;
+    io.IniFilename = nullptr;
   }
 
   // 10-13: the search worker, the shared state, the loader, the index workers' state.

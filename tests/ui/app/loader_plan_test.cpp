@@ -117,3 +117,22 @@ TEST_F(AppLoading, IndexingPausedDefersTheFirstIndexing) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST_F(AppLoading, AMissingFolderIsNotIndexedAgainWithEveryMountList) {
+  add_file("a.txt");
+  Settings s = tree_settings();
+  s.folders.push_back(temp_ / "not-there");
+  write_settings_file(s);
+  build();
+  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job; }));
+  // The mount-list reader's answer while idle.
+  app->channels.event_sender.send(MountListEvent{{}});
+  handle_worker_events(*app, host);
+  EXPECT_FALSE(app->jobs.index_job) << "a source without a root is indexed again on every mount list";
+}
+
+}  // namespace
+}  // namespace nv

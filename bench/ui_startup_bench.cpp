@@ -1,0 +1,160 @@
+// Start-up benchmark: how long the window takes from building its application
+// object to the first search result installed over a saved index, compared
+// with loading that index file alone.
+//
+//   ui_startup_bench [entries]
+//
+// Builds a synthetic index of 2,000,000 entries (names of about 17 bytes in a
+// tree 9 levels deep) under a source folder, saves it with the side files a
+// real save writes (index.bin, index.key, index.sources, index.exclusions) in
+// a temporary settings folder, then times, best of 5 each:
+//  - load: load_index_file() of index.bin alone;
+//  - start-up: build_app() (search worker, saved-index loader, first search)
+//    and the frame's worker step, run the way the window runs it, until the
+//    loader's index is installed and the answer of the search it triggers (the
+//    empty query: every entry) is on screen.
+// Prints both and the ratio start-up / load (goal: at most 1.5). No display is
+// needed: construction runs without a toolkit context. Build in Release.
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "bench/bench_common.h"
+#include "core/index/index_file.h"
+#include "core/index/index_side_files.h"
+#include "core/index/name_order.h"
+#include "core/jobs/exclusion_snapshot.h"
+#include "core/settings/index_key.h"
+#include "core/settings/index_sources.h"
+#include "core/settings/settings_file.h"
+#include "ui/app/build_app.h"
+#include "ui/app/main_app.h"
+#include "ui/app/worker_events.h"
+
+namespace {
+
+using bench::Clock;
+using bench::ms_since;
+
+// The frame's view of the window, with the real clock; frames are driven by
+// the loop below, so repaint requests are not needed.
+class BenchHost : public nv::AppHost {
+ public:
+  nv::Instant now() const override { return nv::AppClock::now(); }
+  std::int64_t unix_now() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  void request_repaint() override {}
+  void request_repaint_after(std::chrono::nanoseconds) override {}
+  void set_clipboard_text(std::string_view) override {}
+  void set_title(std::string_view) override {}
+  bool close_requested() const override { return false; }
+  void screenshot_frame(nv::ScreenshotStep&) override {}
+};
+
+nv::IndexStore make_store(const std::string& root, std::uint64_t entries) {
+  nv::IndexStore s;
+  std::mt19937_64 rng(20240611);
+  std::vector<nv::EntryId> level{s.insert_entry_next(root, nv::kNoEntry, true, 0, 0)};
+  for (int depth = 1; depth <= 8 && s.entry_total() < entries; ++depth) {
+    std::vector<nv::EntryId> next;
+    for (nv::EntryId parent : level)
+      for (int k = 0; k < 3; ++k)
+        next.push_back(s.insert_entry_next(bench::file_like_name(rng, true), parent, true, 0, 1700000000 + depth));
+    level = std::move(next);
+  }
+  for (std::uint64_t i = 0; s.entry_total() < entries; ++i)
+    s.insert_entry_next(bench::file_like_name(rng, false), level[i % level.size()], false, rng() % 1000000,
+                        1600000000 + static_cast<std::int64_t>(rng() % 100000000));
+  nv::refresh_name_order(s);
+  return s;
+}
+
+bool fail(const char* what, const std::string& why) {
+  std::fprintf(stderr, "bench: %s: %s\n", what, why.c_str());
+  return false;
+}
+
+// One start-up: construction to the loaded index's first answer on screen.
+double startup_ms(std::uint64_t entries) {
+  BenchHost host;
+  const auto start = Clock::now();
+  auto app = nv::build_app(nv::AppStart{}, nv::AppToolkit{nullptr, {}, nv::AppClock::now()});
+  std::uint64_t wanted = 0;  // the generation the loaded index answers
+  for (;;) {
+    const bool was_loading = !nv::loader_answered(*app);
+    nv::handle_worker_events(*app, host);
+    if (was_loading && nv::loader_answered(*app)) wanted = app->search.generation_sent;
+    if (wanted != 0 && app->search.generation_shown >= wanted) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const double ms = ms_since(start);
+  if (app->results.result_rows->size() != entries || app->jobs.index_job) {
+    std::fprintf(stderr, "bench: unexpected start-up: %zu rows, index job %s\n", app->results.result_rows->size(),
+                 app->jobs.index_job ? "started" : "none");
+    std::exit(2);
+  }
+  return ms;
+}
+
+}  // namespace
+
+// Writes the settings file and the saved index with its side files.
+bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_t entries) {
+  if (auto r = nv::save_settings(settings); !r) return fail("settings", r.error().message());
+  const std::string path = nv::index_file_path(settings);
+  const std::string key = nv::index_key_text(settings);
+  {
+    nv::IndexStore store = make_store(root, entries);
+    if (auto r = nv::save_index_file(store, path, nullptr); !r) return fail("index.bin", r.error().message());
+  }
+  const std::vector<std::string> roots = {root};
+  if (auto r = nv::write_index_key(path, key); !r) return fail("index.key", r.error().message());
+  if (auto r = nv::write_sources_file(path, key, roots); !r) return fail("index.sources", r.error().message());
+  if (auto r = nv::save_exclusions_snapshot(path, settings); !r) return fail("index.exclusions", r.error().message());
+  return true;
+}
+
+int main(int argc, char** argv) {
+  const std::uint64_t entries = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2000000;
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("nvfind-startup-bench-" + std::to_string(getpid()));
+  const std::string root = (dir / "tree").string();
+  fs::create_directories(dir / "home");
+  fs::create_directories(root);
+  setenv("HOME", (dir / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  setenv("NV_NO_SPLASH", "1", 1);
+
+  nv::Settings settings = nv::default_settings();
+  settings.all_fixed_drives = false;
+  settings.folders = {root};
+  settings.preset_temporary = false;  // the tree lies in the temporary folder
+  settings.preset_notice_pending = false;
+  bool ok = prepare(settings, root, entries);
+  if (ok) {
+    const std::string path = nv::index_file_path(settings);
+    double load = 1e300, startup = 1e300;
+    for (int run = 0; run < 5 && ok; ++run) {
+      const auto start = Clock::now();
+      auto loaded = nv::load_index_file(path, nullptr);
+      load = std::min(load, ms_since(start));
+      if (!loaded) ok = fail("load", loaded.error().message());
+    }
+    for (int run = 0; run < 5 && ok; ++run) startup = std::min(startup, startup_ms(entries));
+    if (ok) {
+      std::printf("entries=%llu file_bytes=%llu\n", static_cast<unsigned long long>(entries),
+                  static_cast<unsigned long long>(fs::file_size(path)));
+      std::printf("load_ms=%.1f startup_to_first_result_ms=%.1f ratio=%.2f (goal <= 1.5)\n", load, startup,
+                  startup / load);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return ok ? 0 : 2;
+}
