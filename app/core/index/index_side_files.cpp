@@ -72,6 +72,8 @@ Result<IndexFileIdentity> index_file_identity(const std::string& index_path) {
   if (::stat(index_path.c_str(), &st) != 0) return fail(IoError::from_errno(errno, index_path));
   IndexFileIdentity id;
   id.length = static_cast<std::uint64_t>(st.st_size);
+  id.mtime_seconds = st.st_mtim.tv_sec;
+  id.mtime_nanos = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
   if (st.st_mtim.tv_sec >= 0)
     id.mtime_ns = static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1000000000u +
                   static_cast<unsigned __int128>(st.st_mtim.tv_nsec);

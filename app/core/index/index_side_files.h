@@ -42,11 +42,15 @@ std::string read_index_key(const std::string& index_path);
 // Writes index.key through index.key.pending. Success or the first error.
 Result<void> write_index_key(const std::string& index_path, std::string_view key_text);
 
-// The identity of index.bin: its length and its modification time in
-// nanoseconds since the Unix epoch (0 for a time before it).
+// The identity of index.bin: its length and its modification time, both as
+// nanoseconds since the Unix epoch (0 for a time before it; index.sources) and
+// as whole seconds with their nanoseconds (index.journal, which refuses a time
+// before the epoch itself).
 struct IndexFileIdentity {
   std::uint64_t length = 0;
   unsigned __int128 mtime_ns = 0;
+  std::int64_t mtime_seconds = 0;  // negative before the epoch
+  std::uint32_t mtime_nanos = 0;   // 0..999,999,999
   bool operator==(const IndexFileIdentity&) const = default;
 };
 // The metadata error when the file's metadata cannot be read.

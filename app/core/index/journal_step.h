@@ -1,38 +1,24 @@
 #pragma once
-// The journal step of a save: the last thing save_index_job() does is have the
-// change tracking write its journal side file (index.journal) for the index
-// file and key just saved.
+// The journal step of a save: the last thing save_index_job() and the scan's
+// saves do is have the change tracking write its journal side file
+// (index.journal) for the index file and key just saved, bound to that very
+// index.bin by its length and time.
 //
-// Until the change tracking exists this is a stand-in: JournalState carries
-// an optional writer (a function object) that stands for the real side file;
-// without one the step succeeds and writes nothing. Tests set a writer to see
-// when the step runs and to make it fail.
+// The step is a function object, so the index layer does not know the change
+// tracking: core/live/journal_state.h makes the real one (journal_step()) from
+// the window's JournalState. An empty step writes no journal.
 //
-// Threads: the state is shared behind its own mutex (SharedJournalState); the
-// caller of save_source_journal() holds it, and never takes an index lock
-// while it does.
+// Threads: the step takes the journal state's own mutex itself. Callers run it
+// with no index lock held (the journal mutex is never held together with one).
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "core/base/guarded.h"
 #include "core/base/result.h"
 
 namespace nv {
 
-struct JournalState {
-  std::function<Result<void>(const std::string& index_path, std::string_view key_text)> writer;
-};
-
-using SharedJournalState = std::shared_ptr<Guarded<JournalState>>;
-
-// A new state without a writer.
-SharedJournalState new_journal_state();
-
-// Writes the journal side file for `index_path` and `key_text`: success or
-// the writer's error. REQUIRES: the state's mutex.
-Result<void> save_source_journal(JournalState& state, const std::string& index_path, std::string_view key_text);
+using JournalStep = std::function<Result<void>(const std::string& index_path, std::string_view key_text)>;
 
 }  // namespace nv

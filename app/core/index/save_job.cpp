@@ -28,7 +28,7 @@ void bring_name_order_up_to_date(const SharedIndex& index) {
 }  // namespace
 
 Result<void> save_index_job(const SharedIndex& index, const std::string& index_path, std::string_view key_text,
-                            IndexProgress& progress, const SharedJournalState& journal) {
+                            IndexProgress& progress, const JournalStep& journal) {
   if (auto r = create_folders(parent_folder(index_path)); !r) return r;
   const auto recorded_roots = read_sources_file(index_path, key_text);
 
@@ -47,8 +47,7 @@ Result<void> save_index_job(const SharedIndex& index, const std::string& index_p
     if (auto r = write_sources_file(index_path, key_text, *recorded_roots); !r) return r;
   }
   if (journal) {
-    auto state = journal->lock();
-    if (auto r = save_source_journal(*state, index_path, key_text); !r) return r;
+    if (auto r = journal(index_path, key_text); !r) return r;
   }
   progress.finished.store(true);
   return {};

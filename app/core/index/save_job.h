@@ -14,7 +14,7 @@
 //  5. index.key;
 //  6. index.sources with the roots of step 2, only when step 2 found a valid
 //     file (otherwise it is not written);
-//  7. the journal side file, under the journal state's mutex;
+//  7. the journal side file (the journal step; empty: none);
 //  8. `finished` of the progress record.
 //
 // A failed step ends the job with its error: the later files are not written,
@@ -38,6 +38,6 @@
 namespace nv {
 
 Result<void> save_index_job(const SharedIndex& index, const std::string& index_path, std::string_view key_text,
-                            IndexProgress& progress, const SharedJournalState& journal);
+                            IndexProgress& progress, const JournalStep& journal);
 
 }  // namespace nv

@@ -28,7 +28,7 @@ ScanJob make_index_scan_job(const Settings& settings, std::span<const std::strin
   job.matcher = build_exclusion_matcher(settings);
   job.own_data_folders = own_data_folders(settings);
   job.storage = index_file_storage(index_file_path(settings), index_key_text(settings), job.progress.get(),
-                                   std::move(journal));
+                                   journal_step(std::move(journal)));
   job.list_archives = [](const SharedIndex& index, IndexProgress& p, const ExclusionMatcher& matcher) {
     list_archives_into_index(index, p, matcher);
   };
@@ -42,8 +42,7 @@ IndexThreadHooks make_index_thread_hooks(const Settings& settings, SharedIndex i
   const std::string path = index_file_path(settings);
   const std::string key = index_key_text(settings);
   hooks.save_index_job = [=]() -> Result<void> {
-    SharedJournalState state = journal ? journal : new_journal_state();
-    return save_index_job(index, path, key, *progress, state);
+    return save_index_job(index, path, key, *progress, journal_step(journal ? journal : new_journal_state()));
   };
   hooks.save_exclusions_snapshot = [path, settings]() { return save_exclusions_snapshot(path, settings); };
   hooks.record_checked_sources = std::move(record_checked_sources);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/base/result.h"
-#include "core/index/journal_step.h"
+#include "core/live/journal_state.h"
 #include "core/scan/scan_job.h"
 #include "core/settings/settings.h"
 

@@ -7,7 +7,7 @@
 namespace nv {
 
 ScanStorage index_file_storage(std::string index_path, std::string key_text, IndexProgress* progress,
-                               SharedJournalState journal) {
+                               JournalStep journal) {
   ScanStorage s;
   s.save = [=](const IndexStore& store, std::span<const std::string> covered) -> Result<void> {
     if (auto r = save_index_file(store, index_path, progress); !r) return r;
@@ -17,11 +17,7 @@ ScanStorage index_file_storage(std::string index_path, std::string key_text, Ind
   s.read_covered = [=] { return read_sources_file(index_path, key_text); };
   s.after_save = [=] {
     if (!journal) return;
-    Result<void> written;
-    {
-      auto state = journal->lock();
-      written = save_source_journal(*state, index_path, key_text);
-    }
+    const Result<void> written = journal(index_path, key_text);
     if (!written && progress != nullptr)
       progress->save_error.set(
           translate_format("Could not save journal position: {e}", {{"e", written.error().message()}}));

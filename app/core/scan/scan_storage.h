@@ -16,9 +16,9 @@ namespace nv {
 // Storage for the index at `index_path` built for `key_text`. The progress
 // record (may be null) shows the save of index.bin as `done` of `total` bytes
 // and cancels it with `stop`; a failed journal write puts "Could not save
-// journal position: {e}" into its save_error. A null journal state writes no
+// journal position: {e}" into its save_error. An empty journal step writes no
 // journal.
 ScanStorage index_file_storage(std::string index_path, std::string key_text, IndexProgress* progress,
-                               SharedJournalState journal);
+                               JournalStep journal);
 
 }  // namespace nv

@@ -1,18 +1,9 @@
 #include "ui/app/change_check_start.h"
 
-#include "core/index/source_key.h"
+#include "core/live/check_history.h"
 #include "ui/app/main_app.h"
 
 namespace nv {
-
-bool source_check_due(const CheckHistory& history, std::int64_t now, const std::string& source) {
-  auto it = history.find(source_key(source));
-  if (it == history.end()) return true;
-  const CheckTimes& t = it->second;
-  if (t.last_success > 0 && now - t.last_success < 86400) return false;
-  if (t.last_failure > 0 && now - t.last_failure < 900) return false;
-  return true;
-}
 
 std::vector<std::string> due_sources(const CheckHistory& history, std::int64_t now,
                                      const std::vector<std::string>& sources) {

@@ -28,12 +28,7 @@ void start_change_check(MainApp& app, AppHost& host, std::optional<std::vector<s
 void request_full_check(MainApp& app);
 bool take_full_check_request(MainApp& app);
 
-// Whether a source is due for a check at `now` (Unix seconds): yes without a
-// history entry; no while its last success is under 24 h old or its last
-// failure under 15 min old; yes otherwise.
-bool source_check_due(const CheckHistory& history, std::int64_t now, const std::string& source);
-
-// The sources of `sources` that are due, in order.
+// The sources of `sources` that are due (source_check_due), in order.
 std::vector<std::string> due_sources(const CheckHistory& history, std::int64_t now,
                                      const std::vector<std::string>& sources);
 

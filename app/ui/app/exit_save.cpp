@@ -51,7 +51,7 @@ void run_exit_save_job(const ExitJob& job) {
   if (!job.live_worker->dirty.exchange(false)) return;
   IndexProgress progress;
   Result<void> saved = save_index_job(job.index, job.index_path, job.key_text, progress,
-                                      job.journal ? job.journal : new_journal_state());
+                                      journal_step(job.journal ? job.journal : new_journal_state()));
   if (!saved) {
     std::fprintf(stderr, "Saving failed: %s\n", saved.error().message().c_str());
     std::fflush(stderr);

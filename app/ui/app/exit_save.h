@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/index/job_state.h"
-#include "core/index/journal_step.h"
+#include "core/live/journal_state.h"
 #include "core/index/shared_index.h"
 #include "ui/app/app_host.h"
 

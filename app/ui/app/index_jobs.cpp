@@ -132,7 +132,7 @@ void index_build_thread(IndexBuildInputs in) {
   hooks.save_index_job = [&]() -> Result<void> {
     IndexProgress save;
     save.paused = in.progress->paused;
-    return save_index_job(in.index, path, key, save, in.journal ? in.journal : new_journal_state());
+    return save_index_job(in.index, path, key, save, journal_step(in.journal ? in.journal : new_journal_state()));
   };
   index_load_thread(job, hooks);
   if (in.events.repaint()) in.events.repaint()();
@@ -144,7 +144,7 @@ void publish_index_thread(std::shared_ptr<IndexWorkerShared> worker, SharedIndex
 
 void save_index_thread(BackgroundSaveInputs in) {
   std::lock_guard save_guard(*in.save_lock);
-  Result<void> saved = save_index_job(in.index, in.index_path, in.key_text, *in.progress, in.journal);
+  Result<void> saved = save_index_job(in.index, in.index_path, in.key_text, *in.progress, journal_step(in.journal));
   if (!saved) {
     in.worker->dirty = true;
     in.events.notice(tr_format("Saving failed: {e}", {{"e", saved.error().message()}}));

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/index/job_state.h"
-#include "core/index/journal_step.h"
+#include "core/live/journal_state.h"
 #include "core/index/shared_index.h"
 #include "core/settings/settings.h"
 #include "ui/app/app_event.h"

@@ -27,7 +27,7 @@
 
 #include "core/base/channel.h"
 #include "core/index/job_state.h"
-#include "core/index/journal_step.h"
+#include "core/live/journal_state.h"
 #include "core/index/shared_index.h"
 #include "core/jobs/saved_index_loader.h"
 #include "core/live/check_history.h"

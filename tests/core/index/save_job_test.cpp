@@ -22,24 +22,20 @@ constexpr std::string_view kKey = "v2|true|0:|0:";
 
 SharedIndex shaped_index() { return make_shared_index(testing::shaped_store()); }
 
-// A journal stand-in that records its calls and gives `result`.
+// A journal step that records its calls and gives `error` when set.
 struct JournalProbe {
-  SharedJournalState state = new_journal_state();
   int calls = 0;
   std::string path, key;
   std::function<void()> check;
   std::optional<IoError> error;
-
-  JournalProbe() {
-    state->lock()->writer = [this](const std::string& p, std::string_view k) -> Result<void> {
-      ++calls;
-      path = p;
-      key = std::string(k);
-      if (check) check();
-      if (error) return fail(*error);
-      return {};
-    };
-  }
+  JournalStep step = [this](const std::string& p, std::string_view k) -> Result<void> {
+    ++calls;
+    path = p;
+    key = std::string(k);
+    if (check) check();
+    if (error) return fail(*error);
+    return {};
+  };
 };
 
 // A folder holding a saved index, its key and a valid index.sources, as a
@@ -70,7 +66,7 @@ TEST(SaveJob, WritesIndexKeySourcesThenJournal) {
     EXPECT_EQ(read_sources_file(saved.index, kKey), saved.roots);
   };
   auto progress = new_index_progress();
-  auto r = save_index_job(index, saved.index, kKey, *progress, journal.state);
+  auto r = save_index_job(index, saved.index, kKey, *progress, journal.step);
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_EQ(journal.calls, 1);
   EXPECT_EQ(journal.path, saved.index);
@@ -164,7 +160,7 @@ TEST(SaveJob, AFailedStepLeavesTheLaterFilesUnwritten) {
     index->write()->insert_entry_next("new-entry", 0, false, 0, 0);
     auto progress = new_index_progress();
 
-    auto r = save_index_job(index, index_path, kKey, *progress, journal.state);
+    auto r = save_index_job(index, index_path, kKey, *progress, journal.step);
     ASSERT_FALSE(r) << c.what;
     EXPECT_FALSE(progress->finished.load()) << c.what;
     const bool index_written = c.at > FailAt::index_file;
@@ -191,7 +187,7 @@ TEST(SaveJob, StopEndsTheJobBeforeAnyFile) {
   auto progress = new_index_progress();
   progress->stop.store(true);
   JournalProbe journal;
-  auto r = save_index_job(shaped_index(), dir / "index.bin", kKey, *progress, journal.state);
+  auto r = save_index_job(shaped_index(), dir / "index.bin", kKey, *progress, journal.step);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is_cancelled());
   EXPECT_TRUE(dir.names().empty());

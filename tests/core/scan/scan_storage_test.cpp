@@ -27,8 +27,7 @@ TEST(ScanStorage, SavesAfterEveryTargetAndResumesFromTheFiles) {
   const std::string key = "v2|test";
 
   std::vector<std::string> journal_calls;
-  SharedJournalState journal = new_journal_state();
-  journal->lock()->writer = [&](const std::string& path, std::string_view k) -> Result<void> {
+  JournalStep journal = [&](const std::string& path, std::string_view k) -> Result<void> {
     journal_calls.push_back(path + " " + std::string(k));
     return {};
   };
@@ -64,8 +63,7 @@ TEST(ScanStorage, SavesAfterEveryTargetAndResumesFromTheFiles) {
 
 TEST(ScanStorage, FailedJournalIsReported) {
   ScanTempDir tree, data;
-  SharedJournalState journal = new_journal_state();
-  journal->lock()->writer = [](const std::string&, std::string_view) -> Result<void> {
+  JournalStep journal = [](const std::string&, std::string_view) -> Result<void> {
     return fail(IoError::other("journal is read-only"));
   };
   SharedIndex index = make_shared_index();
