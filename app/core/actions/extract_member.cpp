@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/actions/open_folder.h"
 #include "core/archive/archive_kind.h"
+#include "core/archive/archive_listing.h"
 #include "core/base/unicode.h"
 
 namespace nv {
@@ -45,8 +47,13 @@ std::expected<std::string, ExtractError> extract_member_into(const std::string& 
     remove_open_subfolder(slot->folder);
     return std::unexpected(std::move(e));
   };
-  const int in = ::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return give_up(ExtractError::message(IoError::from_errno(errno, archive_path).message()));
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return give_up(ExtractError::message(kNotRegularFile));
+  }
   // The subfolder is new and ours alone: nothing can be in the way, and
   // O_EXCL|O_NOFOLLOW make sure nothing is written through.
   const int out = ::open(slot->file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -12,6 +12,7 @@
 
 #include "core/base/fresh_file.h"
 #include "core/base/unicode.h"
+#include "core/base/unique_fd.h"
 
 namespace nv {
 
@@ -24,20 +25,6 @@ constexpr int kMaxRemoveDepth = 16;
 
 std::atomic<std::uint64_t> g_subfolder_counter{0};
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string env_folder(const char* name) {
   const char* v = std::getenv(name);
@@ -53,8 +40,8 @@ IoError refused(const std::string& base, const char* why) {
 
 // Opens `base` without following a link and checks that it is a folder of
 // this user; sets its mode to 0700.
-Result<Fd> open_checked(const std::string& base) {
-  Fd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+Result<UniqueFd> open_checked(const std::string& base) {
+  UniqueFd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     const int err = errno;
     // With O_DIRECTORY a link fails as ENOTDIR or ELOOP: tell the two apart.
@@ -174,7 +161,7 @@ Result<OpenFileSlot> prepare_open_file_path(const std::string& base, std::string
   const std::string sub = subfolder_name();
   if (::mkdirat(dir->get(), sub.c_str(), 0700) != 0) return fail(IoError::from_errno(errno, base + "/" + sub));
   // The umask may have taken owner bits away; the folder is ours alone.
-  Fd sub_fd(::openat(dir->get(), sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd sub_fd(::openat(dir->get(), sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (sub_fd.get() < 0 || ::fchmod(sub_fd.get(), 0700) != 0) {
     const int err = errno;
     remove_tree_at(dir->get(), sub.c_str(), 0);

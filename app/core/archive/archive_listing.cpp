@@ -15,6 +15,7 @@
 #include "core/archive/rar_headers.h"
 #include "core/archive/zip_directory.h"
 #include "core/base/unicode.h"
+#include "core/base/unique_fd.h"
 
 namespace nv {
 
@@ -23,27 +24,6 @@ namespace {
 using Walk = std::expected<void, ArchiveError>;
 
 std::unexpected<ArchiveError> failure(ArchiveErrorKind kind) { return std::unexpected(ArchiveError::of(kind)); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// What a sink answer means for a walk that must end on stop or time-out.
-std::optional<Walk> end_of_walk(MemberSinkAnswer answer) {
-  if (answer == MemberSinkAnswer::go_on) return std::nullopt;
-  if (answer == MemberSinkAnswer::timed_out) return failure(ArchiveErrorKind::TimedOut);
-  return Walk{};
-}
 
 MemberSink sink_of(ListingState& state) {
   return [&state](std::string_view path, bool folder, std::uint64_t size, std::int64_t mtime) {
@@ -149,10 +129,13 @@ ArchiveResult list_archive_members(const std::string& path, const ArchiveLimits&
   const ArchiveKind kind = archive_kind_of(name);
   if (kind == ArchiveKind::None) return failure(ArchiveErrorKind::NotArchive);
 
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO that merely carries a compressed-file name must not
+  // hold the listing thread until some writer appears.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(ArchiveError::from_io(IoError::from_errno(errno, path)));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(ArchiveError::from_io(IoError::from_errno(errno, path)));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(ArchiveError::message(kNotRegularFile));
   const auto file_size = static_cast<std::uint64_t>(st.st_size);
 
   Deadline deadline{{}, std::move(now)};

@@ -17,6 +17,10 @@
 
 namespace nv {
 
+// Text of the error for a path that is no regular file (a FIFO, a device, a
+// folder with a compressed-file name): such files are never read.
+inline constexpr const char* kNotRegularFile = "not a regular file";
+
 // The listing of the file at `path`, or why there is none (never a partial
 // list with an error). `now` replaces the steady clock for the deadline
 // (tests); empty means the real one.

@@ -36,6 +36,12 @@ std::string ArchiveError::describe() const {
   return text;
 }
 
+std::optional<std::expected<void, ArchiveError>> end_of_walk(MemberSinkAnswer answer) {
+  if (answer == MemberSinkAnswer::go_on) return std::nullopt;
+  if (answer == MemberSinkAnswer::timed_out) return std::unexpected(ArchiveError::of(ArchiveErrorKind::TimedOut));
+  return std::expected<void, ArchiveError>{};
+}
+
 MemberSinkAnswer add_archive_member(ListingState& state, std::string_view path, bool is_folder, std::uint64_t size,
                                     std::int64_t mtime) {
   if ((++state.calls & 0xFF) == 0 && state.deadline.passed()) return MemberSinkAnswer::timed_out;

@@ -93,6 +93,10 @@ enum class MemberSinkAnswer : std::uint8_t { go_on, stop, timed_out };
 using MemberSink =
     std::function<MemberSinkAnswer(std::string_view path, bool is_folder, std::uint64_t size, std::int64_t mtime)>;
 
+// How a reader's walk goes on after the sink's answer: nothing (go on), or
+// its end: success on stop (the limit was reached), TimedOut on time-out.
+std::optional<std::expected<void, ArchiveError>> end_of_walk(MemberSinkAnswer answer);
+
 // The state of one listing: the growing list, the deadline and the limit.
 struct ListingState {
   ListingState(Deadline d, std::uint64_t max) : deadline(std::move(d)), max_members(max) {}

@@ -31,13 +31,6 @@ std::uint32_t crc32_of(std::uint32_t crc, Bytes bytes) {
 
 std::string_view as_text(Bytes b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
-// What the sink's answer means for the walk: nothing (go on), or its end.
-std::optional<std::expected<void, ArchiveError>> walk_end(MemberSinkAnswer answer) {
-  if (answer == MemberSinkAnswer::stop) return std::expected<void, ArchiveError>{};
-  if (answer == MemberSinkAnswer::timed_out) return std::unexpected(ArchiveError::of(ArchiveErrorKind::TimedOut));
-  return std::nullopt;
-}
-
 // ---- RAR 5 ----------------------------------------------------------------
 
 // The file-time extra record (type 3) of a RAR 5 file header: its
@@ -149,7 +142,7 @@ std::expected<void, ArchiveError> walk_rar5(FileReader& in, const Deadline& dead
       auto answer = rar5_file(header, pos, flags, extra_size, sink);
       if (!answer) return std::unexpected(answer.error());
       if (*answer)
-        if (auto end = walk_end(**answer)) return *end;
+        if (auto end = end_of_walk(**answer)) return *end;
     }
     if (data_size > kMaxSkip) return message("bad data size");
     if (auto r = in.skip(data_size); !r) return io_error(r.error());
@@ -215,7 +208,7 @@ std::expected<void, ArchiveError> walk_rar4(FileReader& in, const Deadline& dead
         const bool folder = (head_flags & 0x00E0) == 0x00E0;
         const std::int64_t mtime = dos_datetime_to_unix(static_cast<std::uint16_t>(ftime >> 16),
                                                         static_cast<std::uint16_t>(ftime & 0xFFFF));
-        if (auto end = walk_end(sink(name, folder, unpacked, mtime))) return *end;
+        if (auto end = end_of_walk(sink(name, folder, unpacked, mtime))) return *end;
       }
       if (packed > kMaxSkip) return message("bad data size");
       skip = packed;

@@ -69,6 +69,7 @@ TEST(ExtractMember, NotFoundEncryptedAndRarLeaveNothingBehind) {
   nv::testing::mark_zip_encrypted(f.at("secret.zip"));
   nv::testing::write_bytes(f.at("x.rar"), nv::testing::kRar5Signature + nv::testing::rar5_end());
   nv::testing::write_bytes(f.at("plain.txt"), "not compressed");
+  ASSERT_EQ(::mkfifo(f.at("fifo.zip").c_str(), 0600), 0);
   struct Case {
     const char* archive;
     Names components;
@@ -80,6 +81,7 @@ TEST(ExtractMember, NotFoundEncryptedAndRarLeaveNothingBehind) {
       {"plain.txt", {"a"}, ExtractErrorKind::NotFound},
       {"secret.zip", {"a.txt"}, ExtractErrorKind::Encrypted},
       {"missing.zip", {"a.txt"}, ExtractErrorKind::Message},
+      {"fifo.zip", {"a.txt"}, ExtractErrorKind::Message},
   };
   for (const auto& c : cases) {
     auto r = extract_member_into(f.base, f.at(c.archive), c.components);

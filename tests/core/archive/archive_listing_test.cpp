@@ -1,6 +1,7 @@
 #include "core/archive/archive_listing.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +88,8 @@ TEST(ListArchiveMembers, ZipEncryptedEntriesAndBytesBeforeTheZip) {
 TEST(ListArchiveMembers, DamagedAndMissingFiles) {
   TempDir dir("nvfind-zip");
   nv::testing::write_bytes(dir / "text.zip", "this is no zip at all, just text that is long enough");
+  ASSERT_EQ(::mkfifo((dir / "fifo.tar.gz").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "folder.zip").c_str(), 0700), 0);
   nv::testing::write_zip(dir.path(), dir / "cut.zip", {{"a.txt", "aaa"}, {"b.txt", "bbb"}});
   {
     // The end record survives; the directory it points at is cut short.
@@ -103,6 +106,8 @@ TEST(ListArchiveMembers, DamagedAndMissingFiles) {
       {"text.zip", ArchiveErrorKind::Message, "not a zip file"},
       {"cut.zip", ArchiveErrorKind::Message, "bad central directory"},
       {"missing.zip", ArchiveErrorKind::Io, ""},
+      {"fifo.tar.gz", ArchiveErrorKind::Message, kNotRegularFile},  // never waits for a writer
+      {"folder.zip", ArchiveErrorKind::Message, kNotRegularFile},
       {"notes.txt", ArchiveErrorKind::NotArchive, ""},  // not even opened: it does not exist
   };
   for (const auto& c : cases) {
