@@ -1,6 +1,7 @@
 #include "core/base/thread_pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,15 @@
 namespace nv {
 
 unsigned processor_count() {
+  // The processors this process may run on, not those the machine has: under
+  // taskset or a container's CPU set, a pool sized by the machine would ask
+  // oneTBB for more workers than it will start (and it says so on stderr).
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<unsigned>(n) : 0;
 }
@@ -56,12 +66,15 @@ class NamedPool::Namer : public tbb::task_scheduler_observer {
   std::string role_;
 };
 
-// At most `threads` threads work in the arena at once; a thread calling
-// execute() takes one of those slots while it waits.
+// At most `threads` threads work in the arena at once. One slot is kept for
+// the thread calling execute(), which works in the arena while it waits, so
+// the arena asks oneTBB for one worker less: a pool as large as the
+// processors the process may use then asks for no more workers than oneTBB
+// starts (it would say so on standard error).
 NamedPool::NamedPool(std::string role, unsigned threads)
     : role_(std::move(role)),
       threads_(std::max(threads, 1u)),
-      arena_(static_cast<int>(threads_), 0),
+      arena_(static_cast<int>(threads_), 1),
       namer_(std::make_unique<Namer>(arena_, role_)) {}
 
 NamedPool::~NamedPool() { namer_.reset(); }

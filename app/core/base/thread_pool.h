@@ -14,7 +14,8 @@
 
 namespace nv {
 
-// Processor count from the system, or 0 when it cannot be read.
+// The processors this process may run on (its affinity mask; the online
+// count when the mask cannot be read), or 0 when neither can be read.
 unsigned processor_count();
 
 // The thread counts of the program's pools, from a processor count (0 = unknown).

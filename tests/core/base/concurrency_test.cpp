@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -83,6 +85,33 @@ TEST(PoolSizes, FollowTheProcessorCount) {
   EXPECT_EQ(check_pool_threads(0), 4u);
   EXPECT_EQ(archive_pool_threads(16), 4u);
   EXPECT_EQ(archive_pool_threads(0), 2u);
+}
+
+TEST(PoolSizes, ProcessorCountIsWhatTheAffinityMaskAllows) {
+  // Under taskset or a container's CPU set the process may run on fewer
+  // processors than the machine has; pools sized by the machine would then
+  // ask for threads that never run. The mask is the calling thread's, so a
+  // thread of its own narrows it without touching the others.
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (online < 2) GTEST_SKIP() << "needs a machine with two processors";
+  unsigned seen = 0;
+  std::thread narrowed([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &mine)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    seen = processor_count();
+  });
+  narrowed.join();
+  EXPECT_EQ(seen, 1u);
+  EXPECT_GE(processor_count(), 1u);
 }
 
 }  // namespace

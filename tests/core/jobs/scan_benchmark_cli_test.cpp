@@ -1,4 +1,5 @@
 // `nvfind --bench-scan` end to end: the real program, its output and exit codes.
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -59,6 +60,31 @@ TEST_F(BenchScanCli, PrintsSixLinesAndExitsNormally) {
   EXPECT_TRUE(r.out.starts_with("walk seconds=")) << r.out;
   EXPECT_NE(r.out.find(" entries=3 "), std::string::npos) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;  // six lines and the equality line
+}
+
+TEST_F(BenchScanCli, PoolFollowsTheProcessorsTheProcessMayUse) {
+  // Narrowed to four processors (taskset, a container's CPU set), the pool
+  // is sized for four: no thread that never runs, no warning of the pool
+  // library on standard error.
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::string cpus;
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 4; ++cpu)
+    if (CPU_ISSET(cpu, &mine)) cpus += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
+  if (taken < 4) GTEST_SKIP() << "needs four processors";
+  if (std::system("taskset -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "taskset is not installed";
+  ScanTempDir tree;
+  make_dir(tree / "d");
+  make_file(tree / "d/f", 3);
+  const std::string nvfind = binary_;
+  binary_ = "taskset";
+  CliRun r = run("-c " + cpus + " '" + nvfind + "' --bench-scan '" + tree.path() + "' --bench-verify");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" threads=4 "), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;
 }
 
 TEST_F(BenchScanCli, ErrorsGoToStandardErrorWithExitCode2) {
