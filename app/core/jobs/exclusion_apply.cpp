@@ -15,6 +15,9 @@
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
+#include "core/scan/child_slots.h"
+#include "core/scan/folder_chain.h"
+#include "core/scan/long_paths.h"
 #include "core/scan/scan_folder.h"
 #include "core/remote/server_path.h"
 #include "core/rules/rule_pattern.h"
@@ -298,17 +301,55 @@ namespace {
 
 // ---- Listing folders again ---------------------------------------------------
 
+// The folders a relisting went through to reach a path, read from disk: for
+// the folders it starts from, which the index names but no walk reached in
+// this run. Consecutive items share most of their leading folders (they come
+// in the order the scan made them), so the last path's are kept and only the
+// folders past the shared part are read again.
+class DiskAncestry {
+ public:
+  FolderChain of(const std::string& path) {
+    const std::vector<std::string> parts = path_component_texts(path);
+    const size_t wanted = parts.empty() ? 0 : parts.size() - 1;  // the folders above it
+    size_t same = 0;
+    while (same < wanted && same < parts_.size() && parts_[same] == parts[same]) ++same;
+    parts_.resize(same);
+    keys_.resize(std::min(keys_.size(), same));
+    std::string prefix;
+    for (size_t i = 0; i < wanted; ++i) {
+      prefix = i == 0 ? parts[0] : join_child_path(prefix, parts[i]);
+      if (i < same) continue;
+      parts_.push_back(parts[i]);
+      struct stat st {};
+      if (keys_.size() == i && stat_at_any_length(prefix, st, /*follow=*/true) == 0) keys_.push_back(folder_key(st));
+    }
+    return std::make_shared<const std::vector<FolderKey>>(keys_);
+  }
+
+ private:
+  std::vector<std::string> parts_;  // components of the last path's parent
+  std::vector<FolderKey> keys_;     // the readable leading folders among them
+};
+
 struct RelistRun {
   const SharedIndex& index;
   IndexProgress& job;
   const ExclusionMatcher& rules;
   const FolderLister& lister;
   std::span<const std::string> own;  // the program's own folders, never listed in
+  DiskAncestry& ancestry;
 
   Result<std::vector<ListedChild>> list(const std::string& path) const {
     if (lister) return lister(path, rules, job);
     return list_folder(path, rules, job);
   }
+};
+
+// An item waiting on the stack, with the folders the walk went through to
+// reach it (null for an item the run starts from).
+struct PendingItem {
+  RescanItem item;
+  FolderChain ancestors;
 };
 
 struct RelistOutcome {
@@ -338,14 +379,6 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return out;
 }
 
-// The folder's own modification time, following symbolic links as a scan
-// does; kMissingTime when it cannot be read.
-std::int64_t folder_time_on_disk(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return kMissingTime;
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
-}
-
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
 
 // The folder test on a path as bytes on disk: the rules see it as UTF-8. The
@@ -371,7 +404,7 @@ bool hidden_below(const ExclusionMatcher& rules, const std::string& anchor_path,
 
 bool is_folder_on_disk(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat_at_any_length(path, st, /*follow=*/true) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The real paths on disk of a folder missing from the index, below the live
@@ -456,14 +489,15 @@ std::optional<EntryId> merge_target(IndexStore& s, const RescanItem& item, std::
   return s.insert_entry_next(name, kNoEntry, /*is_folder=*/true, 0, kMissingTime);
 }
 
-// Merges one folder's listing into its entry F (write lock held). Gives false
-// when the merge was cut short by end_scan or the memory limit (F then keeps
-// the missing time that marks it incomplete).
+// Merges one folder's listing into its entry F (write lock held). Rows are
+// matched to the children one to one (child_slots.h), as the scan matches
+// them. Gives false when the merge was cut short by end_scan or the memory
+// limit (F then keeps the missing time that marks it incomplete).
 bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const std::string& path,
-                   const std::vector<ListedChild>& children, std::int64_t folder_time,
-                   std::vector<RescanItem>& stack, std::uint64_t& changes) {
+                   const std::vector<ListedChild>& children, std::int64_t folder_time, const FolderChain& chain,
+                   std::vector<PendingItem>& stack, std::uint64_t& changes) {
   s.set_entry_mtime(folder, kMissingTime);
-  auto existing = child_names_for_rules(s, s.first_child(folder));
+  ChildSlots existing(s, folder);
   const std::uint64_t limit = run.job.memory_limit.load();
 
   for (const ListedChild& c : children) {
@@ -477,45 +511,41 @@ bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const st
     if (c.is_folder ? is_folder_excluded(run.rules, c.name, child_path)
                     : is_file_excluded(run.rules, c.name, child_path))
       continue;
-    // Left in `existing`, so an entry of it goes with the leftovers.
+    // Left untaken, so an entry of it goes with the leftovers.
     if (c.is_folder && !run.own.empty() && is_own_data_folder(child_path, run.own)) continue;
-    auto disk_path = [&] { return join_path(path, on_disk_name(c)); };
+    auto descend_into = [&](EntryId id) {
+      stack.push_back(PendingItem{RescanItem{join_path(path, on_disk_name(c)), id, std::nullopt, false}, chain});
+    };
 
     auto insert = [&]() {
       const std::int64_t time = c.descend ? kMissingTime : c.mtime;
       const EntryId id = s.insert_entry_next(c.name, folder, c.is_folder != 0, c.size, time);
       ++changes;
-      if (c.descend) stack.push_back(RescanItem{disk_path(), id, std::nullopt, false});
+      if (c.descend) descend_into(id);
     };
 
-    auto found = existing.find(trim_separators(c.name));
-    if (found == existing.end()) {
+    const EntryId e = existing.take(s, c.name, c.is_folder != 0);
+    if (e == kNoEntry) {
       insert();
       continue;
     }
-    const EntryId e = found->second;
-    existing.erase(found);
     const EntryRecord& rec = s.record(e);
-    if (rec.folder() != (c.is_folder != 0) || s.name(e) != c.name) {
+    if (rec.folder() != (c.is_folder != 0)) {
       const EntryId gone[] = {e};
       changes += s.remove_entries(gone);
       insert();
       continue;
     }
     if (c.descend && rec.mtime == kMissingTime) {
-      stack.push_back(RescanItem{disk_path(), e, std::nullopt, false});
+      descend_into(e);
     } else if (!c.is_folder && (rec.size != c.size || rec.mtime != c.mtime)) {
       s.set_entry_metadata(e, c.size, c.mtime);
       ++changes;
     }
   }
 
-  if (!existing.empty()) {
-    std::vector<EntryId> gone;
-    gone.reserve(existing.size());
-    for (const auto& [name, id] : existing) gone.push_back(id);
-    changes += s.remove_entries(gone);
-  }
+  const std::vector<EntryId> gone = existing.leftovers();
+  if (!gone.empty()) changes += s.remove_entries(gone);
   s.set_entry_mtime(folder, folder_time);
   run.job.done.fetch_add(1);
   return true;
@@ -529,11 +559,12 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
     out.run_ended = true;
     return out;
   }
-  std::vector<RescanItem> stack;
-  stack.push_back(std::move(first));
+  std::vector<PendingItem> stack;
+  stack.push_back(PendingItem{std::move(first), nullptr});
   while (!stack.empty()) {
-    RescanItem item = std::move(stack.back());
+    PendingItem pending = std::move(stack.back());
     stack.pop_back();
+    RescanItem& item = pending.item;
     if (!wait_unless_stopped(run)) {
       out.run_ended = true;
       return out;
@@ -557,7 +588,7 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
       // Nothing on disk under that name: the rule kept nothing out.
       if (real.empty()) continue;
       for (size_t i = real.size(); i-- > 1;) {
-        stack.push_back(RescanItem{real[i], std::nullopt, item.anchor, false});
+        stack.push_back(PendingItem{RescanItem{real[i], std::nullopt, item.anchor, false}, nullptr});
       }
       if (real[0] != item.path) {
         item.path = std::move(real[0]);
@@ -568,6 +599,19 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
     }
 
     if (!run.own.empty() && is_own_data_folder(item.path, run.own)) continue;
+
+    // The folder's time is read before its listing, as the scan reads it; a
+    // folder the walk is already inside (a tree mounted into itself) is not
+    // listed again.
+    struct stat st {};
+    std::int64_t folder_time = kMissingTime;
+    FolderChain chain;
+    if (stat_at_any_length(item.path, st, /*follow=*/true) == 0) {
+      const FolderChain above = pending.ancestors ? pending.ancestors : run.ancestry.of(item.path);
+      if (chain_holds(above, folder_key(st))) continue;
+      folder_time = whole_seconds(st.st_mtim);
+      chain = extend_chain(above, folder_key(st));
+    }
 
     publish_current_folder(run.job, item.path);
     run.job.count.fetch_add(1);
@@ -584,11 +628,19 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
       // disk; it is listed again when its parent is, not on its own.
       if (listing.error().kind() == IoErrorKind::not_found && item.path.find(kReplacementChar) != std::string::npos)
         continue;
+      // A folder closed to us keeps what the index knew of it, as in a scan;
+      // one that was missing from the index gets its entry without children.
+      if (listing.error().kind() == IoErrorKind::permission_denied) {
+        if (!item.folder) {
+          auto w = run.index->write();
+          (void)merge_target(*w, item, out.changes);
+        }
+        continue;
+      }
       run.job.problem_count.fetch_add(1);
       run.job.save_error.set(listing.error().message());
       continue;
     }
-    const std::int64_t folder_time = folder_time_on_disk(item.path);
     if (!wait_unless_stopped(run)) {
       out.run_ended = true;
       return out;
@@ -597,7 +649,7 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
     auto w = run.index->write();
     auto folder = merge_target(*w, item, out.changes);
     if (!folder) continue;
-    if (!merge_listing(run, *w, *folder, item.path, *listing, folder_time, stack, out.changes)) return out;
+    if (!merge_listing(run, *w, *folder, item.path, *listing, folder_time, chain, stack, out.changes)) return out;
   }
   return out;
 }
@@ -624,7 +676,8 @@ std::uint64_t apply_exclusions_to_index(const SharedIndex& index, IndexProgress&
   folders.clear();
 
   const std::vector<std::string> own = own_folders_to_skip(own_data_folders);
-  RelistRun run{index, job, new_rules, lister, own};
+  DiskAncestry ancestry;
+  RelistRun run{index, job, new_rules, lister, own, ancestry};
   for (auto& item : items) {
     const RelistOutcome outcome = relist_rescan_item(run, std::move(item));
     changes += outcome.changes;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/base/unicode.h"
+#include "core/scan/long_paths.h"
 #include "core/rules/exclusion_matcher.h"
 
 namespace nv {
@@ -43,13 +44,6 @@ bool all_name_only(const std::vector<RulePattern>& rules) {
 bool has_any_rule(const ExclusionMatcher& m) {
   return !m.folder_rules.empty() || !m.file_rules.empty() || !m.include_only_rules.empty() ||
          !m.preset_folder_rules.empty() || !m.preset_file_rules.empty();
-}
-
-// Truncated toward zero: -1.5 s is -1, as the seconds of a duration are.
-std::int64_t whole_seconds(const struct timespec& t) {
-  std::int64_t s = t.tv_sec;
-  if (s < 0 && t.tv_nsec > 0) s += 1;
-  return s;
 }
 
 // The name as UTF-8; names are nearly always ASCII or valid already.
@@ -97,6 +91,12 @@ class FolderEntries {
 
 }  // namespace
 
+std::int64_t whole_seconds(const struct timespec& t) {
+  std::int64_t s = t.tv_sec;
+  if (s < 0 && t.tv_nsec > 0) s += 1;
+  return s;
+}
+
 bool file_tests_need_path(const ExclusionMatcher& m) {
   if (!m.folder_rules.empty() || !m.preset_folder_rules.empty()) return true;
   return !(all_name_only(m.file_rules) && all_name_only(m.preset_file_rules) && all_name_only(m.include_only_rules));
@@ -137,9 +137,9 @@ Result<std::vector<ListedChild>> list_folder(std::string_view path, const Exclus
   // The path as given, bytes and all: a folder whose own name is not UTF-8 is
   // opened by its real name, not by the replaced text.
   const std::string raw_path(path);
-  const int fd = ::open(raw_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(IoError::from_errno(errno, raw_path));
-  FolderEntries entries(fd);
+  Result<int> opened = open_folder_at_any_length(raw_path);
+  if (!opened) return fail(opened.error());
+  FolderEntries entries(*opened);
 
   NetworkMounts mounts;  // fetched at the first child folder
   while (true) {
@@ -154,7 +154,7 @@ Result<std::vector<ListedChild>> list_folder(std::string_view path, const Exclus
     if (raw[0] == '.' && (raw_len == 1 || (raw_len == 2 && raw[1] == '.'))) continue;
 
     struct stat st;
-    const bool have_meta = ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool have_meta = ::fstatat(entries.fd(), raw, &st, AT_SYMLINK_NOFOLLOW) == 0;
     // The kind as the folder reports it; file systems that do not report it
     // make us ask the entry itself, and that failing fails the listing.
     unsigned char kind = e->d_type;

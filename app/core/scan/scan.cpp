@@ -1,5 +1,7 @@
 #include "core/scan/scan.h"
 
+#include <chrono>
+
 #include <oneapi/tbb/task_group.h>
 
 #include "core/base/thread_pool.h"
@@ -42,6 +44,7 @@ bool within_any(std::string_view folder, std::span<const std::string> roots) {
 
 void build_and_install_name_order(const ScanJob& job, NamedPool& pool) {
   IndexProgress& p = *job.progress;
+  const auto start = std::chrono::steady_clock::now();
   p.phase = 2;
   BuiltNameOrder built = pool.execute([&] {
     auto r = job.index->read();
@@ -50,6 +53,9 @@ void build_and_install_name_order(const ScanJob& job, NamedPool& pool) {
   auto w = job.index->write();
   w->install_name_order(std::move(built.order), built.sorted_until);
   p.count = w->live_count();
+  if (job.stats)
+    job.stats->name_order_ns = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 }  // namespace
@@ -81,6 +87,7 @@ void scan_roots(const ScanJob& job, std::span<const std::string> servers, std::s
   }
 
   NamedPool pool("scan", job.threads != 0 ? job.threads : scan_pool_threads(processor_count()));
+  if (job.stats) job.stats->threads = pool.threads();
 
   std::vector<std::uint64_t> expected(targets.size(), 0);
   {

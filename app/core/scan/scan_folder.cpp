@@ -3,60 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <chrono>
 
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
+#include "core/scan/child_slots.h"
+#include "core/scan/long_paths.h"
 #include "core/scan/memory_limit.h"
 #include "core/rules/exclusion_matcher.h"
 #include "core/base/paths.h"
 
 namespace nv {
 namespace {
-
-// The live children of a folder by name, each to be taken by at most one row.
-// Views borrow the store's name bytes, which never move; the scan is the only
-// writer of this folder's children while it runs (live changes are held).
-class ChildSlots {
- public:
-  ChildSlots(const IndexStore& s, EntryId folder) {
-    for (EntryId c : collect_live_children(s, s.first_child(folder))) by_name_.emplace(entry_name(s, c), c);
-  }
-
-  // One child of that name, preferring one of the same kind and then the
-  // oldest; kNoEntry when none is left. Removed since the map was made: skipped.
-  EntryId take(const IndexStore& s, std::string_view name, bool is_folder) {
-    auto [begin, end] = by_name_.equal_range(name);
-    auto best = end;
-    for (auto it = begin; it != end; ++it) {
-      const EntryRecord& r = s.record(it->second);
-      if (!r.live()) continue;
-      if (best == end) {
-        best = it;
-        continue;
-      }
-      const EntryRecord& b = s.record(best->second);
-      const bool same = r.folder() == is_folder, best_same = b.folder() == is_folder;
-      if ((same && !best_same) || (same == best_same && it->second < best->second)) best = it;
-    }
-    if (best == end) return kNoEntry;
-    EntryId id = best->second;
-    by_name_.erase(best);
-    return id;
-  }
-
-  // The children no row took.
-  std::vector<EntryId> leftovers() const {
-    std::vector<EntryId> ids;
-    ids.reserve(by_name_.size());
-    for (const auto& [name, id] : by_name_) ids.push_back(id);
-    return ids;
-  }
-
- private:
-  std::unordered_multimap<std::string_view, EntryId> by_name_;
-};
 
 struct Subfolder {
   std::string path;  // bytes on disk
@@ -65,10 +24,10 @@ struct Subfolder {
 
 // Inserts at the entry total; again with the empty name once the pools are full.
 EntryId insert_child(IndexStore& s, std::string_view name, EntryId parent, bool is_folder, std::uint64_t size,
-                     std::int64_t mtime) {
+                     std::int64_t mtime, bool lowercase_shortcut = true) {
   const EntryId id = static_cast<EntryId>(s.entry_total());
-  if (!s.insert_entry(id, name, parent, is_folder, size, mtime, /*ascii_fast_path=*/true))
-    s.insert_entry(id, std::string_view(), parent, is_folder, size, mtime, /*ascii_fast_path=*/true);
+  if (!s.insert_entry(id, name, parent, is_folder, size, mtime, lowercase_shortcut))
+    s.insert_entry(id, std::string_view(), parent, is_folder, size, mtime, lowercase_shortcut);
   return id;
 }
 
@@ -76,12 +35,6 @@ void memory_test(const IndexStore& s, IndexProgress& p) {
   const std::uint64_t estimate = s.index_memory_estimate();
   raise_memory_peak(p, estimate);
   if (exceeds_memory_threshold(p.memory_limit.load(), estimate + 24 * s.entry_total())) p.memory_limit_reached = true;
-}
-
-std::int64_t whole_seconds(const struct timespec& t) {
-  std::int64_t s = t.tv_sec;
-  if (s < 0 && t.tv_nsec > 0) s += 1;
-  return s;
 }
 
 bool names_own_folder(const ScanContext& ctx, std::string_view name) {
@@ -122,6 +75,8 @@ std::shared_ptr<ScanContext> make_scan_context(const ScanJob& job, std::span<con
   ctx->lister = job.lister ? job.lister : FolderLister([](std::string_view p, const ExclusionMatcher& m,
                                                           const IndexProgress& pr) { return list_folder(p, m, pr); });
   ctx->group = &group;
+  ctx->stats = job.stats;
+  ctx->lowercase_shortcut = job.lowercase_shortcut;
   return ctx;
 }
 
@@ -154,7 +109,41 @@ EntryId place_scan_target(IndexStore& s, const ExclusionMatcher& matcher, std::s
   return current;
 }
 
-void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext>& ctx) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t nanoseconds_between(Clock::time_point a, Clock::time_point b) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count());
+}
+
+// The write lock with its wait and hold counted when the job asks for it.
+class TimedWrite {
+ public:
+  TimedWrite(const SharedIndex& index, ScanStats* stats)
+      : stats_(stats), asked_(stats ? Clock::now() : Clock::time_point()), guard_(index->write()) {
+    if (stats_) held_ = Clock::now();
+  }
+  ~TimedWrite() {
+    if (!stats_) return;
+    const std::uint64_t hold = nanoseconds_between(held_, Clock::now());
+    stats_->wait_ns.fetch_add(nanoseconds_between(asked_, held_));
+    stats_->hold_ns.fetch_add(hold);
+    std::uint64_t longest = stats_->max_hold_ns.load();
+    while (hold > longest && !stats_->max_hold_ns.compare_exchange_weak(longest, hold)) {
+    }
+  }
+  IndexStore& store() { return *guard_; }
+
+ private:
+  ScanStats* stats_;
+  Clock::time_point asked_, held_;
+  RwLocked<IndexStore>::WriteGuard guard_;
+};
+
+}  // namespace
+
+void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext>& ctx, FolderChain ancestors) {
   IndexProgress& p = *ctx->progress;
   if (!pause_wait(p) || scan_should_end(p)) return;
 
@@ -163,9 +152,14 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   // the next check lists it again instead of missing the change.
   struct stat st;
   std::int64_t folder_time = kMissingTime;
-  if (::lstat(path.c_str(), &st) == 0) {
+  FolderChain chain;
+  if (stat_at_any_length(path, st, /*follow=*/false) == 0) {
     if (S_ISLNK(st.st_mode)) return;  // never walked
+    // A folder we are already inside (a tree mounted into itself) is indexed
+    // as its parent listed it but not entered again.
+    if (chain_holds(ancestors, folder_key(st))) return;
     folder_time = whole_seconds(st.st_mtim);
+    chain = extend_chain(ancestors, folder_key(st));
   }
 
   publish_current_folder(p, path);
@@ -174,6 +168,10 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
     if (listed.error().kind() != IoErrorKind::permission_denied) {
       p.problem_count.fetch_add(1);
       p.retry_folders.lock()->push_back(id);
+      // Its children are not known: a missing time makes the next check list
+      // it again rather than take it for unchanged.
+      TimedWrite w(ctx->index, ctx->stats.get());
+      if (w.store().record(id).live()) w.store().set_entry_mtime(id, kMissingTime);
     }
     return;
   }
@@ -207,8 +205,8 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   do {
     if (!pause_wait(p) || scan_should_end(p)) return;  // nothing removed, no time set, no subfolder
     const size_t end = std::min(rows.size(), start + kScanBatchRows);
-    auto w = ctx->index->write();
-    IndexStore& s = *w;
+    TimedWrite w(ctx->index, ctx->stats.get());
+    IndexStore& s = w.store();
     if (!slots) slots.emplace(s, id);
     for (size_t i = start; i < end; ++i) {
       if (own[i]) continue;
@@ -219,7 +217,7 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
         if (!is_folder) s.set_entry_metadata(child, row.size, row.mtime);
       } else {
         if (child != kNoEntry) s.remove_entries(std::span<const EntryId>(&child, 1));
-        child = insert_child(s, row.name, id, is_folder, row.size, row.mtime);
+        child = insert_child(s, row.name, id, is_folder, row.size, row.mtime, ctx->lowercase_shortcut);
       }
       if (!next_paths[i].empty()) subfolders.push_back({std::move(next_paths[i]), child});
     }
@@ -236,7 +234,8 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   p.total.fetch_add(subfolders.size());
   p.done.fetch_add(1);
   for (Subfolder& sub : subfolders) {
-    ctx->group->run([path = std::move(sub.path), child = sub.id, ctx] { scan_folder(path, child, ctx); });
+    ctx->group->run(
+        [path = std::move(sub.path), child = sub.id, ctx, chain] { scan_folder(path, child, ctx, chain); });
   }
 }
 

@@ -33,6 +33,7 @@
 #include <oneapi/tbb/task_group.h>
 
 #include "core/index/entry_record.h"
+#include "core/scan/folder_chain.h"
 #include "core/scan/folder_listing.h"
 #include "core/index/job_state.h"
 #include "core/scan/scan_job.h"
@@ -57,6 +58,8 @@ struct ScanContext {
   std::vector<std::string> own_folder_names;
   FolderLister lister;
   tbb::task_group* group = nullptr;
+  std::shared_ptr<ScanStats> stats;  // null: the lock is not timed
+  bool lowercase_shortcut = true;
 };
 
 std::shared_ptr<ScanContext> make_scan_context(const ScanJob& job, std::span<const std::string> covered_roots,
@@ -73,8 +76,10 @@ EntryId place_scan_target(IndexStore& store, const ExclusionMatcher& matcher, st
                           std::string_view root);
 
 // Scans one folder (path as bytes on disk) whose entry is `id`; spawns its
-// subfolders into ctx->group.
-void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext>& ctx);
+// subfolders into ctx->group. `ancestors`: the folders the walk went through
+// to reach it (none for a target's own folder); a folder among them is not
+// entered again.
+void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext>& ctx, FolderChain ancestors = {});
 
 // The own data folders a scan keeps out: absolute ones other than "/" (the
 // file-system root as a data folder would keep everything out), trailing "/"

@@ -11,9 +11,11 @@
 // no server, an empty archive lister lists no compressed file, an empty folder
 // lister means list_folder().
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +62,17 @@ using IndexServerFn = std::function<bool(const SharedIndex& index, IndexProgress
 using ListArchivesFn =
     std::function<void(const SharedIndex& index, IndexProgress& progress, const ExclusionMatcher& matcher)>;
 
+// What the scan benchmark reads of a scan: its time under the index's write
+// lock and waiting for it (summed over the pool's threads), the longest single
+// hold, the time of the name order, and the pool's size.
+struct ScanStats {
+  std::atomic<std::uint64_t> hold_ns{0};
+  std::atomic<std::uint64_t> wait_ns{0};
+  std::atomic<std::uint64_t> max_hold_ns{0};
+  std::atomic<std::uint64_t> name_order_ns{0};
+  std::atomic<unsigned> threads{0};
+};
+
 struct ScanJob {
   SharedIndex index;
   std::shared_ptr<IndexProgress> progress;
@@ -74,6 +87,11 @@ struct ScanJob {
   std::optional<std::vector<std::string>> standard_folders;
   // Threads of the "scan-{i}" pool; 0: the pool size rule.
   unsigned threads = 0;
+  // insert_entry's shortcut for plain ASCII names (off: every name lower-cased
+  // the full way; the benchmark compares the two).
+  bool lowercase_shortcut = true;
+  // Filled when set (the scan benchmark); null: nothing is timed.
+  std::shared_ptr<ScanStats> stats;
 
   ScanStorage storage;
   FolderLister lister;          // empty: list_folder()

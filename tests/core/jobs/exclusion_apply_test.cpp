@@ -1,6 +1,11 @@
 #include "core/jobs/exclusion_apply.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+
+#include <cstring>
 
 #include <filesystem>
 
@@ -11,6 +16,8 @@
 #include "core/settings/exclusion_edits.h"
 #include "core/rules/rule_texts.h"
 #include "core/jobs/relist_fixture.h"
+#include "core/scan/deep_tree.h"
+#include "core/scan/unprivileged_case.h"
 #include "core/settings/test_env.h"
 #include "core/settings/settings_matcher.h"
 
@@ -475,6 +482,119 @@ TEST_F(ExclusionTree, EndScanDuringAListingDropsItAndEndsTheRun) {
   ASSERT_TRUE(job.save_error.get().has_value());
   EXPECT_TRUE(job.save_error.get()->starts_with("Indexing stopped | "));
   EXPECT_EQ(live_rows(index), before) << "what was listed after the stop is dropped";
+}
+
+std::uint64_t live_count_of(const SharedIndex& index) { return index->read()->live_count(); }
+
+TEST_F(ExclusionTree, NamesThatReadTheSameAreMatchedOneToOne) {
+  // The bytes 0xFE and 0xFF are not UTF-8: both names read "twin" and U+FFFD.
+  // Every change lists every folder again; none may add an entry.
+  make_file(p("/docs/twin\xfe"), 1);
+  make_file(p("/docs/twin\xff"), 2);
+  make_folder(p("/docs/pair\xfe"));
+  make_file(p("/docs/pair\xff"), 3);
+  Settings with_rule = plain_settings();
+  with_rule.exclude_files = "*.tmp";
+  SharedIndex index = scan_tree(root_, matcher(with_rule));
+  SharedIndex fresh = scan_tree(root_, matcher(plain_settings()));
+  for (int round = 0; round < 3; ++round) {
+    IndexProgress job;
+    apply_exclusion_change(index, job, with_rule, plain_settings());
+    EXPECT_EQ(job.save_error.get(), std::nullopt);
+    EXPECT_EQ(live_count_of(index), live_count_of(fresh)) << "round " << round;
+    EXPECT_EQ(live_rows(index), live_rows(fresh)) << "round " << round;
+    IndexProgress back;
+    apply_exclusion_change(index, back, plain_settings(), with_rule);
+  }
+}
+
+TEST_F(ExclusionTree, RelistedTimesBefore1970AreTheScans) {
+  // -1.5 s is -1 in whole seconds, as the listing and the scan have it.
+  make_file(p("/docs/old.txt"), 1);
+  for (const char* f : {"/docs/old.txt", "/docs/deep", "/docs"}) {
+    struct timespec t[2] = {{-2, 500000000}, {-2, 500000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p(f).c_str(), t, 0), 0);
+  }
+  Settings old = plain_settings();
+  old.exclude_folders = {std::string(kLiteralPathPrefix) + hex_encode(p("/docs"))};
+  SharedIndex index = scan_tree(root_, matcher(old));
+  IndexProgress job;
+  apply_exclusions_to_index(index, job, matcher(old), matcher(plain_settings()), true);
+  EXPECT_EQ(live_rows(index), live_rows(scan_tree(root_, matcher(plain_settings()))));
+  auto r = index->read();
+  for (const char* f : {"/docs/old.txt", "/docs/deep", "/docs"}) {
+    const FolderLookup found = find_folder_by_path(*r, p(f));
+    if (found.kind == FolderLookupKind::found) EXPECT_EQ(std::int64_t{r->record(found.id).mtime}, -1) << f;
+  }
+}
+
+TEST_F(ExclusionTree, FolderClosedToUsKeepsWhatTheIndexKnew) {
+  EXPECT_EQ(testing::run_unprivileged_case("FolderClosedToUsKeepsWhatTheIndexKnew", dir_.path()),
+            testing::kCasePassed);
+}
+
+// As another user than root, in a tree of that user's own: a full rescan
+// meets a folder it may not read.
+TEST(Unprivileged, FolderClosedToUsKeepsWhatTheIndexKnew) {
+  if (testing::unprivileged_case_dir() == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  {
+    testing::TempDir tmp;
+    const std::string root = tmp.path() + "/root";
+    make_file(root + "/closed/inside.txt", 1);
+    make_file(root + "/open/a.txt", 2);
+    make_file(root + "/open/b.log", 3);
+    Settings old = plain_settings();
+    old.exclude_files = "*.log";
+    SharedIndex index = scan_tree(root, matcher(old));
+    ::chmod((root + "/closed").c_str(), 0);
+    IndexProgress job;
+    apply_exclusion_change(index, job, old, plain_settings());
+    EXPECT_EQ(job.save_error.get(), std::nullopt);
+    EXPECT_EQ(job.problem_count.load(), 0u);
+    const auto paths = live_paths(index);
+    EXPECT_TRUE(paths.contains(root + "/closed/inside.txt")) << "kept as the index knew it";
+    EXPECT_TRUE(paths.contains(root + "/open/b.log")) << "the rest of the change is applied";
+    ::chmod((root + "/closed").c_str(), 0755);
+  }
+  testing::finish_unprivileged_case();
+}
+
+TEST_F(ExclusionTree, TreeMountedInsideItselfIsNotListedAgain) {
+  make_folder(p("/loop"));
+  if (::mount(root_.c_str(), p("/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << "); runs as root";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{p("/loop")};
+  // Every folder listed again (a general rule went), the mount point among
+  // them, and a folder brought back by a path rule, walked into.
+  Settings old = plain_settings();
+  old.exclude_files = "*.log";
+  old.exclude_folders = {std::string(kLiteralPathPrefix) + hex_encode(p("/src"))};
+  SharedIndex index = scan_tree(root_, matcher(old));
+  IndexProgress job;
+  apply_exclusions_to_index(index, job, matcher(old), matcher(plain_settings()), true);
+  EXPECT_EQ(job.save_error.get(), std::nullopt);
+  SharedIndex fresh = scan_tree(root_, matcher(plain_settings()));
+  EXPECT_EQ(live_count_of(index), live_count_of(fresh));
+  EXPECT_EQ(live_rows(index), live_rows(fresh));
+  EXPECT_FALSE(live_paths(index).contains(p("/loop/docs")));
+}
+
+TEST_F(ExclusionTree, FoldersDeeperThanTheLongestPathAreListedBack) {
+  const std::string top = p("/docs/deep");
+  const int levels = testing::make_deep_chain(top, 450);  // paths past 4,096 bytes
+  ASSERT_EQ(levels, 450);
+  testing::RemoveDeep remove{top};
+  Settings old = plain_settings();
+  old.exclude_files = "*.log";
+  SharedIndex index = scan_tree(root_, matcher(old));
+  IndexProgress job;
+  apply_exclusions_to_index(index, job, matcher(old), matcher(plain_settings()), true);
+  EXPECT_EQ(job.save_error.get(), std::nullopt);
+  EXPECT_EQ(job.problem_count.load(), 0u);
+  EXPECT_EQ(live_rows(index), live_rows(scan_tree(root_, matcher(plain_settings()))));
 }
 
 TEST(FoldersToRescan, PathRulesGiveTheirFoldersOnce) {

@@ -160,13 +160,15 @@ TEST_F(UpdateWorker, FailedListingIsReportedAndNothingIsSaved) {
   j.index = index_;
   j.lister = [](std::string_view path, const ExclusionMatcher& m, const IndexProgress& p)
       -> Result<std::vector<ListedChild>> {
-    if (path.ends_with("/docs")) return fail(IoError::permission_denied(std::string(path) + ": Permission denied"));
+    // A denied permission keeps what the index knew, as in a scan; any other
+    // failure fails the run.
+    if (path.ends_with("/docs")) return fail(IoError::other(std::string(path) + ": Input/output error"));
     return testing::list_real_folder(path, m, p);
   };
   exclusions_update_thread(std::move(j));
 
   ASSERT_EQ(window_.applied.size(), 1u);
-  EXPECT_EQ(window_.applied[0], root_ + "/docs: Permission denied");
+  EXPECT_EQ(window_.applied[0], root_ + "/docs: Input/output error");
   EXPECT_TRUE(saves_.empty());
   EXPECT_FALSE(fs::exists(snapshot_path()));
   EXPECT_TRUE(worker_->dirty.load()) << "a later save picks the changes up";

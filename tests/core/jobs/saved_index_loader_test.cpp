@@ -222,6 +222,23 @@ TEST_F(Loader, RemovedPathRuleListsItsFolderAgain) {
   EXPECT_EQ(rows_on_disk(), want);
 }
 
+TEST_F(Loader, FolderListedAgainKeepsNamesThatReadTheSameOnePerFile) {
+  // Two names that differ only in bytes that are not UTF-8 read the same;
+  // listing their folder again must match them one to one, not add one.
+  make_file(root_ + "/docs/twin\xfe", 1);
+  make_file(root_ + "/docs/twin\xff", 2);
+  Settings old = clone_settings(settings_);
+  old.exclude_files = std::string(kLiteralPathPrefix) + hex_encode(root_ + "/docs/b.log");
+  save_index(old, {root_});
+  saved_index_loader_thread(job(settings_));
+  const LoaderResult& r = only_result();
+  EXPECT_EQ(lister_.calls->load(), 1) << "docs is listed again";
+  ASSERT_TRUE(r.store.has_value());
+  SharedIndex fresh = scan_tree(root_, matcher(settings_));
+  EXPECT_EQ(r.store->live_count(), fresh->read()->live_count());
+  EXPECT_EQ(rows_of(r), live_rows(fresh));
+}
+
 TEST_F(Loader, WithoutSnapshotOnlyRemovesWhatTheRulesExclude) {
   Settings old = clone_settings(settings_);
   old.exclude_folders = {std::string(kLiteralPathPrefix) + hex_encode(root_ + "/docs")};

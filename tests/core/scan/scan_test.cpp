@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
 
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
 #include "core/rules/rule_pattern.h"
+#include "core/scan/deep_tree.h"
 #include "core/scan/scan_fixtures.h"
 #include "core/scan/scan_test_support.h"
 
@@ -28,11 +36,17 @@ void make_tree(const ScanTempDir& tmp) {
   make_dir(tmp / "docs");
   make_file(tmp / "docs/report.PDF", 1000);
   make_file(tmp / "docs/Notes.txt", 12);
+  make_file(tmp / "docs/NOTES.txt", 13);  // differs only in letter case: an entry of its own
   make_dir(tmp / "docs/deep");
   make_dir(tmp / "docs/deep/er");
   make_file(tmp / "docs/deep/er/leaf", 5);
   set_mtime(tmp / "docs/deep/er/leaf", -3600);
   make_dir(tmp / "empty");
+  // Before 1970 with a fraction: whole seconds toward zero, -1 and not -2.
+  make_dir(tmp / "old");
+  make_file(tmp / "old/photo", 7);
+  set_mtime(tmp / "old/photo", -2, 500000000);
+  set_mtime(tmp / "old", -2, 500000000);
   make_file(tmp / "top.bin", 1 << 20);
   make_file(tmp / "bad\xff name", 1);
   make_file(tmp / std::string(255, 'L'), 2);
@@ -55,6 +69,9 @@ TEST(Scan, IndexHoldsExactlyWhatIsOnDisk) {
 
   auto r = index->read();
   EXPECT_EQ(index_rows(*r), disk_rows(tmp.path()));
+  EXPECT_NE(find_id(*r, tmp / "docs/NOTES.txt"), find_id(*r, tmp / "docs/Notes.txt"));
+  EXPECT_EQ(std::int64_t{r->record(find_id(*r, tmp / "old")).mtime}, -1);
+  EXPECT_EQ(std::int64_t{r->record(find_id(*r, tmp / "old/photo")).mtime}, -1);
   EXPECT_EQ(r->roots().size(), 1u);
   EXPECT_EQ(entry_name(*r, r->roots()[0]), tmp.path());
   // The name order covers everything, and count is the live total.
@@ -387,6 +404,9 @@ TEST(Scan, FailingListingsAreProblemsUnlessPermissionIsDenied) {
   EXPECT_EQ(p.problem_count.load(), 1u);
   auto r = index->read();
   EXPECT_EQ(p.retry_folders.get(), std::vector<EntryId>{find_id(*r, tmp / "broken")});
+  // Its children are not known now: a missing time has the next check list it.
+  EXPECT_EQ(std::int64_t{r->record(find_id(*r, tmp / "broken")).mtime}, kMissingTime);
+  EXPECT_NE(std::int64_t{r->record(find_id(*r, tmp / "denied")).mtime}, kMissingTime);
   EXPECT_TRUE(p.completed_sources.get().empty());  // a new problem: not covered
   for (const char* kept : {"broken/kept", "denied/kept"}) EXPECT_NE(find_id(*r, tmp / kept), kNoEntry) << kept;
   for (const char* unseen : {"broken/unseen", "denied/unseen"}) EXPECT_EQ(find_id(*r, tmp / unseen), kNoEntry);
@@ -419,6 +439,80 @@ TEST(Unprivileged, UnreadableFolderOnDiskKeepsItsChildrenWithoutAProblem) {
     EXPECT_EQ(job.progress->completed_sources.get().size(), 1u);
   }
   testing::finish_unprivileged_case();
+}
+
+// How many paths `find DIR` prints (its complaints about loops go nowhere).
+std::uint64_t find_count(const std::string& dir) {
+  const std::string cmd = "find '" + dir + "' -printf x 2>/dev/null | wc -c";
+  FILE* f = ::popen(cmd.c_str(), "r");
+  unsigned long long n = 0;
+  if (f == nullptr || std::fscanf(f, "%llu", &n) != 1) n = 0;
+  if (f) ::pclose(f);
+  return n;
+}
+
+TEST(Scan, TreeDeeperThanTheLongestPathIsIndexedWhole) {
+  // 999 nested folders of 10-byte names and a file at the bottom: paths
+  // reach 11,000 bytes, well past the 4,096 one system call takes.
+  ScanTempDir tmp;
+  const std::string top = tmp / "deep";
+  ASSERT_EQ(testing::make_deep_chain(top, 999), 999);
+  testing::RemoveDeep remove{top};
+
+  SharedIndex index = make_shared_index();
+  ScanJob job = scan_job(index, {top});
+  run_scan(job);
+  EXPECT_EQ(job.progress->problem_count.load(), 0u);
+  EXPECT_EQ(job.progress->completed_sources.get(), std::vector<std::string>{top});
+  std::uint64_t total;
+  {
+    auto r = index->read();
+    EXPECT_EQ(r->live_count(), 1001u);
+    EXPECT_EQ(r->live_count(), find_count(top));
+    const EntryId bottom = static_cast<EntryId>(r->entry_total() - 1);
+    const std::string path = entry_path(*r, bottom);
+    EXPECT_TRUE(path.ends_with("/level-0998/bottom.txt")) << path.substr(path.size() - 60);
+    EXPECT_GT(path.size(), 11000u);
+    for (EntryId id = 0; id < r->entry_total(); ++id)
+      if (r->record(id).folder()) EXPECT_NE(std::int64_t{r->record(id).mtime}, kMissingTime) << id;
+    total = r->entry_total();
+  }
+  // A rescan finds every folder again: nothing added, nothing removed.
+  run_scan(scan_job(index, {top}));
+  auto r = index->read();
+  EXPECT_EQ(r->entry_total(), total);
+  EXPECT_EQ(r->removed_count(), 0u);
+}
+
+TEST(Scan, TreeMountedInsideItselfIsWalkedOnce) {
+  ScanTempDir tmp;
+  make_dir(tmp / "a");
+  make_file(tmp / "a/file");
+  make_dir(tmp / "b");
+  make_dir(tmp / "b/loop");
+  if (::mount(tmp.path().c_str(), (tmp / "b/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << "); runs as root";
+  // Unmounted before the temporary folder is removed, or its clean-up would
+  // walk into the loop.
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{tmp / "b/loop"};
+
+  SharedIndex index = make_shared_index();
+  ScanJob job = scan_job(index, {tmp.path()});
+  run_scan(job);
+  auto r = index->read();
+  // The folder itself is indexed, as its parent lists it (find reports it as
+  // a loop instead of printing it); what it holds is the tree the walk is
+  // already in.
+  std::multiset<std::string> paths;
+  for (EntryId id = 0; id < r->entry_total(); ++id)
+    if (r->record(id).live()) paths.insert(entry_path(*r, id));
+  const std::multiset<std::string> want = {tmp.path(), tmp / "a", tmp / "a/file", tmp / "b", tmp / "b/loop"};
+  EXPECT_EQ(paths, want);
+  EXPECT_EQ(r->live_count(), find_count(tmp.path()) + 1);
+  EXPECT_EQ(job.progress->problem_count.load(), 0u);
 }
 
 TEST(Scan, ServersAndCompressedFiles) {
