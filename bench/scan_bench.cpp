@@ -1,8 +1,8 @@
-// Scan benchmark of the indexing path itself (run_scan: folder tasks that
-// merge into the shared index under the write lock), as opposed to the
-// pipelined walk that `nvfind --bench-scan` times: a first scan into an empty
-// index, then a rescan of the unchanged tree into the same index, while a
-// reader takes the read lock every millisecond the way searches would.
+// The scan (run_scan, the same one `nvfind --bench-scan` times) as searches
+// meet it: a first scan into an empty index, then a rescan of the unchanged
+// tree into the same index (every folder merged against what the index
+// holds), while a reader takes the read lock every millisecond the way
+// searches would.
 //
 //   scan_bench FOLDER [threads]
 //

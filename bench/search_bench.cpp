@@ -1,5 +1,5 @@
 // Search speed through the real search worker: builds an index (a saved
-// index.bin, a folder tree scanned by the scan pipeline, or a synthetic one), sends a fixed list of queries through the worker
+// index.bin, a folder tree scanned by the program's scan, or a synthetic one), sends a fixed list of queries through the worker
 // as the window does, and prints for each its match count and the median time
 // from sending the request to receiving the result. Then it measures the
 // orders: every entry sorted by Path, Size, Extension and Date Modified, by the
@@ -11,7 +11,7 @@
 //   build/release/search_bench --index index.bin
 //   build/release/search_bench --synthetic 2000000
 //
-// --tree DIR          scan DIR into a fresh index (the scan benchmark's pipeline, no exclusions)
+// --tree DIR          scan DIR into a fresh index (the program's scan, no exclusions)
 // --index FILE        load a saved index.bin instead
 // --synthetic N       a synthetic index of N names instead (the default, N = 2,000,000)
 // --runs K            requests per measurement; the median is printed (default 7)
@@ -45,7 +45,7 @@
 #include "core/index/entry_names.h"
 #include "core/index/index_file.h"
 #include "core/index/index_store.h"
-#include "core/scan/scan_pipeline.h"
+#include "core/scan/scan.h"
 #include "core/index/name_order.h"
 #include "core/index/shared_index.h"
 #include "core/search/parent_path_table.h"
@@ -368,9 +368,12 @@ int main(int argc, char** argv) {
       return 2;
     }
     index = nv::make_shared_index();
-    auto progress = nv::new_index_progress();
-    const std::vector<std::string> folders{o.tree};
-    nv::run_pipelined_index(index, *progress, nv::ExclusionMatcher{}, folders, {});
+    nv::ScanJob job;
+    job.index = index;
+    job.progress = nv::new_index_progress();
+    job.sources = {o.tree};
+    job.standard_folders = std::vector<std::string>{};
+    nv::run_scan(job);
     source = "scanned " + o.tree;
   } else if (!o.index_file.empty()) {
     auto loaded = nv::load_index_file(o.index_file, nullptr);

@@ -12,8 +12,8 @@
 #include "core/scan/memory_limit.h"
 #include "core/jobs/scan_benchmark_options.h"
 #include "core/jobs/scan_benchmark_sink.h"
-#include "core/scan/scan_pipeline.h"
 #include "core/jobs/archive_index.h"
+#include "core/scan/scan.h"
 #include "core/rules/exclusion_matcher.h"
 #include "core/settings/settings_matcher.h"
 #include "core/settings/settings.h"
@@ -26,19 +26,51 @@ using Clock = std::chrono::steady_clock;
 struct BenchRun {
   SharedIndex index;
   std::shared_ptr<IndexProgress> progress;
-  PipelineStats stats;
+  std::shared_ptr<ScanStats> stats;
+  double scan_seconds = 0;  // the whole scan, name order included
 };
 
+double seconds_of(std::uint64_t ns) { return static_cast<double>(ns) / 1e9; }
+
+// The folders indexed by the program's own scan, into a fresh index: each
+// folder a target of its own, no standard folders first, nothing saved.
 BenchRun index_once(const ScanBenchOptions& o, const ExclusionMatcher& matcher, bool lowercase_shortcut) {
-  BenchRun run{make_shared_index(), new_index_progress(), {}};
+  BenchRun run{make_shared_index(), new_index_progress(), std::make_shared<ScanStats>(), 0};
   run.progress->memory_limit = o.limit_mb * kMiB;
-  PipelineOptions po;
-  po.threads = o.threads.value_or(0);
-  po.lowercase_shortcut = lowercase_shortcut;
-  po.list_archives = [](const SharedIndex& index, IndexProgress& p, const ExclusionMatcher& m) {
+  ScanJob job;
+  job.index = run.index;
+  job.progress = run.progress;
+  job.sources = o.folders;
+  job.matcher = matcher;
+  job.standard_folders = std::vector<std::string>{};
+  job.threads = o.threads.value_or(0);
+  job.lowercase_shortcut = lowercase_shortcut;
+  job.stats = run.stats;
+  job.list_archives = [](const SharedIndex& index, IndexProgress& p, const ExclusionMatcher& m) {
     list_archives_into_index(index, p, m);
   };
-  run.stats = run_pipelined_index(run.index, *run.progress, matcher, o.folders, po);
+  const auto start = Clock::now();
+  run_scan(job);
+  run.scan_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return run;
+}
+
+// The entries of `from`, inserted afresh at their ids with the other
+// lower-casing: what a second walk would give, without walking. A walk cut
+// short by the memory limit stops at a point that depends on how the pool's
+// threads ran, so two walks under a limit hold different parts of the tree.
+BenchRun reinsert(const BenchRun& from, bool lowercase_shortcut) {
+  BenchRun run{make_shared_index(), new_index_progress(), std::make_shared<ScanStats>(), 0};
+  auto r = from.index->read();
+  auto w = run.index->write();
+  std::vector<EntryId> removed;
+  for (std::uint64_t i = 0; i < r->entry_total(); ++i) {
+    const auto id = static_cast<EntryId>(i);
+    const EntryRecord& rec = r->record(id);
+    w->insert_entry(id, r->name(id), rec.parent, rec.folder(), rec.size, rec.mtime, lowercase_shortcut);
+    if (!rec.live()) removed.push_back(id);
+  }
+  if (!removed.empty()) w->remove_entries(removed);
   return run;
 }
 
@@ -63,14 +95,21 @@ std::uint64_t live_folders(const BenchRun& run) {
   return r->folder_count() + r->archive_folder_count();
 }
 
-bool same_index(const BenchRun& a, const BenchRun& b) {
+bool same_records(const BenchRun& a, const BenchRun& b) {
   {
     auto ra = a.index->read();
     auto rb = b.index->read();
     if (index_records_for_compare(*ra) != index_records_for_compare(*rb)) return false;
   }
+  return live_folders(a) == live_folders(b);
+}
+
+// Two walks of the same tree: the same records, and the same account of the
+// walk itself.
+bool same_index(const BenchRun& a, const BenchRun& b) {
+  if (!same_records(a, b)) return false;
   const IndexProgress &pa = *a.progress, &pb = *b.progress;
-  return live_folders(a) == live_folders(b) && pa.problem_count.load() == pb.problem_count.load() &&
+  return pa.problem_count.load() == pb.problem_count.load() &&
          sorted_retry_paths(a) == sorted_retry_paths(b) && pa.count.load() == pb.count.load() &&
          pa.total.load() == pb.total.load() && pa.done.load() == pb.done.load() &&
          pa.completed_sources.get() == pb.completed_sources.get();
@@ -107,17 +146,18 @@ std::expected<std::string, std::string> scan_benchmark_report(std::span<const st
     live = r->live_count();
     heap = r->index_memory_estimate();
   }
-  const PipelineStats& st = run.stats;
+  const ScanStats& st = *run.stats;
+  const double sort_seconds = seconds_of(st.name_order_ns.load());
+  const double walk_seconds = std::max(0.0, run.scan_seconds - sort_seconds);
   std::string out;
-  out += fmt::format("walk seconds={:.6f} entries={} entries/s={:.0f} skipped={}\n", st.walk_seconds, entries,
-                     st.walk_seconds > 0 ? static_cast<double>(entries) / st.walk_seconds : 0.0,
-                     p.problem_count.load());
+  out += fmt::format("walk seconds={:.6f} entries={} entries/s={:.0f} skipped={}\n", walk_seconds, entries,
+                     walk_seconds > 0 ? static_cast<double>(entries) / walk_seconds : 0.0, p.problem_count.load());
   out += fmt::format("append/collector seconds={:.6f} lock_wait={:.6f} max_lock={:.6f} (overlaps walk)\n",
-                     st.apply_seconds, st.lock_wait_seconds, st.max_lock_seconds);
-  out += fmt::format("sort seconds={:.6f}\n", st.sort_seconds);
+                     seconds_of(st.hold_ns.load()), seconds_of(st.wait_ns.load()), seconds_of(st.max_hold_ns.load()));
+  out += fmt::format("sort seconds={:.6f}\n", sort_seconds);
   out += fmt::format("cache_save seconds={:.6f} bytes={} sink=memory-no-disk\n", save_seconds, *bytes);
   out += fmt::format("total seconds={:.6f} legacy={} threads={} file_table_sources={}\n", total_seconds,
-                     yes_no(o.legacy), st.threads, 0);
+                     yes_no(o.legacy), st.threads.load(), 0);
   out += fmt::format("index heap_bytes={} peak_collector_heap={} bytes/entry={:.1f} live={} limit_mb={} limit_hit={}\n",
                      heap, p.memory_peak.load(),
                      static_cast<double>(heap) / static_cast<double>(std::max<std::uint64_t>(entries, 1)), live,
@@ -137,8 +177,11 @@ std::expected<std::string, std::string> scan_benchmark_report(std::span<const st
   if (o.verify) {
     ScanBenchOptions flipped = o;
     flipped.legacy = !o.legacy;
-    BenchRun other = index_once(flipped, matcher, flipped.lowercase_shortcut());
-    if (!same_index(run, other)) return std::unexpected(std::string("entry equality failed"));
+    const bool limited = o.limit_mb != 0;
+    BenchRun other = limited ? reinsert(run, flipped.lowercase_shortcut())
+                             : index_once(flipped, matcher, flipped.lowercase_shortcut());
+    if (!(limited ? same_records(run, other) : same_index(run, other)))
+      return std::unexpected(std::string("entry equality failed"));
     out += fmt::format("equality exact=true entries={} folders={} skipped={}\n", entries, live_folders(run),
                        p.problem_count.load());
   }

@@ -1,11 +1,18 @@
 #pragma once
 // The scan benchmark (`nvfind --bench-scan FOLDERS ...`): indexes chosen
-// folders into a fresh in-memory index with the pipelined scan
-// (scan_pipeline.h), builds the name order, serialises the index into a sink
+// folders into a fresh in-memory index with the program's own scan
+// (scan/scan.h: each folder a target, one pool task per folder merging under
+// the write lock), builds the name order, serialises the index into a sink
 // that only counts bytes, and prints timings and sizes on standard output; with
 // --bench-verify it indexes the folders a second time with the other
-// lower-casing path and compares the two indexes. Nothing is read from or
+// lower-casing path and compares the two indexes (under --bench-limit-mb the
+// second index is the first one's entries inserted again, since a walk cut by
+// the limit stops where the threads' timing puts it). Nothing is read from or
 // written to the user's index folder or settings.
+//
+// The lock line reads the scan's write lock summed over the pool's threads:
+// "append/collector seconds" the time held, lock_wait the time waited for it,
+// max_lock the longest single hold (what a search could have waited at most).
 //
 // Options are in scan_benchmark_options.h. Output, one line each:
 //   walk seconds=S entries=N entries/s=R skipped=P
@@ -17,7 +24,7 @@
 //   count ext=E names=N walk_packages=B               (with --bench-count-ext)
 //   equality exact=true entries=N folders=F skipped=P (with --bench-verify)
 //
-// Runs on the calling thread plus the scan pool and one collector thread.
+// Runs on the calling thread plus the scan pool.
 
 #include <expected>
 #include <span>

@@ -9,9 +9,9 @@
 #include "core/index/index_store.h"
 #include "core/jobs/scan_benchmark_options.h"
 #include "core/jobs/scan_benchmark_sink.h"
-#include "core/scan/scan_pipeline.h"
 #include "core/index/entry_names.h"
 #include "core/index/name_order.h"
+#include "core/scan/memory_limit.h"
 #include "core/scan/scan_fixtures.h"
 
 namespace nv {
@@ -221,46 +221,42 @@ TEST(ScanBenchmark, ArgumentErrorsComeBackAsText) {
   EXPECT_EQ(report.error(), "benchmark folder does not exist: /no/such/folder");
 }
 
-TEST(ScanPipeline, FailedListingsAreCountedAndLoseTheirTime) {
+TEST(ScanBenchmark, VerifyUnderAMemoryLimitHitMidWalkIsReliable) {
+  // A limit the walk reaches half way, where the pool's threads decide which
+  // folders made it in: the verification must not depend on that.
   ScanTempDir tmp;
-  make_dir(tmp / "broken");
-  make_file(tmp / "broken/a");
-  make_dir(tmp / "denied");
-  make_file(tmp / "ok");
-  SharedIndex index = make_shared_index();
-  auto p = new_index_progress();
-  PipelineOptions o;
-  o.threads = 2;
-  o.lister = [&](std::string_view path, const ExclusionMatcher& m,
-                 const IndexProgress& pr) -> Result<std::vector<ListedChild>> {
-    if (path == tmp / "broken") return fail(IoError::other("Input/output error"));
-    if (path == tmp / "denied") return fail(IoError::permission_denied("Permission denied"));
-    return list_folder(path, m, pr);
-  };
-  std::vector<std::string> folders = {tmp.path()};
-  run_pipelined_index(index, *p, ExclusionMatcher{}, folders, o);
-  EXPECT_EQ(p->problem_count.load(), 1u);
-  EXPECT_TRUE(p->completed_sources.get().empty());
-  auto r = index->read();
-  ASSERT_EQ(p->retry_folders.get().size(), 1u);
-  const EntryId broken = p->retry_folders.get()[0];
-  EXPECT_EQ(entry_path(*r, broken), tmp / "broken");
-  EXPECT_EQ(std::int64_t{r->record(broken).mtime}, kMissingTime);
-  EXPECT_EQ(r->live_count(), 4u);  // root, broken, denied, ok
-  EXPECT_EQ(p->done.load(), 3u);   // the root and the two folders listed or given up
-  EXPECT_EQ(r->sorted_until(), r->entry_total());
-}
+  for (int d = 0; d < 80; ++d) {
+    const std::string dir = tmp / ("d" + std::to_string(d));
+    make_dir(dir);
+    for (int f = 0; f < 1000; ++f) make_file(dir + "/file-with-a-longer-name-" + std::to_string(f));
+  }
+  // The limit whose threshold (half of it, below 512 MiB) lies half way
+  // between the estimate of an index of one folder and of the whole tree.
+  auto whole = scan_benchmark_report(args_of({"--bench-scan", tmp.path()}));
+  ASSERT_TRUE(whole) << whole.error();
+  const std::string heap_line = lines_of(*whole)[5];
+  const std::uint64_t entries = field(heap_line, "live");
+  ASSERT_EQ(entries, 80081u);
+  IndexStore one;
+  one.insert_entry_next(tmp.path(), kNoEntry, true, 0, kMissingTime);
+  const std::uint64_t low = one.index_memory_estimate() + 24;
+  const std::uint64_t high = field(heap_line, "peak_collector_heap") + 24 * entries;
+  const std::uint64_t limit_mb = (low + high) / kMiB;  // twice the midpoint, in MiB
+  ASSERT_GT(limit_mb * kMiB / 2, low + kMiB / 4) << "the tree is too small to cross the limit half way";
+  ASSERT_LT(limit_mb * kMiB / 2, high);
 
-TEST(ScanPipeline, StopSkipsTheNameOrder) {
-  ScanTempDir tmp;
-  make_file(tmp / "a");
-  SharedIndex index = make_shared_index();
-  auto p = new_index_progress();
-  p->stop = true;
-  std::vector<std::string> folders = {tmp.path()};
-  run_pipelined_index(index, *p, ExclusionMatcher{}, folders, PipelineOptions{});
-  EXPECT_TRUE(p->finished.load());
-  EXPECT_EQ(index->read()->entry_total(), 0u);
+  for (int round = 0; round < 3; ++round) {
+    auto report = scan_benchmark_report(
+        args_of({"--bench-scan", tmp.path(), "--bench-verify", "--bench-limit-mb", std::to_string(limit_mb)}));
+    ASSERT_TRUE(report) << "round " << round << ": " << report.error();
+    const std::vector<std::string> lines = lines_of(*report);
+    ASSERT_EQ(lines.size(), 7u) << *report;
+    EXPECT_TRUE(lines[5].ends_with(" limit_hit=true")) << lines[5];
+    const std::uint64_t live = field(lines[5], "live");
+    EXPECT_GT(live, 81u) << "stopped after the first folder";
+    EXPECT_LT(live, entries);
+    EXPECT_EQ(field(lines[6], "entries"), field(lines[0], "entries"));
+  }
 }
 
 TEST(ScanBenchmarkSink, CountsTheFileLayout) {

@@ -154,28 +154,40 @@ TEST(ScanControl, StopIndexingKeepsWhatWasIndexedAndSkipsTheRest) {
 TEST(ScanControl, MemoryLimitStopsGrowingTheIndex) {
   ScanTempDir tmp;
   make_wide_tree(tmp);
-  SharedIndex index = make_shared_index();
-  ScanJob job = scan_job(index, {tmp.path()});
-  IndexProgress& p = *job.progress;
-  // Below what an index of one pool and one chunk already takes.
-  p.memory_limit = kMiB;
-  run_scan(job);
-  EXPECT_TRUE(p.memory_limit_reached.load());
-  EXPECT_GT(p.memory_peak.load(), kMiB / 2);
-  EXPECT_TRUE(p.completed_sources.get().empty());
-  auto r = index->read();
-  EXPECT_LT(r->live_count(), 1 + 41 + 40 * 50 + 9000u);
-  EXPECT_EQ(r->sorted_until(), r->entry_total());
+  const std::uint64_t whole_tree = 1 + 41 + 40 * 50 + 9000u;
 
   // No limit: no test, the whole tree.
   SharedIndex all = make_shared_index();
   ScanJob unlimited = scan_job(all, {tmp.path()});
   run_scan(unlimited);
   EXPECT_FALSE(unlimited.progress->memory_limit_reached.load());
-  EXPECT_EQ(all->read()->live_count(), 1 + 41 + 40 * 50 + 9000u);
+  EXPECT_EQ(all->read()->live_count(), whole_tree);
   // The peak is the largest estimate after a merge (the name order comes later).
-  EXPECT_GT(unlimited.progress->memory_peak.load(), 0u);
-  EXPECT_LE(unlimited.progress->memory_peak.load(), all->read()->index_memory_estimate());
+  const std::uint64_t peak = unlimited.progress->memory_peak.load();
+  EXPECT_GT(peak, 0u);
+  EXPECT_LE(peak, all->read()->index_memory_estimate());
+
+  // A limit the walk reaches part way: its threshold (half the limit, below
+  // 512 MiB) lies 40% of the way from an index of the root alone to the whole
+  // tree, so the first folders fit and the rest does not.
+  IndexStore root_only;
+  root_only.insert_entry_next(tmp.path(), kNoEntry, true, 0, kMissingTime);
+  const std::uint64_t low = root_only.index_memory_estimate() + 24;
+  const std::uint64_t high = peak + 24 * whole_tree;
+  const std::uint64_t threshold = low + (high - low) * 2 / 5;
+  SharedIndex index = make_shared_index();
+  ScanJob job = scan_job(index, {tmp.path()});
+  IndexProgress& p = *job.progress;
+  p.memory_limit = 2 * threshold;
+  ASSERT_EQ(memory_threshold(p.memory_limit.load()), std::optional<std::uint64_t>(threshold));
+  run_scan(job);
+  EXPECT_TRUE(p.memory_limit_reached.load());
+  EXPECT_TRUE(p.completed_sources.get().empty());
+  auto r = index->read();
+  EXPECT_GT(r->live_count(), 42u) << "stopped at the root's own listing";
+  EXPECT_LT(r->live_count(), whole_tree);
+  EXPECT_GT(r->index_memory_estimate() + 24 * r->entry_total(), threshold);
+  EXPECT_EQ(r->sorted_until(), r->entry_total());
 }
 
 TEST(ScanControl, ProgressOfACompleteScan) {
