@@ -15,7 +15,7 @@
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
-#include "core/scan/child_slots.h"
+#include "core/scan/child_match.h"
 #include "core/scan/folder_chain.h"
 #include "core/scan/long_paths.h"
 #include "core/scan/scan_folder.h"
@@ -490,14 +490,14 @@ std::optional<EntryId> merge_target(IndexStore& s, const RescanItem& item, std::
 }
 
 // Merges one folder's listing into its entry F (write lock held). Rows are
-// matched to the children one to one (child_slots.h), as the scan matches
+// matched to the children one to one (child_match.h), as the scan matches
 // them. Gives false when the merge was cut short by end_scan or the memory
 // limit (F then keeps the missing time that marks it incomplete).
 bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const std::string& path,
                    const std::vector<ListedChild>& children, std::int64_t folder_time, const FolderChain& chain,
                    std::vector<PendingItem>& stack, std::uint64_t& changes) {
   s.set_entry_mtime(folder, kMissingTime);
-  ChildSlots existing(s, folder);
+  ChildMatcher existing(s, folder);
   const std::uint64_t limit = run.job.memory_limit.load();
 
   for (const ListedChild& c : children) {
@@ -524,7 +524,7 @@ bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const st
       if (c.descend) descend_into(id);
     };
 
-    const EntryId e = existing.take(s, c.name, c.is_folder != 0);
+    const EntryId e = existing.take(c.name, c.is_folder != 0);
     if (e == kNoEntry) {
       insert();
       continue;
@@ -544,7 +544,8 @@ bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const st
     }
   }
 
-  const std::vector<EntryId> gone = existing.leftovers();
+  std::vector<EntryId> gone;
+  existing.append_leftovers(gone);
   if (!gone.empty()) changes += s.remove_entries(gone);
   s.set_entry_mtime(folder, folder_time);
   run.job.done.fetch_add(1);

@@ -8,7 +8,7 @@
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
-#include "core/scan/child_slots.h"
+#include "core/scan/child_match.h"
 #include "core/scan/long_paths.h"
 #include "core/scan/memory_limit.h"
 #include "core/rules/exclusion_matcher.h"
@@ -199,7 +199,7 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   // One write lock per 4,096 rows: the first also takes the folder's existing
   // children, the last also removes those no row took and sets the folder's
   // time, so a folder of up to 4,096 children costs one lock.
-  std::optional<ChildSlots> slots;
+  std::optional<ChildMatcher> slots;
   std::vector<Subfolder> subfolders;
   size_t start = 0;
   do {
@@ -212,7 +212,7 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
       if (own[i]) continue;
       const ListedChild& row = rows[i];
       const bool is_folder = row.is_folder != 0;
-      EntryId child = slots->take(s, row.name, is_folder);
+      EntryId child = slots->take(row.name, is_folder);
       if (child != kNoEntry && s.record(child).folder() == is_folder) {
         if (!is_folder) s.set_entry_metadata(child, row.size, row.mtime);
       } else {
@@ -222,7 +222,8 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
       if (!next_paths[i].empty()) subfolders.push_back({std::move(next_paths[i]), child});
     }
     if (end == rows.size()) {
-      const std::vector<EntryId> gone = slots->leftovers();
+      std::vector<EntryId> gone;
+      slots->append_leftovers(gone);
       if (!gone.empty()) s.remove_entries(gone);
       s.set_entry_mtime(id, folder_time);
     }

@@ -12,7 +12,7 @@
 // took are removed under the last's. The folder's own time is read before it
 // is listed.
 //
-// Rows are matched to existing children one to one: several children may
+// Rows are matched to existing children one to one (child_match.h): several children may
 // share a name (two on-disk names that differ only in bytes that are not
 // UTF-8 become one text), and each row takes one of them, so a rescan of an
 // unchanged folder changes nothing and adds no duplicate.
