@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/base/missing_time.h"
+
 namespace nv {
 
 using EntryId = std::uint32_t;
@@ -20,8 +22,7 @@ using StringRef = std::uint32_t;
 inline constexpr unsigned kStringRefOffsetBits = 22;
 inline constexpr std::uint32_t kStringRefOffsetMask = (1u << kStringRefOffsetBits) - 1;
 
-// A modification time that could not be read.
-inline constexpr std::int64_t kMissingTime = std::numeric_limits<std::int64_t>::min();
+// A modification time that could not be read: kMissingTime (missing_time.h).
 
 // Longest name (and lower-cased name) a record can hold, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 65535;

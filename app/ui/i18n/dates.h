@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace nv {
+#include "core/base/missing_time.h"  // kMissingTime: no time known
 
-// The Unix time that means "no time known".
-inline constexpr std::int64_t kMissingTime = INT64_MIN;
+namespace nv {
 
 // The local date and time of `unix_seconds` as "%Y-%m-%d %H:%M" (no seconds), in
 // the system's time zone with its offset at that instant (daylight saving too).
