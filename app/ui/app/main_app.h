@@ -42,13 +42,16 @@
 #include "ui/app/app_event.h"
 #include "ui/app/app_host.h"
 #include "ui/app/dialog_seams.h"
-#include "ui/app/result_rows_stopgap.h"
 #include "ui/app/run_overrides.h"
 #include "ui/app/screen_samples.h"
 #include "ui/app/search_history.h"
 #include "ui/app/worker_threads.h"
 #include "ui/shell/run_loop.h"
 #include "ui/shell/screenshot.h"
+#include "ui/window/result_rows.h"
+#include "ui/window/results_table.h"
+#include "ui/window/row_record.h"
+#include "ui/window/row_selection.h"
 
 namespace nv {
 
@@ -150,8 +153,8 @@ struct ProjectionSnapshot {
   SharedIds result_rows;
   SharedIds display_ids;
   std::shared_ptr<const GroupInfo> group_info;
-  ExpandedGroups expanded_groups;
-  MemberRows member_rows;
+  EntryIdSet expanded_groups;
+  RowIndexSet member_rows;
   RowCache row_cache;
 };
 
@@ -161,8 +164,8 @@ struct ResultsState {
   SharedParents entry_parents;
   SharedFolderFlags entry_is_folder;
   SharedIds result_rows = display_ids;
-  ExpandedGroups expanded_groups;
-  MemberRows member_rows;
+  EntryIdSet expanded_groups;
+  RowIndexSet member_rows;
   RowCache row_cache;
   RowSelection selection;
   std::optional<std::uint64_t> current_row;
@@ -170,9 +173,12 @@ struct ResultsState {
   std::optional<std::uint64_t> scroll_to_row;
   HiddenMask hidden_mask;
   std::optional<ProjectionSnapshot> projection;
-  std::optional<std::uint64_t> drag_press;  // row pressed for a possible drag-out
+  std::optional<EntryId> drag_press;  // entry of the selected row a press landed on (a possible drag-out)
   bool drag_started = false;
   bool drag_cancel_requested = false;
+  // The table's own state: scroll position, column widths, pointer memory,
+  // laid-out texts of the rows it drew.
+  ResultsTableView table_view;
 };
 
 // ---- Windows, dialogs and notices -----------------------------------------

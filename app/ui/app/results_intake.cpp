@@ -26,14 +26,12 @@ std::optional<std::uint64_t> key_of_row(const ResultsState& r, std::optional<std
 }
 
 std::optional<CapturedSelection> capture_selection(const ResultsState& r) {
-  if (selected_row_count(r.selection) > kMaxRemappedRows) return std::nullopt;
+  if (r.selection.count() > kMaxRemappedRows) return std::nullopt;
   CapturedSelection captured;
-  const std::uint64_t rows = r.result_rows->size();
-  for (const RowRange& range : r.selection.ranges) {
-    for (std::uint64_t row = range.start; row < range.end && row < rows; ++row) {
-      captured.rows.insert(row_key((*r.result_rows)[row], r.member_rows.contains(row)));
-    }
-  }
+  r.selection.for_each_row(r.result_rows->size(), [&](RowIndex row) {
+    captured.rows.insert(row_key((*r.result_rows)[row], r.member_rows.contains(row)));
+    return true;
+  });
   captured.current = key_of_row(r, r.current_row);
   captured.anchor = key_of_row(r, r.anchor_row);
   return captured;
@@ -43,14 +41,8 @@ void restore_selection(ResultsState& r, const CapturedSelection& captured) {
   const std::vector<EntryId>& rows = *r.result_rows;
   for (std::uint64_t row = 0; row < rows.size(); ++row) {
     const std::uint64_t key = row_key(rows[row], r.member_rows.contains(row));
-    if (captured.rows.contains(key)) {
-      std::vector<RowRange>& ranges = r.selection.ranges;
-      if (!ranges.empty() && ranges.back().end == row) {
-        ranges.back().end = row + 1;
-      } else {
-        ranges.push_back({row, row + 1});
-      }
-    }
+    // Rows come in ascending order: each extends the last range or starts one.
+    if (captured.rows.contains(key)) add_selection_range(r.selection, row, row + 1);
     if (captured.current == key) r.current_row = row;
     if (captured.anchor == key) r.anchor_row = row;
   }

@@ -13,6 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The selection's ranges, to compare with a list.
+std::vector<RowRange> ranges_of(const RowSelection& s) { return {s.ranges().begin(), s.ranges().end()}; }
+
 SharedIds ids_of(std::vector<EntryId> ids) { return std::make_shared<const std::vector<EntryId>>(std::move(ids)); }
 
 SearchResult answer(std::uint64_t generation, std::vector<EntryId> ids, std::shared_ptr<const GroupInfo> groups = {}) {
@@ -54,9 +57,11 @@ TEST_F(Intake, SameQuerySameIdsKeepsSelectionAndScroll) {
   add_selection_range(app.results.selection, 1, 3);
   app.results.current_row = 2;
   app.results.anchor_row = 1;
-  app.results.row_cache[1] = RowRecord{"/x/11", false};
+  RowRecord drawn;
+  drawn.full_path = "/x/11";
+  app.results.row_cache.put(1, drawn);
   ASSERT_TRUE(install_search_result(app, answer(2, {10, 11, 12, 13})));
-  EXPECT_EQ(app.results.selection.ranges, (std::vector<RowRange>{{1, 3}}));
+  EXPECT_EQ(ranges_of(app.results.selection), (std::vector<RowRange>{{1, 3}}));
   EXPECT_EQ(app.results.current_row, 2u);
   EXPECT_EQ(app.results.anchor_row, 1u);
   EXPECT_FALSE(app.results.scroll_to_row) << "the table does not scroll";
@@ -69,7 +74,7 @@ TEST_F(Intake, OneIdFewerIsFoundAgainByEntry) {
   app.results.current_row = 3;                        // entry 13
   app.results.anchor_row = 1;                         // entry 11
   ASSERT_TRUE(install_search_result(app, answer(2, {10, 12, 13, 14})));
-  EXPECT_EQ(app.results.selection.ranges, (std::vector<RowRange>{{1, 3}}));
+  EXPECT_EQ(ranges_of(app.results.selection), (std::vector<RowRange>{{1, 3}}));
   EXPECT_EQ(app.results.current_row, 2u) << "the current row follows its entry";
   EXPECT_FALSE(app.results.anchor_row) << "the anchor's entry vanished";
   EXPECT_FALSE(app.results.scroll_to_row);
@@ -85,9 +90,9 @@ TEST_F(Intake, UpToTenThousandSelectedRowsAreRemapped) {
     ids.erase(ids.begin());  // entry 0 vanishes: every row moves up by one
     ASSERT_TRUE(install_search_result(app, answer(2, ids)));
     if (selected == kMaxRemappedRows) {
-      EXPECT_EQ(app.results.selection.ranges, (std::vector<RowRange>{{0, selected - 1}}));
+      EXPECT_EQ(ranges_of(app.results.selection), (std::vector<RowRange>{{0, selected - 1}}));
     } else {
-      EXPECT_TRUE(app.results.selection.ranges.empty()) << "a larger selection is cleared";
+      EXPECT_TRUE(app.results.selection.empty()) << "a larger selection is cleared";
     }
   }
 }
@@ -106,7 +111,7 @@ TEST_F(Intake, HeaderAndLocationRowsOfOneEntryAreToldApart) {
   // The same query now also finds 4, ahead of the group.
   ASSERT_TRUE(install_search_result(app, answer(2, {4, 5, 7}, groups)));
   ASSERT_EQ(*app.results.result_rows, (std::vector<EntryId>{4, 5, 5, 6, 7}));
-  EXPECT_EQ(app.results.selection.ranges, (std::vector<RowRange>{{2, 3}})) << "only the location row";
+  EXPECT_EQ(ranges_of(app.results.selection), (std::vector<RowRange>{{2, 3}})) << "only the location row";
   EXPECT_EQ(app.results.current_row, 1u) << "the header row stays the header row";
 }
 
@@ -129,7 +134,7 @@ TEST_F(Intake, ANewQueryClearsTheSelectionAndShowsTheTop) {
     app.results.current_row = 1;
     c.change(app.search);
     ASSERT_TRUE(install_search_result(app, answer(2, {10, 11, 12}))) << c.label;
-    EXPECT_TRUE(app.results.selection.ranges.empty()) << c.label;
+    EXPECT_TRUE(app.results.selection.empty()) << c.label;
     EXPECT_FALSE(app.results.current_row) << c.label;
     EXPECT_EQ(app.results.scroll_to_row, 0u) << c.label;
   }
@@ -141,7 +146,7 @@ TEST_F(Intake, GroupingAloneIsNotANewQuery) {
   app.settings.group_identical = true;
   app.settings.arabic_loose = !app.settings.arabic_loose;
   ASSERT_TRUE(install_search_result(app, answer(2, {10, 11, 12}, std::make_shared<GroupInfo>())));
-  EXPECT_EQ(app.results.selection.ranges, (std::vector<RowRange>{{2, 3}}));
+  EXPECT_EQ(ranges_of(app.results.selection), (std::vector<RowRange>{{2, 3}}));
   EXPECT_FALSE(app.results.scroll_to_row);
 }
 

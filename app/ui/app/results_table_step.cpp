@@ -1,0 +1,73 @@
+#include "ui/app/results_table_step.h"
+
+#include "ui/app/main_app.h"
+#include "ui/app/request_search.h"
+#include "ui/window/click_selection.h"
+#include "ui/window/header_rule.h"
+#include "ui/window/results_table.h"
+#include "ui/window/table_frame.h"
+
+namespace nv {
+
+GroupRowsFields group_rows_fields(MainApp& app) {
+  ResultsState& r = app.results;
+  return GroupRowsFields{r.display_ids, r.group_info.get(), r.expanded_groups, r.result_rows, r.member_rows,
+                         r.selection,   r.current_row,      r.anchor_row,      r.row_cache};
+}
+
+void click_select_row(MainApp& app, RowIndex row, bool command, bool shift) {
+  ResultsState& r = app.results;
+  if (app.channels.drag_prepare_result != nullptr) r.drag_cancel_requested = true;
+  const RowIndex rows = r.result_rows != nullptr ? r.result_rows->size() : 0;
+  click_select_row(SelectionFields{r.selection, r.current_row, r.anchor_row}, rows, row, command, shift);
+}
+
+bool toggle_group_expansion(MainApp& app, RowIndex row, GroupToggleMode mode) {
+  return toggle_group_expansion(group_rows_fields(app), row, mode);
+}
+
+void show_results_table(MainApp& app, AppHost& host) {
+  SearchState& s = app.search;
+  ResultsState& r = app.results;
+  if (!results_are_current(s.content_query, s.generation_sent, s.generation_shown, s.background_generation)) {
+    host.request_repaint_after(draw_searching_contents_row());
+    return;
+  }
+
+  ResultsTableInput in{.result_rows = r.result_rows,
+                       .member_rows = r.member_rows,
+                       .group_info = r.group_info.get(),
+                       .expanded_groups = r.expanded_groups,
+                       .selection = r.selection,
+                       .row_cache = r.row_cache,
+                       .index = app.jobs.shared_index,
+                       .sort = SortOrder{s.sort_key, s.sort_ascending},
+                       .dark_mode = app_dark_mode(app),
+                       .striped_rows = app.settings.striped_rows,
+                       .scroll_to_row = r.scroll_to_row,
+                       .drag_press = r.drag_press,
+                       .drag_started = r.drag_started,
+                       .open_first_row_menu = app.window.show_target == "menu-context"};
+  ResultsTableOutput out = r.table_view.draw(in);
+
+  if (out.repaint_after) host.request_repaint_after(*out.repaint_after);
+  if (out.scroll_to_row_taken) r.scroll_to_row.reset();
+  r.drag_press = out.drag_press;
+  r.drag_started = out.drag_started;
+  // A drag-out request waits for the table's actions, which prepare it.
+  if (out.click) click_select_row(app, out.click->row, out.click->command, out.click->shift);
+  if (out.group_toggle) {
+    toggle_group_expansion(app, out.group_toggle->row, out.group_toggle->mode);
+    return;
+  }
+  // A double click (out.open_request) and the context menu (out.context_menu)
+  // are carried out by the table's actions once they exist.
+  if (out.header_click) {
+    SortOrder order = sort_after_header_click(SortOrder{s.sort_key, s.sort_ascending}, *out.header_click);
+    s.sort_key = order.key;
+    s.sort_ascending = order.ascending;
+    request_search(app, SearchRequestKind::order_only);
+  }
+}
+
+}  // namespace nv
