@@ -18,10 +18,6 @@ size_t last_separator(std::string_view s, bool slash_only = false) {
   return std::string_view::npos;
 }
 
-void compile_into(std::vector<RulePattern>& out, std::string_view text) {
-  if (auto p = compile_rule_pattern(text)) out.push_back(std::move(*p));
-}
-
 // One entry being tested: its lower-cased name and normalised path are formed
 // the first time a pattern needs them and shared by the following patterns;
 // a caller that has them already (cut from a longer text) hands them in.

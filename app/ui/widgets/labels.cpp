@@ -80,9 +80,11 @@ WidgetText wrapped_bidi_text(std::string_view text) {
   return w;
 }
 
-WidgetText elided_text(WidgetText text) {
+WidgetText elided_text(WidgetText text) { return elided_text(std::move(text), offered_width()); }
+
+WidgetText elided_text(WidgetText text, float width) {
   if (text.laid_out() || text.format.font == nullptr) return text;
-  float width = std::max(0.0f, offered_width());
+  width = std::max(0.0f, width);
   // A text that fits and needs no bidirectional layout goes to ImGui as it is.
   if (!text_needs_bidi(text.text) && text.size().x <= width) return text;
   if (text.format.strong) width = std::max(0.0f, width - 1.0f);
@@ -91,6 +93,15 @@ WidgetText elided_text(WidgetText text) {
       fit_text_to_width(metrics, text.text, /*path=*/false, width, text.policy));
   text.wrap_width = 0;
   return text;
+}
+
+float tooltip_wrap_width() { return ImGui::GetFontSize() * 35.0f; }
+
+void show_hover_text(std::string_view text) {
+  if (text.empty()) return;
+  ImGui::BeginTooltip();
+  show_text(bidi_widget_text(make_widget_text(std::string(text)), tooltip_wrap_width()));
+  ImGui::EndTooltip();
 }
 
 WidgetText hint_text(std::string_view text) {

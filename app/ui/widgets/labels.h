@@ -54,6 +54,17 @@ WidgetText hint_text(std::string_view text);
 // A window's title in the heading style, never wrapped.
 WidgetText window_title_text(std::string_view text);
 
+// A tooltip showing `text` (laid out for the interface's direction, wrapped
+// at the tooltip width): the hover text of buttons and disabled entries.
+// Call while the item it belongs to is hovered.
+void show_hover_text(std::string_view text);
+
+// Width at which hover texts wrap.
+float tooltip_wrap_width();
+
+// A single line cut to `width` (at least 0) with "…" when too long.
+WidgetText elided_text(WidgetText text, float width);
+
 // The wrap width a label added now gets (infinity for none).
 float label_wrap_width();
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "ui/widgets/drawn_icons.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/menu_entries.h"
 #include "ui/widgets/path_label.h"
 #include "ui/widgets/rows.h"
 #include "ui/i18n/tr.h"
@@ -63,6 +65,28 @@ void draw_text_layer_sample(ImVec2 min, ImVec2 max) {
                                 "Export TXT...", "Open Path", "Preview file", "Open with..."}) {
         row.item([&] { sample_button(label, tr(label)); });
       }
+    });
+    // Menu entries and drawn icons, as the menus and the toolbar show them.
+    directional_row("menu-and-icons", [&](DirectionalArea& row) {
+      row.item([&] {
+        ImGui::BeginChild("menu-sample", ImVec2(300, 150), true);
+        static bool dark = true;
+        menu_entry("Open", "Enter").add();
+        menu_entry("Select All", "Ctrl+A").add();
+        menu_entry("Delete...").add(/*enabled=*/false);
+        menu_toggle_entry(dark, "Dark Mode");
+        menu_choice_entry(true, "Ascending");
+        menu_choice_entry(false, "Descending");
+        ImGui::EndChild();
+      });
+      row.item([&] {
+        ImGui::BeginGroup();
+        for (int k = 0; k <= 14; ++k) {
+          icon_button(static_cast<IconKind>(k), "", /*enabled=*/k != 13);
+          if (k % 5 != 4) ImGui::SameLine();
+        }
+        ImGui::EndGroup();
+      });
     });
   });
   ImGui::End();

@@ -1,0 +1,223 @@
+#include "ui/widgets/menu_entries.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ui/i18n/language.h"
+#include "ui/i18n/tr.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/menu_glyphs.h"
+
+namespace nv {
+namespace {
+
+constexpr std::string_view kClockGlyph = "\xE2\x97\xB7";  // U+25F7
+
+std::string& forced_drop_down() {
+  static std::string id;
+  return id;
+}
+
+ImFont* button_font() { return ImGui::GetFont(); }
+float button_font_size() { return ImGui::GetFontSize(); }
+float part_spacing() { return ImGui::GetStyle().ItemInnerSpacing.x; }
+
+WidgetText prepared_label(std::string_view translated) {
+  return bidi_widget_text(make_widget_text(std::string(translated), TextStyle::kButton), kNoWrap);
+}
+
+ImVec2 centre(ImVec2 a, ImVec2 b) { return ImVec2((a.x + b.x) / 2, (a.y + b.y) / 2); }
+
+}  // namespace
+
+MenuButton::MenuButton(std::string untranslated, WidgetText label, MenuMark mark, bool on)
+    : untranslated_(std::move(untranslated)), label_(std::move(label)), mark_(mark), on_(on) {}
+
+MenuButton& MenuButton::shortcut(WidgetText text) {
+  shortcut_ = std::move(text);
+  return *this;
+}
+
+MenuButton& MenuButton::keep_menu_open(bool keep) {
+  keep_open_ = keep;
+  return *this;
+}
+
+MenuButton& MenuButton::selected(bool selected) {
+  selected_ = selected;
+  return *this;
+}
+
+float MenuButton::natural_width() const {
+  float s = button_font_size();
+  float w = s + label_.size().x;
+  int parts = 2;
+  if (mark_ != MenuMark::kNone) w += kMenuIconWidth, ++parts;
+  if (shortcut_) w += shortcut_->size().x + 2 * ImGui::GetFontSize(), ++parts;
+  return w + part_spacing() * static_cast<float>(parts - 1);
+}
+
+MenuResponse MenuButton::add(bool enabled) const {
+  const float s = button_font_size();
+  const float height = std::max(ImGui::GetFrameHeight() - 2.0f, s + 4.0f);
+  const float width = std::max(natural_width(), ImGui::GetContentRegionAvail().x);
+
+  ImGui::PushID(untranslated_.c_str());
+  ImGuiSelectableFlags flags = keep_open_ ? ImGuiSelectableFlags_DontClosePopups : 0;
+  if (!enabled) flags |= ImGuiSelectableFlags_Disabled;
+  MenuResponse r;
+  r.clicked = ImGui::Selectable("##entry", selected_, flags, ImVec2(width, height)) && enabled;
+  r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+  r.min = ImGui::GetItemRectMin();
+  r.max = ImGui::GetItemRectMax();
+  ImGui::PopID();
+
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 text_color = ImGui::GetColorU32(enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
+  const std::string_view glyph = menu_glyph_in_font(button_font(), untranslated_);
+  const float gap = width - natural_width() + (shortcut_ ? 2 * ImGui::GetFontSize() : 0.0f);
+  const bool rtl = ui_is_right_to_left();
+  // Without a gap the parts hug the starting edge: the right one in a
+  // right-to-left interface, so the entry is the mirror image of its English form.
+  float x = (rtl && !shortcut_) ? r.max.x - natural_width() : r.min.x;
+  auto slot = [&](float w) {
+    ImVec2 a(x, r.min.y), b(x + w, r.max.y);
+    x += w + part_spacing();
+    return std::pair{a, b};
+  };
+  for (EntryPart part : menu_entry_part_order(mark_, shortcut_.has_value(), rtl)) {
+    switch (part) {
+      case EntryPart::kMark: {
+        auto [a, b] = slot(kMenuIconWidth);
+        paint_menu_mark(dl, a, b, text_color, mark_, on_);
+        break;
+      }
+      case EntryPart::kGlyph: {
+        auto [a, b] = slot(s);
+        paint_menu_glyph(dl, a, b, button_font(), s, glyph);
+        break;
+      }
+      case EntryPart::kLabel: {
+        ImVec2 size = label_.size();
+        auto [a, b] = slot(size.x);
+        label_.draw(dl, ImVec2(a.x, centre(a, b).y - size.y / 2), text_color);
+        break;
+      }
+      case EntryPart::kGap:
+        x += std::max(0.0f, gap);
+        break;
+      case EntryPart::kShortcut: {
+        ImVec2 size = shortcut_->size();
+        auto [a, b] = slot(size.x);
+        shortcut_->draw(dl, ImVec2(a.x, centre(a, b).y - size.y / 2));
+        break;
+      }
+    }
+  }
+  return r;
+}
+
+MenuButton icon_menu_item(std::string_view untranslated, std::string_view translated, MenuMark mark, bool on) {
+  return MenuButton(std::string(untranslated), prepared_label(translated), mark, on);
+}
+
+MenuButton menu_entry(std::string_view label, std::string_view shortcut) {
+  MenuButton b = icon_menu_item(label, tr(label), MenuMark::kEmpty, false);
+  if (!shortcut.empty())
+    b.shortcut(bidi_widget_text(make_widget_text(std::string(tr(shortcut)), TextStyle::kWeak), kNoWrap));
+  return b;
+}
+
+MenuResponse menu_toggle_entry(bool& flag, std::string_view label, bool enabled) {
+  MenuResponse r = icon_menu_item(label, tr(label), MenuMark::kCheck, flag).keep_menu_open().add(enabled);
+  if (r.clicked) {
+    flag = !flag;
+    r.changed = true;
+  }
+  return r;
+}
+
+MenuResponse menu_choice_entry(bool selected, std::string_view label, bool keep_open) {
+  return icon_menu_item(label, tr(label), MenuMark::kRadio, selected).keep_menu_open(keep_open).add();
+}
+
+MenuButton menu_title(std::string_view label) {
+  return icon_menu_item(label, tr(label), MenuMark::kNone, false);
+}
+
+MenuResponse recent_search_row(std::string_view query, bool selected) {
+  const float s = button_font_size();
+  const float available = ImGui::GetContentRegionAvail().x;
+  WidgetText text = elided_text(make_widget_text(std::string(query), TextStyle::kButton),
+                                recent_search_text_width(available, s));
+  ImGui::PushID(query.data(), query.data() + query.size());
+  MenuResponse r;
+  r.clicked = ImGui::Selectable("##recent", selected, ImGuiSelectableFlags_DontClosePopups,
+                                ImVec2(std::max(available, 1.0f), 22.0f));
+  r.hovered = ImGui::IsItemHovered();
+  r.min = ImGui::GetItemRectMin();
+  r.max = ImGui::GetItemRectMax();
+  ImGui::PopID();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const bool rtl = ui_is_right_to_left();
+  const float spacing = part_spacing();
+  ImVec2 clock_min(rtl ? r.max.x - s : r.min.x, r.min.y), clock_max(clock_min.x + s, r.max.y);
+  paint_clock_glyph(dl, clock_min, clock_max);
+  ImVec2 size = text.size();
+  float x = rtl ? clock_min.x - spacing - size.x : clock_max.x + spacing;
+  text.draw(dl, ImVec2(x, (r.min.y + r.max.y - size.y) / 2));
+  return r;
+}
+
+bool drop_down_for_id(const char* id, std::string_view preview) {
+  std::string& forced = forced_drop_down();
+  if (!forced.empty() && forced == id) {
+    // ImGui names a combo's list after the combo's own identity.
+    ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(id));
+    if (!ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None)) ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
+  }
+  std::string shown(preview);
+  return ImGui::BeginCombo(id, shown.c_str());
+}
+
+void force_drop_down_open(std::string id) { forced_drop_down() = std::move(id); }
+
+void paint_menu_mark(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color, MenuMark mark, bool on) {
+  MarkShape shape = menu_mark_shape(mark, on, centre(min, max));
+  switch (shape.kind) {
+    case MarkShape::Kind::kNothing:
+      break;
+    case MarkShape::Kind::kCheckBox:
+      // The 1-wide outline lies inside the square.
+      dl->AddRect(ImVec2(shape.box_min.x + 0.5f, shape.box_min.y + 0.5f),
+                  ImVec2(shape.box_max.x - 0.5f, shape.box_max.y - 0.5f), color, 2.0f, 0, 1.0f);
+      if (on) dl->AddPolyline(shape.tick.data(), 3, color, ImDrawFlags_None, 1.0f);
+      break;
+    case MarkShape::Kind::kRadio:
+      dl->AddCircle(shape.centre, 5.0f, color, 0, 1.0f);
+      if (on) dl->AddCircleFilled(shape.centre, 2.5f, color);
+      break;
+  }
+}
+
+void paint_menu_glyph(ImDrawList* dl, ImVec2 min, ImVec2 max, const ImFont* font, float size,
+                      std::string_view glyph) {
+  if (font == nullptr || glyph.empty()) return;
+  ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, glyph.data(), glyph.data() + glyph.size());
+  ImVec2 c = centre(min, max);
+  dl->AddText(font, size, ImVec2(c.x - extent.x / 2, c.y - extent.y / 2), ImGui::GetColorU32(ImGuiCol_TextDisabled),
+              glyph.data(), glyph.data() + glyph.size());
+}
+
+void paint_clock_glyph(ImDrawList* dl, ImVec2 min, ImVec2 max) {
+  paint_menu_glyph(dl, min, max, button_font(), button_font_size(), kClockGlyph);
+}
+
+void paint_rtl_menu_arrow(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color) {
+  std::array<ImVec2, 3> p = rtl_menu_arrow(min, max);
+  dl->AddTriangleFilled(p[0], p[1], p[2], color);
+}
+
+}  // namespace nv

@@ -1,0 +1,56 @@
+#include "ui/widgets/menu_entry_parts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nv {
+
+std::vector<EntryPart> menu_entry_part_order(MenuMark mark, bool has_shortcut, bool right_to_left) {
+  std::vector<EntryPart> parts;
+  if (mark != MenuMark::kNone) parts.push_back(EntryPart::kMark);
+  parts.push_back(EntryPart::kGlyph);
+  parts.push_back(EntryPart::kLabel);
+  if (has_shortcut) {
+    parts.push_back(EntryPart::kGap);
+    parts.push_back(EntryPart::kShortcut);
+  }
+  if (right_to_left) std::reverse(parts.begin(), parts.end());
+  return parts;
+}
+
+MarkShape menu_mark_shape(MenuMark mark, bool on, ImVec2 c) {
+  MarkShape s;
+  s.on = on;
+  s.centre = c;
+  if (mark == MenuMark::kCheck) {
+    s.kind = MarkShape::Kind::kCheckBox;
+    s.box_min = ImVec2(c.x - 6, c.y - 6);
+    s.box_max = ImVec2(c.x + 6, c.y + 6);
+    s.tick = {ImVec2(s.box_min.x, c.y), ImVec2(c.x, s.box_max.y), ImVec2(s.box_max.x, s.box_min.y)};
+  } else if (mark == MenuMark::kRadio) {
+    s.kind = MarkShape::Kind::kRadio;
+  }
+  return s;
+}
+
+std::array<ImVec2, 3> rtl_menu_arrow(ImVec2 min, ImVec2 max) {
+  ImVec2 c((min.x + max.x) / 2, (min.y + max.y) / 2);
+  float half_w = 0.55f * (max.x - min.x) / 2;
+  float half_h = 0.35f * (max.y - min.y) / 2;
+  std::array<ImVec2, 3> points = {ImVec2(c.x - half_w, c.y - half_h), ImVec2(c.x + half_w, c.y - half_h),
+                                  ImVec2(c.x, c.y + half_h)};
+  // Turned about c so the downward triangle points right ((dx, dy) → (dy, −dx)
+  // with y growing downwards), then mirrored about c's x so it points left.
+  for (ImVec2& p : points) {
+    float dx = p.x - c.x, dy = p.y - c.y;
+    ImVec2 turned(c.x + dy, c.y - dx);
+    p = ImVec2(2 * c.x - turned.x, turned.y);
+  }
+  return points;
+}
+
+float recent_search_text_width(float available, float glyph_size) {
+  return std::max(20.0f, available - glyph_size - 24.0f);
+}
+
+}  // namespace nv

@@ -1,0 +1,148 @@
+#include "ui/widgets/menu_entries.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/i18n/language.h"
+#include "ui/text/imgui_fixture.h"
+#include "ui/widgets/menu_glyphs.h"
+
+namespace nv {
+namespace {
+
+TEST(MenuGlyphs, LabelsAreMatchedByteForByte) {
+  struct Case {
+    std::string_view label, glyph;
+  } cases[] = {
+      {"Copy to...", "\u25A4"},
+      {"Copy to\u2026", kMenuBullet},  // the ellipsis character is not three full stops
+      {"File", "\u25A4"},
+      {"file", kMenuBullet},  // letter case counts
+      {"Help", "?"},          // one byte
+      {"Search Guide", "?"},
+      {"Exit", "\u00D7"},     // two bytes
+      {"Delete selected...", "\u00D7"},
+      {"Copy Full Name to Clipboard", "\u25A4"},  // the longest label
+      {"Any file named {name}", "\u2261"},        // placeholders as written
+      {"Any file named report", kMenuBullet},
+      {"Automatic (system language)", "\u25CE"},
+      {"", kMenuBullet},
+      {"Nothing like a menu label at all, and long", kMenuBullet},
+  };
+  for (const auto& c : cases) EXPECT_EQ(menu_icon_for_label(c.label), c.glyph) << c.label;
+}
+
+TEST(MenuGlyphs, GlyphTheFontLacksBecomesTheBullet) {
+  testing::ImGuiFixture im;  // DejaVu with Latin, Arabic and General Punctuation only
+  ASSERT_TRUE(im.has_real_font());
+  EXPECT_TRUE(font_has_glyph(im.font(), kMenuBullet));
+  EXPECT_FALSE(font_has_glyph(im.font(), "\u21B6"));
+  EXPECT_EQ(menu_glyph_in_font(im.font(), "Undo"), kMenuBullet);
+  EXPECT_EQ(menu_glyph_in_font(im.font(), "Help"), "?");
+  EXPECT_EQ(menu_glyph_in_font(im.font(), "Exit"), "\u00D7");
+}
+
+TEST(MenuEntryParts, OrderInBothDirections) {
+  using P = EntryPart;
+  struct Case {
+    MenuMark mark;
+    bool shortcut, rtl;
+    std::vector<P> want;
+  } cases[] = {
+      {MenuMark::kEmpty, false, false, {P::kMark, P::kGlyph, P::kLabel}},
+      {MenuMark::kEmpty, false, true, {P::kLabel, P::kGlyph, P::kMark}},
+      {MenuMark::kCheck, false, false, {P::kMark, P::kGlyph, P::kLabel}},
+      {MenuMark::kEmpty, true, false, {P::kMark, P::kGlyph, P::kLabel, P::kGap, P::kShortcut}},
+      // "Select All" with "Ctrl+A" in Arabic: shortcut, gap, label, glyph, empty mark slot.
+      {MenuMark::kEmpty, true, true, {P::kShortcut, P::kGap, P::kLabel, P::kGlyph, P::kMark}},
+      {MenuMark::kNone, false, false, {P::kGlyph, P::kLabel}},  // menu-bar titles: no mark slot
+      {MenuMark::kNone, false, true, {P::kLabel, P::kGlyph}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(menu_entry_part_order(c.mark, c.shortcut, c.rtl), c.want)
+        << static_cast<int>(c.mark) << " shortcut=" << c.shortcut << " rtl=" << c.rtl;
+}
+
+TEST(MenuEntryParts, MarksAndArrowGeometry) {
+  MarkShape check = menu_mark_shape(MenuMark::kCheck, true, ImVec2(50, 20));
+  EXPECT_EQ(check.kind, MarkShape::Kind::kCheckBox);
+  EXPECT_EQ(check.box_min.x, 44);
+  EXPECT_EQ(check.box_max.y, 26);
+  EXPECT_EQ(check.tick[0].x, 44);  // left edge, centre height
+  EXPECT_EQ(check.tick[0].y, 20);
+  EXPECT_EQ(check.tick[1].x, 50);  // centre, bottom edge
+  EXPECT_EQ(check.tick[1].y, 26);
+  EXPECT_EQ(check.tick[2].x, 56);  // right edge, top edge
+  EXPECT_EQ(check.tick[2].y, 14);
+  EXPECT_EQ(menu_mark_shape(MenuMark::kRadio, false, ImVec2()).kind, MarkShape::Kind::kRadio);
+  EXPECT_EQ(menu_mark_shape(MenuMark::kEmpty, true, ImVec2()).kind, MarkShape::Kind::kNothing);
+  EXPECT_EQ(menu_mark_shape(MenuMark::kNone, true, ImVec2()).kind, MarkShape::Kind::kNothing);
+
+  // The right-to-left submenu arrow points left: its apex is the leftmost point.
+  auto p = rtl_menu_arrow(ImVec2(0, 0), ImVec2(20, 20));
+  float half_h = 0.35f * 20 / 2, half_w = 0.55f * 20 / 2;
+  EXPECT_FLOAT_EQ(p[2].x, 10 - half_h);
+  EXPECT_FLOAT_EQ(p[2].y, 10);
+  EXPECT_FLOAT_EQ(p[0].x, 10 + half_h);
+  EXPECT_FLOAT_EQ(p[1].x, 10 + half_h);
+  EXPECT_FLOAT_EQ(std::abs(p[0].y - p[1].y), 2 * half_w);
+}
+
+TEST(MenuEntryParts, RecentSearchWidthHasAFloor) {
+  EXPECT_EQ(recent_search_text_width(40, 13), 20);  // cut to 20, not less
+  EXPECT_EQ(recent_search_text_width(300, 13), 263);
+}
+
+// Runs `body` in a window for two frames with the pointer at `pos`, pressing
+// and releasing the primary button in the second.
+void click_frames(testing::ImGuiFixture& im, ImVec2 pos, const std::function<void()>& body) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = pos;
+  im.frame(body);
+  io.MouseDown[0] = true;
+  im.frame(body);
+  io.MouseDown[0] = false;
+  im.frame(body);
+}
+
+TEST(MenuEntries, ToggleInvertsItsFlagOnAClick) {
+  testing::ImGuiFixture im;
+  bool flag = false;
+  int changes = 0;
+  click_frames(im, ImVec2(40, 12), [&] {
+    if (menu_toggle_entry(flag, "Dark Mode").changed) ++changes;
+  });
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(MenuEntries, DisabledEntryIsHoveredButNotClicked) {
+  testing::ImGuiFixture im;
+  int clicks = 0, hovered = 0;
+  click_frames(im, ImVec2(40, 12), [&] {
+    MenuResponse r = menu_entry("Open", "Enter").add(/*enabled=*/false);
+    clicks += r.clicked;
+    hovered += r.hovered;
+  });
+  EXPECT_EQ(clicks, 0);
+  EXPECT_GT(hovered, 0);
+}
+
+TEST(MenuEntries, ForcedDropDownIsOpenForTheScreenshot) {
+  testing::ImGuiFixture im;
+  force_drop_down_open("language");
+  bool opened = false;
+  for (int i = 0; i < 2; ++i) {
+    im.frame([&] {
+      if (drop_down_for_id("language", "English")) {
+        opened = true;
+        ImGui::EndCombo();
+      }
+      if (drop_down_for_id("filter", "All files")) ImGui::EndCombo();
+    });
+  }
+  force_drop_down_open("");
+  EXPECT_TRUE(opened);
+}
+
+}  // namespace
+}  // namespace nv
