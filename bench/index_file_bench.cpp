@@ -20,10 +20,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "bench/bench_common.h"
+#include "bench/synthetic_index.h"
 #include "core/index/index_file.h"
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
@@ -32,29 +32,6 @@ namespace {
 
 using bench::Clock;
 using bench::ms_since;
-
-// A root, 8 levels of 3 subfolders, files spread over the deepest folders,
-// one entry in a thousand removed, and the name order built.
-nv::IndexStore make_store(std::uint64_t entries) {
-  nv::IndexStore s;
-  std::mt19937_64 rng(20240611);
-  std::vector<nv::EntryId> level{s.insert_entry_next("/bench", nv::kNoEntry, true, 0, 0)};
-  for (int depth = 1; depth <= 8 && s.entry_total() < entries; ++depth) {
-    std::vector<nv::EntryId> next;
-    for (nv::EntryId parent : level)
-      for (int k = 0; k < 3; ++k)
-        next.push_back(s.insert_entry_next(bench::file_like_name(rng, true), parent, true, 0, 1700000000 + depth));
-    level = std::move(next);
-  }
-  for (std::uint64_t i = 0; s.entry_total() < entries; ++i)
-    s.insert_entry_next(bench::file_like_name(rng, false), level[i % level.size()], false, rng() % 1000000,
-                        1600000000 + static_cast<std::int64_t>(rng() % 100000000));
-  std::vector<nv::EntryId> gone;
-  for (std::uint64_t id = 20000; id < s.entry_total(); id += 1000) gone.push_back(static_cast<nv::EntryId>(id));
-  s.remove_entries(gone);
-  nv::refresh_name_order(s);
-  return s;
-}
 
 double raw_read_ms(const std::string& path, std::uint64_t size) {
   const auto start = Clock::now();
@@ -83,7 +60,7 @@ int main(int argc, char** argv) {
   const std::string path = folder + "/index.bin";
 
   const auto build_start = Clock::now();
-  nv::IndexStore store = make_store(entries);
+  nv::IndexStore store = bench::make_synthetic_store("/bench", entries, /*remove_every=*/1000);
   std::printf("entries                %llu (built in %.0f ms)\n", (unsigned long long)store.entry_total(),
               ms_since(build_start));
 

@@ -22,14 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "bench/bench_common.h"
+#include "bench/synthetic_index.h"
 #include "core/index/index_file.h"
 #include "core/index/index_side_files.h"
-#include "core/index/name_order.h"
 #include "core/jobs/exclusion_snapshot.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
@@ -56,24 +55,6 @@ class BenchHost : public nv::AppHost {
   bool close_requested() const override { return false; }
   void screenshot_frame(nv::ScreenshotStep&) override {}
 };
-
-nv::IndexStore make_store(const std::string& root, std::uint64_t entries) {
-  nv::IndexStore s;
-  std::mt19937_64 rng(20240611);
-  std::vector<nv::EntryId> level{s.insert_entry_next(root, nv::kNoEntry, true, 0, 0)};
-  for (int depth = 1; depth <= 8 && s.entry_total() < entries; ++depth) {
-    std::vector<nv::EntryId> next;
-    for (nv::EntryId parent : level)
-      for (int k = 0; k < 3; ++k)
-        next.push_back(s.insert_entry_next(bench::file_like_name(rng, true), parent, true, 0, 1700000000 + depth));
-    level = std::move(next);
-  }
-  for (std::uint64_t i = 0; s.entry_total() < entries; ++i)
-    s.insert_entry_next(bench::file_like_name(rng, false), level[i % level.size()], false, rng() % 1000000,
-                        1600000000 + static_cast<std::int64_t>(rng() % 100000000));
-  nv::refresh_name_order(s);
-  return s;
-}
 
 bool fail(const char* what, const std::string& why) {
   std::fprintf(stderr, "bench: %s: %s\n", what, why.c_str());
@@ -110,7 +91,7 @@ bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_
   const std::string path = nv::index_file_path(settings);
   const std::string key = nv::index_key_text(settings);
   {
-    nv::IndexStore store = make_store(root, entries);
+    nv::IndexStore store = bench::make_synthetic_store(root, entries);
     if (auto r = nv::save_index_file(store, path, nullptr); !r) return fail("index.bin", r.error().message());
   }
   const std::vector<std::string> roots = {root};

@@ -13,11 +13,11 @@
 #include "core/base/translate.h"
 #include "core/base/user_folders.h"
 #include "core/base/version.h"
-#include "core/scan/mounts.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_matcher.h"
 #include "ui/app/demo_index.h"
+#include "ui/app/dialog_steps.h"
 #include "ui/app/index_jobs.h"
 #include "ui/app/main_app.h"
 #include "ui/app/request_search.h"
@@ -114,6 +114,10 @@ void build_splash(MainApp& app) {
   });
 }
 
+bool is_first_run(const AppStart& start, bool settings_file_readable) {
+  return !start.demo && !start.screenshot_path && !settings_file_readable;
+}
+
 std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& toolkit) {
   install_translator(&core_translator);
   auto app_ptr = std::make_unique<MainApp>();
@@ -121,9 +125,9 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   app.demo_mode = start.demo;
   app.worker_repaint = toolkit.repaint;
 
-  // 1-4: settings, first run, the index folder, the default-exclusions banner.
+  // The settings, and what they ask for before anything runs.
   app.settings = start.demo ? default_settings() : load_settings();
-  const bool first_run = !start.demo && !start.screenshot_path && settings_file_missing();
+  const bool first_run = is_first_run(start, !settings_file_missing());
   {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(index_file_path(app.settings)).parent_path(), ec);
@@ -135,7 +139,6 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
     app.window.preset_banner = true;
   }
 
-  // 6-9: history, language, fonts and theme, input options.
   app.search.history = make_history(app.settings, start.demo);
   set_ui_language(ui_language_from_text(app.settings.language));
   if (toolkit.context != nullptr) {
@@ -148,7 +151,7 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
     io.IniFilename = nullptr;
   }
 
-  // 10-13: the search worker, the shared state, the loader, the index workers' state.
+  // The workers and what they share with the window.
   start_search_worker(app);
   app.jobs.shared_index = make_shared_index();
   app.jobs.journal_state = new_journal_state();
@@ -167,7 +170,6 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   app.jobs.save_job = new_index_progress();
   app.jobs.search_progress = new_index_progress();
 
-  // 14-17.
   app.window.advanced_search = AdvancedSearchState{false, 0, local_today()};
   app.window.notice = std::string(tr("Starting background workers..."));
   if (save_settings_now) {
@@ -175,9 +177,9 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
                           app.jobs.settings_save_generation};
     start_or_die(app, [in = std::move(in)]() mutable { startup_settings_save_thread(std::move(in)); });
   }
-  if (first_run) app.window.setup_dialog = IndexChoice{clone_settings(app.settings), local_mount_points(), true};
+  if (first_run) open_first_run_setup(app);
 
-  // 18: the first search and the timers, which count from now.
+  // The timers count from now; the first search goes out before the first frame.
   app.search.search_text = start.search_text;
   app.search.focus_search_box = !start.demo;
   if (start.screenshot_path) app.window.screenshot.emplace(*start.screenshot_path);
@@ -185,7 +187,6 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
       app.timers.last_mount_read = app.timers.index_job_started = toolkit.now;
   request_search(app, SearchRequestKind::query_changed);
 
-  // 19-20: the icon and the splash.
   if (toolkit.context != nullptr) {
     if (auto icon = load_app_icon()) app.window.icon_texture = Texture::create(*icon, /*linear_filter=*/true);
   }

@@ -40,6 +40,10 @@ struct AppToolkit {
 
 std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& toolkit);
 
+// A first run: no settings file could be read, outside demo and screenshot
+// runs (whatever a readable file holds, it is never a first run).
+bool is_first_run(const AppStart& start, bool settings_file_readable);
+
 // The splash card in the interface's language, with the icon as its logo
 // when there is one.
 void build_splash(MainApp& app);

@@ -23,6 +23,8 @@ void preview_step(MainApp&, AppHost&) {}
 
 void about_windows_step(MainApp&, AppHost&) {}
 
+void open_first_run_setup(MainApp&) {}
+
 void run_dialog_steps(MainApp& app, AppHost& host) {
   advanced_search_step(app, host);
   setup_window_step(app, host);

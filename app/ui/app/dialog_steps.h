@@ -23,6 +23,12 @@ void exclusion_question_step(MainApp& app, AppHost& host);
 void preview_step(MainApp& app, AppHost& host);
 void about_windows_step(MainApp& app, AppHost& host);
 
+// Opens the first-run setup ("What should Nelvo Find index?") over the
+// mounted drives. Until the setup window exists this opens nothing, so that a
+// first run indexes what the default settings name instead of waiting for a
+// choice that cannot be made.
+void open_first_run_setup(MainApp& app);
+
 // All of the above, in order.
 void run_dialog_steps(MainApp& app, AppHost& host);
 

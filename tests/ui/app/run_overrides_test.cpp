@@ -92,20 +92,11 @@ TEST_F(CreateApp, ShowValues) {
   }
 }
 
-TEST_F(CreateApp, FirstRunOpensTheSetupOnlyOutsideScreenshotAndDemoRuns) {
-  AppCreator creator;
-  app = create_app(creator, AppToolkit{nullptr, {}, host.clock});
-  ASSERT_TRUE(app->window.setup_dialog);
-  EXPECT_TRUE(app->window.setup_dialog->first_run);
-  app.reset();
-  creator.screenshot_path = temp_ / "shot.png";
-  app = create_app(creator, AppToolkit{nullptr, {}, host.clock});
-  EXPECT_FALSE(app->window.setup_dialog);
-  app.reset();
-  creator.screenshot_path.reset();
-  creator.demo = true;
-  app = create_app(creator, AppToolkit{nullptr, {}, host.clock});
-  EXPECT_FALSE(app->window.setup_dialog);
+TEST(FirstRun, OnlyWithoutASettingsFileAndOutsideScreenshotAndDemoRuns) {
+  EXPECT_TRUE(is_first_run(AppStart{}, /*settings_file_readable=*/false));
+  EXPECT_FALSE(is_first_run(AppStart{}, true));
+  EXPECT_FALSE(is_first_run(AppStart{std::string("shot.png"), "", false}, false));
+  EXPECT_FALSE(is_first_run(AppStart{std::nullopt, "", true}, false));
 }
 
 TEST_F(CreateApp, HistoryLimitIsCappedAt200) {
