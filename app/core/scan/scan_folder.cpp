@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
@@ -77,6 +80,7 @@ std::shared_ptr<ScanContext> make_scan_context(const ScanJob& job, std::span<con
   ctx->group = &group;
   ctx->stats = job.stats;
   ctx->lowercase_shortcut = job.lowercase_shortcut;
+  ctx->merges = std::make_shared<MergeQueue>();
   return ctx;
 }
 
@@ -141,6 +145,182 @@ class TimedWrite {
   RwLocked<IndexStore>::WriteGuard guard_;
 };
 
+// One folder's listing on its way into the index, with how far its merge has
+// got (a folder of more than 4,096 rows takes several locks). The names lie
+// packed in one text: the merging thread frees the listing, and freeing one
+// allocation per name on another thread than the one that made it would have
+// the threads contend for the allocator's locks.
+struct MergeRow {
+  std::uint32_t name_offset = 0;
+  std::uint32_t name_len = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime = kMissingTime;
+  std::uint8_t is_folder = 0;
+  std::uint8_t own = 0;     // the program's own folder: left out
+  std::int32_t next = -1;   // index into next_paths: the path to walk into
+};
+
+struct PendingMerge {
+  EntryId id = kNoEntry;
+  std::vector<MergeRow> rows;
+  std::string names;
+  std::vector<std::string> next_paths;
+  std::int64_t folder_time = kMissingTime;
+  FolderChain chain;  // for the folders it leads into
+  std::optional<ChildMatcher> slots;
+  size_t start = 0;
+  bool finished = false;
+  std::vector<Subfolder> subfolders;
+
+  std::string_view name(const MergeRow& r) const { return std::string_view(names).substr(r.name_offset, r.name_len); }
+};
+
+// Merges the next rows of `m`, at most one batch; when its last row is in,
+// removes the children no row took and sets the folder's time. Write lock held.
+void merge_rows(IndexStore& s, PendingMerge& m, const ScanContext& ctx) {
+  if (!m.slots) m.slots.emplace(s, m.id);
+  const size_t end = std::min(m.rows.size(), m.start + kScanBatchRows);
+  for (size_t i = m.start; i < end; ++i) {
+    const MergeRow& row = m.rows[i];
+    if (row.own) continue;
+    const bool is_folder = row.is_folder != 0;
+    const std::string_view name = m.name(row);
+    EntryId child = m.slots->take(name, is_folder);
+    if (child != kNoEntry && s.record(child).folder() == is_folder) {
+      if (!is_folder) s.set_entry_metadata(child, row.size, row.mtime);
+    } else {
+      if (child != kNoEntry) s.remove_entries(std::span<const EntryId>(&child, 1));
+      child = insert_child(s, name, m.id, is_folder, row.size, row.mtime, ctx.lowercase_shortcut);
+    }
+    if (row.next >= 0) m.subfolders.push_back({std::move(m.next_paths[static_cast<size_t>(row.next)]), child});
+  }
+  m.start = end;
+  if (end == m.rows.size()) {
+    std::vector<EntryId> gone;
+    m.slots->append_leftovers(gone);
+    if (!gone.empty()) s.remove_entries(gone);
+    s.set_entry_mtime(m.id, m.folder_time);
+    m.finished = true;
+  }
+}
+
+}  // namespace
+
+// Listings waiting for the write lock. The pool's threads list folders in
+// parallel, but merges are serial under the index's one write lock: were each
+// thread to take the lock for its own folder, the threads would spend their
+// time queueing for it (and sleeping and waking in it) instead of listing.
+// So a thread hands its listing over, and whichever thread finds nobody
+// merging becomes the merger: it merges everything queued, whole folders of up
+// to 4,096 rows per lock and at least 4,096 rows per lock while there are
+// that many, then goes back to listing. The others never wait for the lock.
+//
+// Hand-over without loss: an item is queued before its thread tries to become
+// the merger; a merger clears `merging` and then looks at the queue again, so
+// an item queued while it was finishing is either seen by it or by the thread
+// that queued it, which then finds `merging` clear. The queue holds at most
+// about 64 batches of rows; a thread with more to hand over waits for room
+// while a merger is at work. Every merger runs inside a task of the target's
+// group, so the group is not done while anything is queued.
+struct MergeQueue {
+  std::mutex mu;
+  std::condition_variable room;
+  std::deque<std::unique_ptr<PendingMerge>> items;
+  size_t queued_rows = 0;
+  int waiting = 0;  // threads waiting for room
+  std::atomic<bool> merging{false};
+};
+
+namespace {
+
+constexpr size_t kMaxQueuedRows = 64 * kScanBatchRows;
+
+// Takes everything queued at once: one visit to the queue's mutex per lock
+// of the index, however many small folders it holds.
+std::deque<std::unique_ptr<PendingMerge>> take_queued(MergeQueue& q) {
+  std::deque<std::unique_ptr<PendingMerge>> taken;
+  bool wake;
+  {
+    std::lock_guard lk(q.mu);
+    taken.swap(q.items);
+    q.queued_rows = 0;
+    wake = q.waiting != 0;
+  }
+  if (wake) q.room.notify_all();
+  return taken;
+}
+
+// Merges what is queued until the queue is empty or the scan ends.
+void merge_queued(const std::shared_ptr<ScanContext>& ctx) {
+  IndexProgress& p = *ctx->progress;
+  MergeQueue& q = *ctx->merges;
+  std::deque<std::unique_ptr<PendingMerge>> work;
+  std::vector<std::unique_ptr<PendingMerge>> done;
+  while (true) {
+    // Between locks: a pause holds no lock, and an end drops what is left
+    // (nothing removed, no time set, no subfolder for it).
+    if (!pause_wait(p) || scan_should_end(p)) {
+      (void)take_queued(q);
+      return;
+    }
+    if (work.empty()) work = take_queued(q);
+    if (work.empty()) return;
+    {
+      TimedWrite w(ctx->index, ctx->stats.get());
+      IndexStore& s = w.store();
+      size_t rows = 0;
+      while (!work.empty() && rows < kScanBatchRows) {
+        PendingMerge& m = *work.front();
+        const size_t before = m.start;
+        merge_rows(s, m, *ctx);
+        rows += m.start - before;
+        if (!m.finished) break;  // a large folder goes on under the next lock
+        done.push_back(std::move(work.front()));
+        work.pop_front();
+      }
+      p.count = s.live_count();
+      memory_test(s, p);
+    }
+    for (auto& m : done) {
+      p.total.fetch_add(m->subfolders.size());
+      p.done.fetch_add(1);
+      for (Subfolder& sub : m->subfolders) {
+        ctx->group->run([path = std::move(sub.path), child = sub.id, ctx, chain = m->chain] {
+          scan_folder(path, child, ctx, chain);
+        });
+      }
+    }
+    done.clear();
+  }
+}
+
+// Queues a listing and merges the queue unless another thread is merging it.
+void hand_over(const std::shared_ptr<ScanContext>& ctx, std::unique_ptr<PendingMerge> m) {
+  MergeQueue& q = *ctx->merges;
+  {
+    std::unique_lock lk(q.mu);
+    if (q.queued_rows >= kMaxQueuedRows && q.merging.load()) {
+      ++q.waiting;
+      q.room.wait(lk, [&] { return q.queued_rows < kMaxQueuedRows || !q.merging.load(); });
+      --q.waiting;
+    }
+    q.queued_rows += m->rows.size();
+    q.items.push_back(std::move(m));
+  }
+  while (!q.merging.exchange(true)) {
+    merge_queued(ctx);
+    bool more, wake;
+    {
+      std::lock_guard lk(q.mu);
+      q.merging.store(false);
+      more = !q.items.empty();
+      wake = q.waiting != 0;
+    }
+    if (wake) q.room.notify_all();
+    if (!more) return;
+  }
+}
+
 }  // namespace
 
 void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext>& ctx, FolderChain ancestors) {
@@ -152,14 +332,16 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   // the next check lists it again instead of missing the change.
   struct stat st;
   std::int64_t folder_time = kMissingTime;
-  FolderChain chain;
+  FolderKey key;
+  bool have_key = false;
   if (stat_at_any_length(path, st, /*follow=*/false) == 0) {
     if (S_ISLNK(st.st_mode)) return;  // never walked
     // A folder we are already inside (a tree mounted into itself) is indexed
     // as its parent listed it but not entered again.
-    if (chain_holds(ancestors, folder_key(st))) return;
+    key = folder_key(st);
+    if (chain_holds(ancestors, key)) return;
     folder_time = whole_seconds(st.st_mtim);
-    chain = extend_chain(ancestors, folder_key(st));
+    have_key = true;
   }
 
   publish_current_folder(p, path);
@@ -181,63 +363,36 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   // Everything that does not need the index is decided before the lock:
   // which rows are the program's own folders, and where the walk goes next.
   const std::string folder_text = lossy_utf8(path);
-  std::vector<std::uint8_t> own(rows.size(), 0);
-  std::vector<std::string> next_paths(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const ListedChild& row = rows[i];
+  auto m = std::make_unique<PendingMerge>();
+  m->id = id;
+  m->folder_time = folder_time;
+  m->rows.reserve(rows.size());
+  size_t name_bytes = 0;
+  for (const ListedChild& row : rows) name_bytes += row.name.size();
+  m->names.reserve(name_bytes);
+  for (const ListedChild& row : rows) {
+    MergeRow& r = m->rows.emplace_back();
+    r.name_offset = static_cast<std::uint32_t>(m->names.size());
+    r.name_len = static_cast<std::uint32_t>(row.name.size());
+    r.size = row.size;
+    r.mtime = row.mtime;
+    r.is_folder = row.is_folder;
+    m->names.append(row.name);
     if (row.is_folder && names_own_folder(*ctx, row.name) &&
         is_own_data_folder(join_child_path(folder_text, row.name), ctx->own_data_folders)) {
-      own[i] = 1;  // left out; an old entry of it goes with the leftovers
+      r.own = 1;  // left out; an old entry of it goes with the leftovers
       continue;
     }
     if (!row.descend) continue;
     if (!ctx->covered.empty() && ctx->covered.contains(trim_folder_text(join_child_path(folder_text, row.name))))
       continue;
-    next_paths[i] = join_child_path(path, on_disk_name(row));
+    r.next = static_cast<std::int32_t>(m->next_paths.size());
+    m->next_paths.push_back(join_child_path(path, on_disk_name(row)));
   }
-
-  // One write lock per 4,096 rows: the first also takes the folder's existing
-  // children, the last also removes those no row took and sets the folder's
-  // time, so a folder of up to 4,096 children costs one lock.
-  std::optional<ChildMatcher> slots;
-  std::vector<Subfolder> subfolders;
-  size_t start = 0;
-  do {
-    if (!pause_wait(p) || scan_should_end(p)) return;  // nothing removed, no time set, no subfolder
-    const size_t end = std::min(rows.size(), start + kScanBatchRows);
-    TimedWrite w(ctx->index, ctx->stats.get());
-    IndexStore& s = w.store();
-    if (!slots) slots.emplace(s, id);
-    for (size_t i = start; i < end; ++i) {
-      if (own[i]) continue;
-      const ListedChild& row = rows[i];
-      const bool is_folder = row.is_folder != 0;
-      EntryId child = slots->take(row.name, is_folder);
-      if (child != kNoEntry && s.record(child).folder() == is_folder) {
-        if (!is_folder) s.set_entry_metadata(child, row.size, row.mtime);
-      } else {
-        if (child != kNoEntry) s.remove_entries(std::span<const EntryId>(&child, 1));
-        child = insert_child(s, row.name, id, is_folder, row.size, row.mtime, ctx->lowercase_shortcut);
-      }
-      if (!next_paths[i].empty()) subfolders.push_back({std::move(next_paths[i]), child});
-    }
-    if (end == rows.size()) {
-      std::vector<EntryId> gone;
-      slots->append_leftovers(gone);
-      if (!gone.empty()) s.remove_entries(gone);
-      s.set_entry_mtime(id, folder_time);
-    }
-    p.count = s.live_count();
-    memory_test(s, p);
-    start = end;
-  } while (start < rows.size());
-
-  p.total.fetch_add(subfolders.size());
-  p.done.fetch_add(1);
-  for (Subfolder& sub : subfolders) {
-    ctx->group->run(
-        [path = std::move(sub.path), child = sub.id, ctx, chain] { scan_folder(path, child, ctx, chain); });
-  }
+  // Only a folder that leads somewhere needs its chain passed on.
+  if (!m->next_paths.empty()) m->chain = have_key ? extend_chain(ancestors, key) : ancestors;
+  rows = {};  // freed here, by the thread that made it
+  hand_over(ctx, std::move(m));
 }
 
 }  // namespace nv

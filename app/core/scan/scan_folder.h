@@ -12,10 +12,17 @@
 // took are removed under the last's. The folder's own time is read before it
 // is listed.
 //
-// Rows are matched to existing children one to one (child_match.h): several children may
-// share a name (two on-disk names that differ only in bytes that are not
-// UTF-8 become one text), and each row takes one of them, so a rescan of an
-// unchanged folder changes nothing and adds no duplicate.
+// Merging is serial under the one write lock while listing is parallel, so a
+// task does not wait for the lock: it hands its listing (names packed in one
+// text) to a queue, and whichever task finds nobody merging merges everything
+// queued, several small folders per lock, then goes back to listing. A merge
+// spawns the tasks of the folder's subfolders. (scan_folder.cpp says why no
+// listing is lost on the way.)
+//
+// Rows are matched to existing children one to one (child_match.h): several
+// children may share a name (two on-disk names that differ only in bytes that
+// are not UTF-8 become one text), and each row takes one of them, so a rescan
+// of an unchanged folder changes nothing and adds no duplicate.
 //
 // Threads: scan_folder runs as a task of the scan pool and spawns one task
 // per subfolder into the same task group; the target loop waits for the group,
@@ -45,6 +52,8 @@ namespace nv {
 // Rows merged per write lock.
 inline constexpr std::size_t kScanBatchRows = 4096;
 
+struct MergeQueue;  // listings waiting for the write lock (scan_folder.cpp)
+
 // What every folder task of one target shares (one per target).
 struct ScanContext {
   SharedIndex index;
@@ -60,6 +69,7 @@ struct ScanContext {
   tbb::task_group* group = nullptr;
   std::shared_ptr<ScanStats> stats;  // null: the lock is not timed
   bool lowercase_shortcut = true;
+  std::shared_ptr<MergeQueue> merges;
 };
 
 std::shared_ptr<ScanContext> make_scan_context(const ScanJob& job, std::span<const std::string> covered_roots,
