@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
   Corpus corpus = build_corpus();
   fmt::print("index of {} entries built in {:.0f} ms; {} frames per figure (median)\n\n",
              corpus.latin.size() + corpus.arabic.size() + 3, bench::ms_since(build_start), frames);
-  fmt::print("{:<12} {:<8} {:<7} {:<10} {:>11} {:>11} {:>8}\n", "results", "names", "place", "frames",
-             "table ms", "frame ms", "layouts");
+  fmt::print("{:<12} {:<8} {:<7} {:<10} {:>6} {:>11} {:>11} {:>8} {:>14}\n", "results", "names", "place",
+             "frames", "rows", "table ms", "frame ms", "layouts", "first page ms");
 
   for (nv::RowIndex count : {nv::RowIndex{2'000'000}, nv::RowIndex{20'000'000}}) {
     for (int kind = 0; kind < 2; ++kind) {
@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
           nv::ResultsTableView view;
           nv::RowIndex start = place == 0 ? 0 : place == 1 ? count / 2 : count - 40;
           view.set_scroll(nv::TableScroll{start, 0});
-          run_frame(view, in);  // the first page's layouts
+          const double first_page = run_frame(view, in).table_ms;  // every text laid out afresh
           run_frame(view, in);
+          const nv::VisibleRows shown = view.geometry().rows;
           std::vector<double> table, whole;
           std::size_t layouts = 0;
           for (int i = 0; i < frames; ++i) {
@@ -176,9 +177,10 @@ int main(int argc, char** argv) {
             layouts += view.geometry().texts_laid_out;
           }
           static const char* const places[] = {"top", "middle", "end"};
-          fmt::print("{:<12} {:<8} {:<7} {:<10} {:>11.3f} {:>11.3f} {:>8.1f}\n", nv::group_thousands(count),
-                     kind == 0 ? "Latin" : "Arabic", places[place], scrolling ? "scrolling" : "unchanged",
-                     bench::median(table), bench::median(whole), static_cast<double>(layouts) / frames);
+          fmt::print("{:<12} {:<8} {:<7} {:<10} {:>6} {:>11.3f} {:>11.3f} {:>8.1f} {:>14.3f}\n",
+                     nv::group_thousands(count), kind == 0 ? "Latin" : "Arabic", places[place],
+                     scrolling ? "scrolling" : "unchanged", shown.end - shown.first, bench::median(table),
+                     bench::median(whole), static_cast<double>(layouts) / frames, first_page);
         }
       }
     }

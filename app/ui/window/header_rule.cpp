@@ -12,19 +12,7 @@ SortOrder sort_after_header_click(SortOrder current, SortKey clicked) {
 }
 
 std::string_view column_label(SortKey key) {
-  switch (key) {
-    case SortKey::name:
-      return "Name";
-    case SortKey::path:
-      return "Path";
-    case SortKey::size:
-      return "Size";
-    case SortKey::date_modified:
-      return "Date Modified";
-    case SortKey::extension:
-      break;
-  }
-  return {};
+  return key == SortKey::extension ? std::string_view() : sort_key_label(key);
 }
 
 std::string header_label_text(SortKey column, SortOrder current) {

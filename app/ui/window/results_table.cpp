@@ -275,6 +275,15 @@ ResultsTableOutput ResultsTableView::draw(const ResultsTableInput& in) {
     const float il = cl + kCellPadding, ir = cr - kCellPadding;
     if (cr <= view_l || cl >= view_r) continue;
     const float inner_w = std::max(0.0f, ir - il);
+    // A plain label cut to the cell (Size, Date Modified).
+    auto label_cell = [&](CellText& kept, const std::string& text, float top) {
+      if (!kept.fits(inner_w, 0)) {
+        kept = CellText{fit_cell_label(text, inner_w, TextStyle::kBody, FormattingPolicy::kProgramText), inner_w, 0,
+                        true};
+        st.texts.count_made();
+      }
+      draw_cell_text(dl, kept.text, il, ir, top, rtl);
+    };
     dl->PushClipRect(ImVec2(std::max(cl, view_l), body.Min.y), ImVec2(std::min(cr, view_r), body.Max.y), true);
     for (const DrawnRow& d : st.drawn) {
       if (d.record == nullptr) continue;
@@ -307,20 +316,10 @@ ResultsTableOutput ResultsTableView::draw(const ResultsTableInput& in) {
           break;
         }
         case SortKey::size:
-          if (!t.size.fits(inner_w, 0)) {
-            t.size = CellText{fit_cell_label(rec.size_text, inner_w, TextStyle::kBody, FormattingPolicy::kProgramText),
-                              inner_w, 0, true};
-            st.texts.count_made();
-          }
-          draw_cell_text(dl, t.size.text, il, ir, d.top, rtl);
+          label_cell(t.size, rec.size_text, d.top);
           break;
         case SortKey::date_modified:
-          if (!t.date.fits(inner_w, 0)) {
-            t.date = CellText{fit_cell_label(rec.date_text, inner_w, TextStyle::kBody, FormattingPolicy::kProgramText),
-                              inner_w, 0, true};
-            st.texts.count_made();
-          }
-          draw_cell_text(dl, t.date.text, il, ir, d.top, rtl);
+          label_cell(t.date, rec.date_text, d.top);
           break;
         case SortKey::extension:
           break;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/index/index_store.h"
-#include "ui/i18n/language.h"
+#include "ui/i18n/language_scope.h"
 #include "ui/text/imgui_fixture.h"
 #include "ui/window/click_selection.h"
 
@@ -15,15 +15,6 @@ namespace nv {
 namespace {
 
 using namespace std::chrono_literals;
-
-class LanguageScope {
- public:
-  explicit LanguageScope(UiLanguage l) : saved_(ui_language_byte()) { set_ui_language(l); }
-  ~LanguageScope() { set_ui_language_byte(saved_); }
-
- private:
-  std::uint8_t saved_;
-};
 
 // An index of `entries` files under one root, and a result of `rows` rows
 // whose ids cycle through them.
@@ -122,7 +113,7 @@ struct Harness {
 };
 
 TEST(ResultsTable, LastOfTenMillionRowsIsReachedAndDrawnAtItsPlace) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   const RowIndex rows = 10'000'000;
   Harness h(16, rows);
   h.frame();
@@ -151,7 +142,7 @@ TEST(ResultsTable, LastOfTenMillionRowsIsReachedAndDrawnAtItsPlace) {
 }
 
 TEST(ResultsTable, WheelAndTrackPages) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(50, 100'000);
   h.mouse = h.at_row(0);
   h.frame();
@@ -168,7 +159,7 @@ TEST(ResultsTable, WheelAndTrackPages) {
 }
 
 TEST(ResultsTable, WriteLockedIndexKeepsDrawnRowsAndAsksForAFrameIn32ms) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(300, 300);
   h.frame();
   EXPECT_FALSE(h.frame().repaint_after);
@@ -192,7 +183,7 @@ TEST(ResultsTable, WriteLockedIndexKeepsDrawnRowsAndAsksForAFrameIn32ms) {
 }
 
 TEST(ResultsTable, KeptTextsMeanAnUnchangedPageLaysOutNothing) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(1000, 1000);
   h.frame();
   EXPECT_GT(h.view.geometry().texts_laid_out, 40u);
@@ -208,7 +199,7 @@ TEST(ResultsTable, KeptTextsMeanAnUnchangedPageLaysOutNothing) {
 }
 
 TEST(ResultsTable, ClickSelectsOnRelease) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(100, 100);
   h.frame();
   h.move_to(h.at_row(4));
@@ -225,7 +216,7 @@ TEST(ResultsTable, ClickSelectsOnRelease) {
 }
 
 TEST(ResultsTable, DoubleClickOpensTheRow) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(100, 100);
   h.frame();
   h.click(h.at_row(2));
@@ -236,7 +227,7 @@ TEST(ResultsTable, DoubleClickOpensTheRow) {
 }
 
 TEST(ResultsTable, DragOnlyFromASelectedRowPastSixPixels) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(100, 100);
   h.frame();
   // Unselected: no drag-out.
@@ -261,7 +252,7 @@ TEST(ResultsTable, DragOnlyFromASelectedRowPastSixPixels) {
 }
 
 TEST(ResultsTable, SecondaryClickKeepsAMultiSelection) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(100, 100);
   h.frame();
   add_selection_range(h.selection, 2, 6);
@@ -276,7 +267,7 @@ TEST(ResultsTable, SecondaryClickKeepsAMultiSelection) {
 }
 
 TEST(ResultsTable, HeaderClickReportsTheColumn) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(10, 10);
   h.frame();
   const TableGeometry& g = h.view.geometry();
@@ -291,7 +282,7 @@ TEST(ResultsTable, HeaderClickReportsTheColumn) {
 }
 
 TEST(ResultsTable, GroupArrowTogglesAndBadgeRowIsAHeader) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Harness h(10, 10);
   h.groups = std::make_shared<GroupInfo>();
   h.groups->groups[1] = {1, 2, 3};

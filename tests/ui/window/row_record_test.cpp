@@ -6,22 +6,13 @@
 
 #include "core/index/index_store.h"
 #include "ui/i18n/dates.h"
-#include "ui/i18n/language.h"
+#include "ui/i18n/language_scope.h"
 
 namespace nv {
 namespace {
 
-class LanguageScope {
- public:
-  explicit LanguageScope(UiLanguage l) : saved_(ui_language_byte()) { set_ui_language(l); }
-  ~LanguageScope() { set_ui_language_byte(saved_); }
-
- private:
-  std::uint8_t saved_;
-};
-
 TEST(SizeText, KilobytesRoundedUp) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   struct Case {
     std::uint64_t bytes;
     const char* want;
@@ -39,7 +30,7 @@ TEST(SizeText, KilobytesRoundedUp) {
 }
 
 TEST(SizeText, ArabicTakesTheCatalogWordAndKeepsWesternDigits) {
-  LanguageScope arabic(UiLanguage::arabic);
+  testing::LanguageScope arabic(UiLanguage::arabic);
   std::string text = size_text(1'536'000);
   EXPECT_NE(text.find("1,500"), std::string::npos) << text;
   EXPECT_EQ(text.find("KB"), std::string::npos) << text;
@@ -63,7 +54,7 @@ struct Store {
 };
 
 TEST(RowRecord, BuiltFromTheIndex) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   Store st;
   RowRecord notes = build_row_record(st.s, st.notes);
   EXPECT_EQ(notes.name, "notes.TXT");
@@ -111,7 +102,7 @@ TEST(PathCellText, GroupHeadRowsNameTheOtherLocations) {
   RowRecord rec;
   rec.folder_path = "/data/photos";
   {
-    LanguageScope english(UiLanguage::english);
+    testing::LanguageScope english(UiLanguage::english);
     EXPECT_EQ(path_cell_text(rec, false, 0), "/data/photos");
     EXPECT_EQ(path_cell_text(rec, true, 3), "/data/photos and 2 more");
     EXPECT_EQ(path_cell_text(rec, true, 1200), "/data/photos and 1199 more");  // no separator
@@ -119,7 +110,7 @@ TEST(PathCellText, GroupHeadRowsNameTheOtherLocations) {
     EXPECT_EQ(path_cell_text(root, false, 0), "");
   }
   {
-    LanguageScope arabic(UiLanguage::arabic);
+    testing::LanguageScope arabic(UiLanguage::arabic);
     std::string text = path_cell_text(rec, true, 3);
     // The path is isolated as left-to-right text inside the Arabic sentence.
     EXPECT_NE(text.find("\u2066/data/photos\u2069"), std::string::npos) << text;

@@ -1,21 +1,12 @@
 // The header rule and the column layout of the results table.
 #include <gtest/gtest.h>
 
-#include "ui/i18n/language.h"
+#include "ui/i18n/language_scope.h"
 #include "ui/window/header_rule.h"
 #include "ui/window/table_columns.h"
 
 namespace nv {
 namespace {
-
-class LanguageScope {
- public:
-  explicit LanguageScope(UiLanguage l) : saved_(ui_language_byte()) { set_ui_language(l); }
-  ~LanguageScope() { set_ui_language_byte(saved_); }
-
- private:
-  std::uint8_t saved_;
-};
 
 TEST(HeaderRule, ClicksChooseKeyAndDirection) {
   struct Case {
@@ -39,7 +30,7 @@ TEST(HeaderRule, ClicksChooseKeyAndDirection) {
 }
 
 TEST(HeaderRule, ArrowMarksTheSortedColumnOnly) {
-  LanguageScope english(UiLanguage::english);
+  testing::LanguageScope english(UiLanguage::english);
   EXPECT_EQ(header_label_text(SortKey::name, {SortKey::name, true}), "Name  \u25B2");
   EXPECT_EQ(header_label_text(SortKey::size, {SortKey::size, false}), "Size  \u25BC");
   EXPECT_EQ(header_label_text(SortKey::path, {SortKey::name, true}), "Path");
@@ -49,7 +40,7 @@ TEST(HeaderRule, ArrowMarksTheSortedColumnOnly) {
 }
 
 TEST(HeaderRule, ArabicLabelsKeepTheArrowAfterTheText) {
-  LanguageScope arabic(UiLanguage::arabic);
+  testing::LanguageScope arabic(UiLanguage::arabic);
   std::string label = header_label_text(SortKey::name, {SortKey::name, true});
   EXPECT_EQ(label, "\u0627\u0644\u0627\u0633\u0645  \u25B2");  // "الاسم" then the arrow, in reading order
   EXPECT_EQ(header_hover_text(SortKey::name).find("Sort by"), std::string::npos);
