@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,12 +26,15 @@ namespace nv {
 // One fitted text and what it was made from.
 struct CellText {
   WidgetText text;
+  std::string source;        // the record's text it shows (a changed size or date makes a new one)
   float width = -1;          // the width it was fitted to
   std::uint64_t detail = 0;  // what else it depends on (a member count)
   bool made = false;
 
-  // Whether it was made for `width` and `detail`.
-  bool fits(float w, std::uint64_t d) const { return made && width == w && detail == d; }
+  // Whether it was made from `src` for `w` and `d`.
+  bool fits(std::string_view src, float w, std::uint64_t d) const {
+    return made && width == w && detail == d && source == src;
+  }
 };
 
 // The kept texts of one row.

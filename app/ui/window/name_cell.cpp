@@ -53,11 +53,11 @@ NameCellHover group_name_cell(ImDrawList* dl, float left, float right, float top
   items.indent = row.location_row && !row.group_head;
   if (row.group_head) {
     items.arrow_width = group_arrow_width();
-    if (!texts.badge.fits(0, row.member_count)) {
+    if (!texts.badge.fits({}, 0, row.member_count)) {
       // Plain digits: "x 1200", no thousands separator.
       std::string badge = tr_format("x {count}", {{"count", std::to_string(row.member_count)}});
-      texts.badge = CellText{fit_cell_label(badge, FLT_MAX, TextStyle::kStrong, FormattingPolicy::kProgramText), 0,
-                             row.member_count, true};
+      texts.badge = CellText{fit_cell_label(badge, FLT_MAX, TextStyle::kStrong, FormattingPolicy::kProgramText), {},
+                             0, row.member_count, true};
       cache.count_made();
     }
     items.badge_width = texts.badge.text.size().x;
@@ -67,9 +67,9 @@ NameCellHover group_name_cell(ImDrawList* dl, float left, float right, float top
   NameCellItems probe = items;
   probe.name_width = 1e9f;
   const float room = place_name_cell(probe, left, right, rtl).name_width;
-  if (!texts.name.fits(room, 0)) {
-    texts.name = CellText{fit_cell_label(rec.name, room, TextStyle::kBody, FormattingPolicy::kNameOrPath), room,
-                          0, true};
+  if (!texts.name.fits(rec.name, room, 0)) {
+    texts.name = CellText{fit_cell_label(rec.name, room, TextStyle::kBody, FormattingPolicy::kNameOrPath), rec.name,
+                          room, 0, true};
     cache.count_made();
   }
   items.name_width = std::min(room, texts.name.text.size().x);

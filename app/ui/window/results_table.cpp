@@ -277,9 +277,9 @@ ResultsTableOutput ResultsTableView::draw(const ResultsTableInput& in) {
     const float inner_w = std::max(0.0f, ir - il);
     // A plain label cut to the cell (Size, Date Modified).
     auto label_cell = [&](CellText& kept, const std::string& text, float top) {
-      if (!kept.fits(inner_w, 0)) {
-        kept = CellText{fit_cell_label(text, inner_w, TextStyle::kBody, FormattingPolicy::kProgramText), inner_w, 0,
-                        true};
+      if (!kept.fits(text, inner_w, 0)) {
+        kept = CellText{fit_cell_label(text, inner_w, TextStyle::kBody, FormattingPolicy::kProgramText), text,
+                        inner_w, 0, true};
         st.texts.count_made();
       }
       draw_cell_text(dl, kept.text, il, ir, top, rtl);
@@ -307,9 +307,9 @@ ResultsTableOutput ResultsTableView::draw(const ResultsTableInput& in) {
         }
         case SortKey::path: {
           const std::uint64_t detail = d.group_head ? d.members : 0;
-          if (!t.path.fits(inner_w, detail)) {
+          if (!t.path.fits(rec.folder_path, inner_w, detail)) {
             std::string text = path_cell_text(rec, d.group_head, d.members);
-            t.path = CellText{fitted_path_text(text, text_color, inner_w), inner_w, detail, true};
+            t.path = CellText{fitted_path_text(text, text_color, inner_w), rec.folder_path, inner_w, detail, true};
             st.texts.count_made();
           }
           draw_cell_text(dl, t.path.text, il, ir, d.top, rtl, text_color);

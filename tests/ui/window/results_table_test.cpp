@@ -196,6 +196,13 @@ TEST(ResultsTable, KeptTextsMeanAnUnchangedPageLaysOutNothing) {
   h.move_to(h.at_row(5));  // a hover
   h.move_to(h.at_row(6));
   EXPECT_EQ(h.view.geometry().texts_laid_out, 0u);
+
+  // A new size in the index: the row's record and its Size text are made anew.
+  const EntryId entry = (*h.result_rows)[4];
+  h.index->write()->set_entry_metadata(entry, 5'000'000, 1'700'000'000);
+  h.frame();
+  EXPECT_EQ(lookup_row_cache(h.row_cache, 4)->size_text, "4,883 KB");
+  EXPECT_EQ(h.view.geometry().texts_laid_out, 1u);
 }
 
 TEST(ResultsTable, ClickSelectsOnRelease) {
