@@ -126,6 +126,18 @@ size_t utf8_floor(std::string_view s, size_t max_bytes) {
   return n;
 }
 
+void append_lower(std::string& out, char32_t cp) {
+  // The full mapping of one character differs from its simple mapping only
+  // for U+0130 once the context rules (final sigma) and the language rules
+  // (Turkish, Lithuanian) are left out, as they are here.
+  if (cp == 0x130) {
+    out += "i\xCC\x87";
+    return;
+  }
+  if (cp == 0x3C2) cp = 0x3C3;  // ς is σ
+  append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
+}
+
 std::string to_lower(std::string_view utf8) {
   if (is_ascii(utf8)) {
     std::string out(utf8);
@@ -133,11 +145,17 @@ std::string to_lower(std::string_view utf8) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return out;
   }
-  std::string valid = lossy_utf8(utf8);
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(valid);
-  u.toLower(icu::Locale::getRoot());
   std::string out;
-  u.toUTF8String(out);
+  out.reserve(utf8.size() + 8);
+  for (size_t pos = 0; pos < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+      ++pos;
+      continue;
+    }
+    append_lower(out, decode_utf8(utf8, pos));
+  }
   return out;
 }
 

@@ -10,10 +10,19 @@
 
 namespace nv {
 
-// Full Unicode lower-case mapping in the root locale (one character may become
-// several; a word-final capital sigma becomes a final sigma). ASCII-only input
-// takes a fast path. Invalid UTF-8 bytes become U+FFFD first.
+// The one lower-casing of names, queries and rules: every character is mapped
+// on its own by its full Unicode lower-case mapping (root locale), so one
+// character may become several (U+0130 gives "i" and U+0307) but no mapping
+// depends on the characters around it. Capital sigma always gives σ, and the
+// final sigma ς is taken as σ too, so a name, a query and a rule agree however
+// each spells the end of a Greek word ("ΟΔΟΣ", "οδος" and "οδοσ" all give
+// "οδοσ"). Because every character maps alone, the lower-cased form of a text
+// is the lower-cased forms of its pieces joined. ASCII-only input takes a fast
+// path. Invalid UTF-8 bytes become U+FFFD first.
 std::string to_lower(std::string_view utf8);
+
+// Appends the lower-cased form of one code point (as to_lower maps it).
+void append_lower(std::string& out, char32_t cp);
 
 // Full Unicode upper-case mapping in the root locale.
 std::string to_upper(std::string_view utf8);

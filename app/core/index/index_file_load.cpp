@@ -93,6 +93,8 @@ class Loader {
     if (!order) return fail(order.error());
     if (auto r = in_.finish(); !r) return fail(r.error());
 
+    if (!relower_names()) return bad();
+
     if (progress_ != nullptr) progress_->phase.store(1);
     store_.finish_loading(std::move(order->order), order->sorted_until);
     if (!name_order_is_sound(store_)) refresh_name_order(store_);
@@ -100,6 +102,43 @@ class Loader {
   }
 
  private:
+  // Files written before names were lower-cased character by character hold
+  // other lower-cased forms for names with a capital or final sigma (a
+  // word-final Σ gave ς, and ς stayed ς; both now give σ). Such names are
+  // lowered again, so that an old file never mixes the two forms; the name
+  // order check that follows rebuilds an order they upset. Only names holding
+  // Σ or ς can differ, and pools without either byte pair skip the walk.
+  // False when a lowered name cannot be interned.
+  bool relower_names() {
+    static constexpr std::string_view kCapitalSigma = "\xCE\xA3";
+    static constexpr std::string_view kFinalSigma = "\xCF\x82";
+    const NamePools& pools = store_.pools();
+    bool any = false;
+    for (std::size_t i = 0; i < pools.pool_count() && !any; ++i) {
+      const std::string_view bytes = pools.pool_bytes(i);
+      any = bytes.find(kCapitalSigma) != std::string_view::npos || bytes.find(kFinalSigma) != std::string_view::npos;
+    }
+    if (!any) return true;
+    const std::uint64_t n = store_.entry_total();
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const auto id = static_cast<EntryId>(i);
+      const EntryRecord r = store_.record(id);
+      const std::string_view name = decode_string_ref(store_, r.name_ref, r.name_len);
+      if (name.find(kCapitalSigma) == std::string_view::npos && name.find(kFinalSigma) == std::string_view::npos)
+        continue;
+      const std::string lower = lower_cased_name(name);
+      if (lower == decode_string_ref(store_, r.lower_ref, r.lower_len)) continue;
+      if (lower == name) {
+        store_.set_loaded_lower(id, r.name_ref, r.name_len);
+        continue;
+      }
+      auto ref = store_.intern_name(lower);
+      if (!ref) return false;
+      store_.set_loaded_lower(id, *ref, static_cast<std::uint16_t>(lower.size()));
+    }
+    return true;
+  }
+
   Result<void> read_pools() {
     auto p = read_u64(in_);
     if (!p) return fail(p.error());

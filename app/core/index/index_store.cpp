@@ -29,6 +29,12 @@ std::string_view cut_name(std::string_view s) {
 
 }  // namespace
 
+std::string lower_cased_name(std::string_view name) {
+  std::string lower = to_lower(name);
+  lower.resize(cut_name(lower).size());
+  return lower;
+}
+
 bool IndexStore::insert_entry(EntryId id, std::string_view name, EntryId parent, bool is_folder,
                               std::uint64_t size, std::int64_t mtime, bool ascii_fast_path) {
   if (id == kNoEntry) index_programming_error("insert at the id that means none");
@@ -56,8 +62,8 @@ bool IndexStore::insert_entry(EntryId id, std::string_view name, EntryId parent,
   rec.lower_ref = rec.name_ref;
   rec.lower_len = rec.name_len;
   if (!(ascii_fast_path && ascii && !has_ascii_capital(name))) {
-    std::string lower = to_lower(name);
-    std::string_view cut = cut_name(lower);
+    const std::string lower = lower_cased_name(name);
+    const std::string_view cut = lower;
     if (cut != name) {
       auto lower_ref = pools_.intern(cut);
       if (!lower_ref) return false;
@@ -165,6 +171,13 @@ void IndexStore::push_loaded_record(const EntryRecord& r) {
   first_child_.push_back(kNoEntry);
   next_sibling_.push_back(kNoEntry);
   if (r.parent == kNoEntry) roots_.push_back(id);
+}
+
+void IndexStore::set_loaded_lower(EntryId id, StringRef ref, std::uint16_t len) {
+  check_id(id);
+  if (!pools_.is_valid(ref, len)) index_programming_error("loaded record with a bad name reference");
+  entries_[id].lower_ref = ref;
+  entries_[id].lower_len = len;
 }
 
 void IndexStore::finish_loading(std::vector<EntryId> order, std::uint64_t sorted_until) {

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -157,6 +158,10 @@ class IndexStore {
   // Counters and links wait for finish_loading().
   // REQUIRES: the references are valid and parent is kNoEntry or below the new id.
   void push_loaded_record(const EntryRecord& r);
+  // Points a loaded record's lower-cased name at another text (a name lowered
+  // again because the file was written with another lower-casing).
+  // REQUIRES: id < entry_total(); the pair is valid in the pools.
+  void set_loaded_lower(EntryId id, StringRef ref, std::uint16_t len);
   // Builds the child lists (children listed from the largest id down, as if
   // inserted in id order), the folder and removed counters, and installs the
   // name order as read.
@@ -179,6 +184,11 @@ class IndexStore {
   std::uint64_t archive_folder_count_ = 0;
   std::uint64_t removed_count_ = 0;
 };
+
+// The lower-cased name the store keeps for `name` (a name as stored: UTF-8,
+// at most kMaxNameBytes): to_lower of it, cut like the name on a character
+// boundary.
+std::string lower_cased_name(std::string_view name);
 
 // The text a (reference, length) pair stands for; length 0 gives the empty
 // text. A pair outside the pools or cutting a character stops the program.

@@ -94,9 +94,9 @@ bool is_folder_excluded(const ExclusionMatcher& matcher, std::string_view name, 
   // The path is lower-cased once and every ancestor tested with a prefix of
   // it, rather than lower-casing each ancestor anew (quadratic in the depth).
   // That gives the same texts: separators are ASCII and map to themselves, no
-  // character lower-cases into one, and a separator bounds the one context
-  // rule of lower-casing (final sigma) just as the end of a text does. So the
-  // k-th separator from the end of `path` is the k-th one of `lowered`.
+  // character lower-cases into one, and every character is lower-cased on its
+  // own (unicode.h). So the k-th separator from the end of `path` is the k-th
+  // one of `lowered`.
   std::string slashed(path);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   const std::string lowered = to_lower(slashed);

@@ -1,6 +1,8 @@
 #include "core/base/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace nv {
 namespace {
@@ -13,14 +15,50 @@ TEST(ToLower, FullMapping) {
       {"", ""},
       {"README.TXT", "readme.txt"},
       {"ÄÖÜ", "äöü"},
-      {"ΟΔΟΣ", "οδος"},                 // word-final capital sigma becomes a final sigma
-      {"ΣΑ ΣΑΣ", "σα σας"},
+      {"ΟΔΟΣ", "οδοσ"},                 // capital sigma is σ wherever it stands
+      {"ΣΑ ΣΑΣ", "σα σασ"},
+      {"ΟΔΟΣ.txt", "οδοσ.txt"},
+      {"ΣΊΣΥΦΟΣ.TXT", "σίσυφοσ.txt"},
+      {"οδος", "οδοσ"},                 // the final sigma is σ too
+      {"ς", "σ"},
+      {"Σ", "σ"},
       {"İstanbul", "i\xCC\x87stanbul"},  // one character becomes two
       {"ẞ", "ß"},
       {"Ａ", "ａ"},                      // full-width letters
       {"مرحبا", "مرحبا"},
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower(c.in), c.want) << c.in;
+}
+
+TEST(ToLower, EveryCharacterMapsOnItsOwn) {
+  // Each code point lower-cases as ICU's full mapping of that code point
+  // alone (no neighbours, root locale), except that ς is taken as σ.
+  for (UChar32 cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string one;
+    append_utf8(one, static_cast<char32_t>(cp));
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(one);
+    u.toLower(icu::Locale::getRoot());
+    std::string want;
+    u.toUTF8String(want);
+    if (cp == 0x3C2) want = "σ";
+    ASSERT_EQ(to_lower(one), want) << std::hex << cp;
+  }
+}
+
+TEST(ToLower, PiecesLowerAsTheWhole) {
+  // No context: lower-casing a text equals lower-casing its pieces, which the
+  // folder walk of the exclusion matcher and the index names rely on.
+  const std::string text = "ΟΔΟΣ/ΣΊΣΥΦΟΣ.TXT/Σ/aΣ.Σ/İx/ΣΣ";
+  std::string pieces;
+  for (size_t start = 0; start <= text.size();) {
+    size_t slash = text.find('/', start);
+    if (slash == std::string::npos) slash = text.size();
+    pieces += to_lower(std::string_view(text).substr(start, slash - start));
+    if (slash < text.size()) pieces += '/';
+    start = slash + 1;
+  }
+  EXPECT_EQ(to_lower(text), pieces);
 }
 
 TEST(ToLower, InvalidBytesBecomeReplacement) {

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -334,6 +336,81 @@ TEST(IndexFile, StaleTemporaryOfAnEndedRunIsRemoved) {
   EXPECT_TRUE(testing::exists(living)) << "a running process may still be writing its own";
   EXPECT_TRUE(testing::exists(other)) << "not a temporary of ours";
   EXPECT_FALSE(testing::exists(index_temp_path(dir / "index.bin")));
+}
+
+TEST(IndexFile, NamesLoweredTheOldWayAreLoweredAgain) {
+  // Earlier versions lowered a word-final capital sigma to ς and kept ς as it
+  // was. Their files hold those forms and a name order sorted by them; a load
+  // must give the current forms (every sigma σ) and an order that fits them.
+  struct Name {
+    std::string name, old_lower;
+    bool folder;
+  };
+  const std::vector<Name> names = {
+      {"/", "/", true},
+      {"ΟΔΟΣ", "οδος", true},            // becomes οδοσ
+      {"ΟΔΟΣ.txt", "οδοσ.txt", false},   // already the current form
+      {"οδος.md", "οδος.md", false},     // its own lower form once, now οδοσ.md
+      {"οδοσα", "οδοσα", false},         // sorted between the two forms
+      {"ΣΑΣ ΦΩΣ", "σας φως", false},
+      {"abc", "abc", false},
+      {"ςb", "ςb", false},               // before σa in the old order, after it now
+      {"σa", "σa", false},
+  };
+  std::string pool;
+  std::string records;
+  for (std::size_t id = 0; id < names.size(); ++id) {
+    const Name& n = names[id];
+    const auto name_ref = static_cast<std::uint32_t>(pool.size());
+    pool += n.name;
+    std::uint32_t lower_ref = name_ref;
+    if (n.old_lower != n.name) {
+      lower_ref = static_cast<std::uint32_t>(pool.size());
+      pool += n.old_lower;
+    }
+    append_le<std::uint32_t>(records, name_ref);
+    append_le<std::uint32_t>(records, lower_ref);
+    append_le<std::uint16_t>(records, static_cast<std::uint16_t>(n.name.size()));
+    append_le<std::uint16_t>(records, static_cast<std::uint16_t>(n.old_lower.size()));
+    records.push_back(n.folder ? 1 : 0);
+    append_le<std::uint32_t>(records, id == 0 ? 0xFFFFFFFFu : 0u);
+    append_le<std::uint64_t>(records, 1);
+    append_le<std::int64_t>(records, 1);
+    records.push_back(0);
+  }
+  // The order the old forms gave: by old lower-cased bytes, then name bytes.
+  std::vector<std::uint32_t> order(names.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::tie(names[a].old_lower, names[a].name) < std::tie(names[b].old_lower, names[b].name);
+  });
+  std::string file = "IFX4";
+  append_le<std::uint64_t>(file, names.size());
+  append_le<std::uint64_t>(file, 1);
+  append_le<std::uint64_t>(file, pool.size());
+  file += pool;
+  file += records;
+  append_le<std::uint64_t>(file, names.size());
+  append_le<std::uint64_t>(file, order.size());
+  for (std::uint32_t id : order) append_le<std::uint32_t>(file, id);
+
+  auto loaded = load_index_bytes(file);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  const IndexStore& s = *loaded;
+  const std::vector<std::string> want = {"/", "οδοσ", "οδοσ.txt", "οδοσ.md", "οδοσα", "σασ φωσ", "abc", "σb", "σa"};
+  for (EntryId id = 0; id < s.entry_total(); ++id) EXPECT_EQ(s.lower_name(id), want[id]) << id;
+  // The name order fits the new forms: the one a fresh build gives.
+  IndexStore fresh;
+  for (const Name& n : names)
+    fresh.insert_entry_next(n.name, n.name == "/" ? kNoEntry : 0, n.folder, 1, 1);
+  refresh_name_order(fresh);
+  EXPECT_EQ(s.name_order(), fresh.name_order());
+  EXPECT_EQ(s.sorted_until(), names.size());
+
+  // Saved again, the file holds the new forms and loads unchanged.
+  IndexTempDir dir;
+  IndexStore again = round_trip(s, dir / "index.bin");
+  testing::expect_same_store(s, again);
 }
 
 TEST(IndexFile, ExtensionReplacement) {

@@ -277,6 +277,33 @@ TEST_F(QueryMatchTest, PathsWithSlashAndBackslash) {
   EXPECT_EQ(search("nopath:docs", {0, 0, 1, 0}), "docs");
 }
 
+TEST_F(QueryMatchTest, GreekSigmaInAnyPosition) {
+  // A capital sigma lower-cases alike wherever it stands, and the final sigma
+  // counts as a sigma, in names and in queries.
+  EntryId gr = add("gr", find("/r"), true);
+  add("ΟΔΟΣ.txt", gr, false, 1);
+  add("ΣΊΣΥΦΟΣ.TXT", gr, false, 1);
+  add("ΟΔΟΣ", gr, true);
+  add("οδος.md", gr, false, 1);
+  add("ΦΩΣ-ΑΣ", gr, false, 1);
+  refresh_name_order(s);
+  const Case cases[] = {
+      {"ΟΔΟΣ", "gr/ΟΔΟΣ | gr/ΟΔΟΣ.txt | gr/οδος.md"},
+      {"οδος", "gr/ΟΔΟΣ | gr/ΟΔΟΣ.txt | gr/οδος.md"},
+      {"οδοσ", "gr/ΟΔΟΣ | gr/ΟΔΟΣ.txt | gr/οδος.md"},
+      {"ΟΔΟΣ.txt", "gr/ΟΔΟΣ.txt"},
+      {"ΣΊΣΥΦΟΣ", "gr/ΣΊΣΥΦΟΣ.TXT"},
+      {"σίσυφος.txt", "gr/ΣΊΣΥΦΟΣ.TXT"},
+      {"ΣΊΣΥΦΟΣ.TXT", "gr/ΣΊΣΥΦΟΣ.TXT"},
+      {"ΟΔΟΣ*", "gr/ΟΔΟΣ | gr/ΟΔΟΣ.txt | gr/οδος.md"},
+      {"wfn:ΟΔΟΣ", "gr/ΟΔΟΣ"},
+      {"ww:φως", "gr/ΦΩΣ-ΑΣ"},
+      {"σ-ασ", "gr/ΦΩΣ-ΑΣ"},
+      {"path:gr/οδος", "gr/ΟΔΟΣ | gr/ΟΔΟΣ.txt | gr/οδος.md"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search(c.text), norm(c.want)) << c.text;
+}
+
 TEST_F(QueryMatchTest, FilesFoldersAndFilters) {
   const Case cases[] = {
       {"folder:", "/r | ar | docs | docs/sub | photos.2024"},

@@ -124,6 +124,23 @@ TEST(ExclusionMatcher, PathRuleCoversItsTree) {
   EXPECT_FALSE(is_file_excluded(m, "data", "/data2/data"));
 }
 
+TEST(ExclusionMatcher, GreekSigmaInAnyPosition) {
+  // Rules, names and paths lower-case alike: a capital sigma is σ wherever it
+  // stands and a final sigma counts as σ.
+  Settings s;
+  s.exclude_folders = {"*ΟΔΟΣ*", "/data/ΣΊΣΥΦΟΣ"};
+  s.exclude_files = "οδος.txt";
+  ExclusionMatcher m = build_exclusion_matcher(s, "/home/u");
+  EXPECT_TRUE(is_folder_excluded(m, "ΟΔΟΣ.old", "/x/ΟΔΟΣ.old"));
+  EXPECT_TRUE(is_folder_excluded(m, "ΟΔΟΣ", "/x/ΟΔΟΣ"));
+  EXPECT_TRUE(is_folder_excluded(m, "το οδος", "/x/το οδος"));
+  EXPECT_TRUE(is_file_excluded(m, "a", "/x/ΟΔΟΣ.old/a"));
+  EXPECT_TRUE(is_folder_excluded(m, "ΣΊΣΥΦΟΣ", "/data/ΣΊΣΥΦΟΣ"));
+  EXPECT_TRUE(is_folder_excluded(m, "x", "/DATA/σίσυφος/x"));
+  EXPECT_TRUE(is_file_excluded(m, "ΟΔΟΣ.TXT", "/y/ΟΔΟΣ.TXT"));
+  EXPECT_FALSE(is_folder_excluded(m, "ΟΔΟ", "/x/ΟΔΟ"));
+}
+
 TEST(ExclusionMatcher, MachineMadeItemsBelongToTheirField) {
   Settings s;
   s.exclude_files = "folder-name:6162";
