@@ -13,6 +13,9 @@
 // Errors: every fault of the format is IoError::bad_index_cache() ("bad index
 // cache", kind invalid_data). Open and read failures pass on as they are; a
 // file that ends inside a fixed-size field is "failed to fill whole buffer".
+// Anything but a regular file under the name (a FIFO, a device, a folder, a
+// link to one) is refused at once, never opened or read: invalid data "not a
+// regular file" (read_file.h).
 // A count that needs more bytes than the rest of the file holds (entries,
 // pools, a pool's length, the name-order length, an old version's block
 // length) is a bad file: it is refused before anything is allocated from it.

@@ -1,40 +1,24 @@
 #include "core/index/index_file_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "core/base/read_file.h"
+
 namespace nv {
 
 Result<IndexFileReader> IndexFileReader::open(const std::string& path, IndexProgress* progress) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(IoError::from_errno(errno, path));
+  auto file = RegularFile::open(path);
+  if (!file) return fail(file.error());
   IndexFileReader r;
-  r.fd_ = fd;
+  r.size_ = file->size();
+  r.fd_ = file->release();
   r.path_ = path;
   r.progress_ = progress;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail(IoError::from_errno(errno, path));
-  if (S_ISREG(st.st_mode)) {
-    r.size_ = static_cast<std::uint64_t>(st.st_size);
-    r.buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-  } else {
-    // No length to check counts against: take what the stream gives. The
-    // memory grows with bytes that exist, never with a count read from them.
-    char chunk[65536];
-    for (;;) {
-      auto n = r.pull(chunk, sizeof chunk);
-      if (!n) return fail(n.error());
-      if (*n == 0) break;
-      r.owned_.append(chunk, *n);
-    }
-    r.memory_ = r.owned_.data();
-    r.size_ = r.owned_.size();
-  }
+  r.buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
   if (progress != nullptr) progress->total.store(r.size_);
   return r;
 }
@@ -50,7 +34,6 @@ IndexFileReader::IndexFileReader(IndexFileReader&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
       path_(std::move(o.path_)),
       progress_(o.progress_),
-      owned_(std::move(o.owned_)),
       memory_(o.memory_),
       buffer_(std::move(o.buffer_)),
       buf_pos_(o.buf_pos_),
@@ -58,11 +41,7 @@ IndexFileReader::IndexFileReader(IndexFileReader&& o) noexcept
       size_(o.size_),
       position_(o.position_),
       pulled_(o.pulled_),
-      published_(o.published_) {
-  // Bytes read from a stream now live in our string (a short string's bytes
-  // move with it): point at them.
-  if (memory_ != nullptr && fd_ >= 0) memory_ = owned_.data();
-}
+      published_(o.published_) {}
 
 IndexFileReader::~IndexFileReader() {
   if (fd_ >= 0) ::close(fd_);

@@ -6,8 +6,9 @@
 // Knowing what remains is what lets the loader check every count in the file
 // (entries, pools, pool lengths, name-order length, the old versions' block
 // lengths) against the bytes that could back it before it allocates anything
-// from it. A regular file's length comes from fstat; anything else (a pipe,
-// a device) is read whole into memory first, so its length is what it gave.
+// from it. Only a regular file is read (RegularFile, read_file.h: a FIFO or a
+// device under the name is refused at once, never opened or read), and its
+// length comes from fstat, so a link to /dev/zero costs nothing.
 //
 // Progress: with a record, the file's length is published as `total`; every
 // time more than 1 MiB has been read since the last publication, and at
@@ -59,7 +60,6 @@ class IndexFileReader {
   int fd_ = -1;
   std::string path_;
   IndexProgress* progress_ = nullptr;
-  std::string owned_;                // a non-regular file's bytes
   const char* memory_ = nullptr;     // memory mode: the bytes, else nullptr
   std::unique_ptr<char[]> buffer_;   // file mode
   std::size_t buf_pos_ = 0;

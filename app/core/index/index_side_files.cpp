@@ -92,8 +92,9 @@ std::optional<std::string> read_prefixed_string(ByteCursor& cursor) {
 
 std::optional<std::vector<std::string>> read_sources_file(const std::string& index_path,
                                                           std::string_view key_text) {
-  auto bytes = read_small_file(index_sources_path(index_path), kMaxSourcesFileBytes);
-  if (!bytes || bytes->size() < 28 || std::string_view(*bytes).substr(0, 4) != kSourcesMagic) return std::nullopt;
+  // The magic is checked before the rest is read.
+  auto bytes = read_file(index_sources_path(index_path), kMaxSourcesFileBytes, kSourcesMagic);
+  if (!bytes || bytes->size() < 28) return std::nullopt;
   auto identity = index_file_identity(index_path);
   if (!identity) return std::nullopt;
   const char* p = bytes->data();

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nv {
@@ -82,41 +80,18 @@ class GuardScope {
   bool hit() const { return t_guard.hit != 0; }
 };
 
-Result<struct stat> check_file(const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return fail(IoError::invalid_data(kNotRegularFile));
-  if (st.st_size < 0 || st.st_size > kMaxContentFileBytes) return fail(IoError::invalid_data(kFileTooLarge));
-  return st;
-}
-
 }  // namespace
 
 Result<MappedFile> MappedFile::open(const std::string& path) {
-  // Look before opening: opening a device or a FIFO may block or act.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail(IoError::from_errno(errno, path));
-  if (auto ok = check_file(st); !ok) return fail(ok.error());
-
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(IoError::from_errno(errno, path));
-  // The path may have been replaced between stat() and open(); trust only the
-  // descriptor.
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail(IoError::from_errno(err, path));
-  }
-  if (auto ok = check_file(st); !ok) {
-    ::close(fd);
-    return fail(ok.error());
-  }
-  std::size_t size = static_cast<std::size_t>(st.st_size);
-  if (size == 0) {
-    ::close(fd);
-    return MappedFile(nullptr, 0);
-  }
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  int err = errno;
-  ::close(fd);  // the mapping keeps the file
+  auto file = RegularFile::open(path);
+  if (!file) return fail(file.error());
+  if (file->size() > static_cast<std::uint64_t>(kMaxContentFileBytes))
+    return fail(IoError::invalid_data(kContentFileTooLarge));
+  const auto size = static_cast<std::size_t>(file->size());
+  if (size == 0) return MappedFile(nullptr, 0);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->fd(), 0);
+  const int err = errno;
+  // The mapping keeps the file; the descriptor closes with `file`.
   if (data == MAP_FAILED) return fail(IoError::from_errno(err, path));
   madvise(data, size, MADV_SEQUENTIAL);
   return MappedFile(data, size);

@@ -2,12 +2,10 @@
 // Reading a file's bytes for a content search, safely.
 //
 // Only a regular file of at most kMaxContentFileBytes (by its real size, after
-// following symbolic links) is read. The path is looked at with stat() before
-// anything is opened, so devices and FIFOs are never opened at all (opening a
-// device can have effects of its own); it is then opened read-only and
-// non-blocking, and the descriptor is checked again with fstat() in case the
-// path changed in between. The bytes are mapped read-only, never copied, so a
-// search costs no memory beyond the page cache.
+// following symbolic links) is read, opened as every file of the program is
+// (RegularFile, read_file.h: devices and FIFOs are never opened, nothing
+// blocks). The bytes are mapped read-only, never copied, so a search costs no
+// memory beyond the page cache.
 //
 // A mapped file that another program shortens while it is searched would
 // raise SIGBUS; a process-wide handler (installed on first use, passing every
@@ -30,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/read_file.h"
 #include "core/base/result.h"
 #include "core/query/content_pattern.h"
 
@@ -42,15 +41,14 @@ inline constexpr std::size_t kContentBlockBytes = std::size_t{1} << 20;
 // An empty function never cancels.
 using ContentCancel = std::function<bool()>;
 
-// Messages of the refusals (kind invalid_data).
-inline constexpr const char* kNotRegularFile = "not a regular file";
-inline constexpr const char* kFileTooLarge = "file too large for a content search";
+// Messages of the refusals (kind invalid_data), besides kNotRegularFile.
+inline constexpr const char* kContentFileTooLarge = "file too large for a content search";
 inline constexpr const char* kFileChanged = "file changed while it was read";
 
 class MappedFile {
  public:
   // Maps the file at `path`. Errors: the open/stat error of the path
-  // (not_found, permission_denied, ...), kNotRegularFile, kFileTooLarge.
+  // (not_found, permission_denied, ...), kNotRegularFile, kContentFileTooLarge.
   static Result<MappedFile> open(const std::string& path);
 
   MappedFile(MappedFile&& other) noexcept;

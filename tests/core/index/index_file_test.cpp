@@ -1,7 +1,9 @@
 #include "core/index/index_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/read_file.h"
 #include "core/index/entry_walks.h"
 #include "core/index/index_file_format.h"
 #include "core/index/index_file_paths.h"
@@ -306,17 +309,27 @@ TEST(IndexFile, APausedRecordDoesNotHoldUpTheWriter) {
   EXPECT_TRUE(save.get());
 }
 
-TEST(IndexFile, LoadsFromAStreamToo) {
-  // Not a regular file: read whole, then checked the same way.
+TEST(IndexFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+  // A FIFO without a writer would hang a blocking open for good, and a link
+  // to /dev/zero would be read until memory runs out.
   IndexTempDir dir;
-  ASSERT_TRUE(save_index_file(testing::shaped_store(), dir / "index.bin", nullptr));
-  const std::string fifo = dir / "pipe";
+  const std::string fifo = dir / "fifo.bin";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] { testing::write_bytes(fifo, testing::read_bytes(dir / "index.bin")); });
-  auto r = load_index_file(fifo, nullptr);
-  writer.join();
-  ASSERT_TRUE(r) << r.error().message();
-  testing::expect_same_store(testing::shaped_store(), *r);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.bin");
+  std::filesystem::create_symlink(fifo, dir / "fifo-link.bin");
+  for (const std::string& path : {fifo, dir / "zero.bin", dir / "fifo-link.bin", std::string("/dev/null")}) {
+    auto load = std::async(std::launch::async, [&] { return load_index_file(path, nullptr); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Release a hung open so that the test can fail rather than hang.
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << path << " blocked";
+    }
+    auto r = load.get();
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error().kind(), IoErrorKind::invalid_data) << path;
+    EXPECT_EQ(r.error().message(), kNotRegularFile) << path;
+  }
 }
 
 TEST(IndexFile, StaleTemporaryOfAnEndedRunIsRemoved) {

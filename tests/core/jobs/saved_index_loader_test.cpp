@@ -1,9 +1,13 @@
 #include "core/jobs/saved_index_loader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,50 @@ TEST_F(Loader, MissingOrDamagedIndexGivesNoStoreSilently) {
   saved_index_loader_thread(job(settings_));
   EXPECT_FALSE(only_result().store.has_value());
   EXPECT_TRUE(got_.notices.empty());
+}
+
+TEST_F(Loader, WhatIsNoRegularFileBesideTheIndexNeverHoldsItUp) {
+  // A FIFO in place of any of the files would hang a blocking open for good
+  // (the window would wait for the loader's answer forever), a link to
+  // /dev/zero would be read until memory runs out, and a sparse snapshot of
+  // 8 GiB would be read whole.
+  struct Case {
+    std::string file;
+    const char* kind;  // "fifo", "zero", "sparse"
+    bool store;        // whether the index is still delivered
+  };
+  const Case cases[] = {
+      {path_, "fifo", false},
+      {path_, "zero", false},
+      {index_key_path(path_), "fifo", false},
+      {index_sources_path(path_), "fifo", true},
+      {exclusions_snapshot_path(path_), "fifo", true},
+      {exclusions_snapshot_path(path_), "sparse", true},
+  };
+  for (const Case& c : cases) {
+    save_index(settings_, {root_});
+    fs::remove(c.file);
+    if (std::string_view(c.kind) == "fifo") {
+      ASSERT_EQ(mkfifo(c.file.c_str(), 0600), 0);
+    } else if (std::string_view(c.kind) == "zero") {
+      fs::create_symlink("/dev/zero", c.file);
+    } else {
+      std::ofstream(c.file).close();
+      fs::resize_file(c.file, std::uintmax_t{8} << 30);
+    }
+    got_ = {};
+    auto done = std::async(std::launch::async, [&] { saved_index_loader_thread(job(settings_)); });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Release a hung open so that the test fails rather than hangs.
+      const int fd = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << c.file << " (" << c.kind << ") held the loader up";
+    }
+    done.get();
+    EXPECT_EQ(only_result().store.has_value(), c.store) << c.file << " (" << c.kind << ")";
+    std::error_code ec;
+    fs::remove(c.file, ec);
+  }
 }
 
 TEST_F(Loader, IndexWithoutKeyFileLoadsOnlyForTheDefaultKey) {

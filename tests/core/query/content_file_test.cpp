@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include "core/scan/unprivileged_case.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -165,7 +166,7 @@ TEST_F(ContentFileTest, FilesAboveTwoGibibytesAreNotRead) {
   for (const char* name : {"huge.bin", "huge-link"}) {
     auto found = file_contains(dir_ / name, p);
     ASSERT_FALSE(found) << name;
-    EXPECT_EQ(found.error().message(), kFileTooLarge) << name;
+    EXPECT_EQ(found.error().message(), kContentFileTooLarge) << name;
   }
   auto limit = MappedFile::open(dir_ / "limit.bin");
   ASSERT_TRUE(limit) << limit.error().message();
@@ -173,12 +174,23 @@ TEST_F(ContentFileTest, FilesAboveTwoGibibytesAreNotRead) {
 }
 
 TEST_F(ContentFileTest, UnreadableFileIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  write_file(dir_ / "secret.txt", "a");
-  fs::permissions(dir_ / "secret.txt", fs::perms::none);
-  auto found = file_contains(dir_ / "secret.txt", pattern("a"));
-  ASSERT_FALSE(found);
-  EXPECT_EQ(found.error().kind(), IoErrorKind::permission_denied);
+  // Root reads every file: the case runs as another user, in a process of its
+  // own (support/unprivileged.h).
+  EXPECT_EQ(testing::run_unprivileged_case("ContentOfAnUnreadableFileIsAnError", dir_.path()),
+            testing::kCasePassed);
+}
+
+TEST(Unprivileged, ContentOfAnUnreadableFileIsAnError) {
+  if (testing::unprivileged_case_dir() == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  {
+    TempDir dir("nvfind-content");
+    write_file(dir / "secret.txt", "a");
+    fs::permissions(dir / "secret.txt", fs::perms::none);
+    auto found = file_contains(dir / "secret.txt", pattern("a"));
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().kind(), IoErrorKind::permission_denied);
+  }
+  testing::finish_unprivileged_case();
 }
 
 TEST_F(ContentFileTest, MatchesAcrossBlockBoundaries) {

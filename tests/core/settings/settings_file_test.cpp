@@ -1,13 +1,16 @@
 #include "core/settings/settings_file.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -474,6 +477,34 @@ TEST_F(SettingsFileTest, StaleTemporaryDoesNotBlock) {
     spit(path_ + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(n), "left by a crashed run");
   ASSERT_TRUE(save_settings(populated()).has_value());
   EXPECT_EQ(load_settings(), populated());
+}
+
+TEST_F(SettingsFileTest, WhatIsNoRegularFileGivesTheDefaultsAtOnce) {
+  // A FIFO would hang a blocking open for good (the window would never
+  // start), and a sparse file of 8 GiB would be read whole.
+  fs::create_directories(dir_.path() + "/NelvoFind");
+  for (const char* kind : {"fifo", "zero", "sparse"}) {
+    std::error_code ec;
+    fs::remove(path_, ec);
+    if (std::string_view(kind) == "fifo") {
+      ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    } else if (std::string_view(kind) == "zero") {
+      fs::create_symlink("/dev/zero", path_);
+    } else {
+      spit(path_, "");
+      fs::resize_file(path_, std::uintmax_t{8} << 30);
+    }
+    auto loaded = std::async(std::launch::async, [] { return load_settings(); });
+    if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << kind << " held the read up";
+    }
+    EXPECT_EQ(loaded.get(), default_settings()) << kind;
+    auto read = read_settings_file(path_);
+    ASSERT_FALSE(read) << kind;
+    EXPECT_EQ(read.error().kind(), IoErrorKind::invalid_data) << kind;
+  }
 }
 
 TEST_F(SettingsFileTest, UnreadableBytesDoNotResetTheFile) {
