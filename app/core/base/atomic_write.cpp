@@ -29,6 +29,10 @@ std::string write_target(const std::string& path) {
 
 Result<void> replace_file_contents(const std::string& path, std::string_view bytes) {
   const std::string target = write_target(path);
+  // Temporaries of runs killed while writing this file would pile up:
+  // each run has its own process id.
+  remove_stale_temporaries(parent_folder(target), std::string(file_name_of(target)) + ".tmp", "",
+                           /*with_counter=*/true);
   auto file = FreshFile::create(
       fmt::format("{}.tmp{}-{}", target, static_cast<long>(::getpid()), g_temp_counter.fetch_add(1)));
   if (!file) return fail(file.error());

@@ -5,7 +5,9 @@
 // The bytes go to a temporary file in the same folder (any stale one unlinked,
 // then created afresh with O_CREAT|O_EXCL|O_NOFOLLOW), are synced to disk, and
 // the temporary is renamed over the final name; the folder is synced after the
-// rename. A failed write removes its temporary. When the final name is a
+// rename. A failed write removes its temporary, and each write first removes
+// the temporaries of this file that runs killed while writing it left behind
+// (remove_stale_temporaries, fresh_file.h). When the final name is a
 // symbolic link the file it points to is replaced and the link kept, and an
 // existing file's permission bits carry over to the new one.
 //

@@ -1,10 +1,14 @@
 #include "core/base/fresh_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <utility>
 
 
@@ -80,6 +84,51 @@ Result<void> replace_through_temp(const std::string& temp_path, const std::strin
   if (!file) return fail(file.error());
   if (auto w = file->write_all(bytes); !w) return w;
   return file->commit(final_path);
+}
+
+namespace {
+
+// The decimal number at the front of `text`, taken off it; nullopt when it
+// does not start with a digit.
+std::optional<long> take_number(std::string_view& text) {
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text.front() < '0' || text.front() > '9' || ec != std::errc()) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return value;
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                              bool with_counter) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const long own = static_cast<long>(::getpid());
+  while (const struct dirent* e = ::readdir(dir)) {
+    std::string_view rest = e->d_name;
+    if (!rest.starts_with(prefix) || !rest.ends_with(suffix) || rest.size() < prefix.size() + suffix.size())
+      continue;
+    rest = rest.substr(prefix.size(), rest.size() - prefix.size() - suffix.size());
+    const std::optional<long> pid = take_number(rest);
+    if (!pid || *pid <= 0 || *pid == own) continue;
+    if (with_counter) {
+      if (!rest.starts_with('-')) continue;
+      rest.remove_prefix(1);
+      if (!take_number(rest)) continue;
+    }
+    if (!rest.empty()) continue;
+    if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string parent_folder(const std::string& path) {

@@ -55,6 +55,19 @@ class FreshFile {
 Result<void> replace_through_temp(const std::string& temp_path, const std::string& final_path,
                                   std::string_view bytes);
 
+// Removes from `folder` the temporaries that runs which have ended (killed or
+// crashed while writing) left behind: regular files named `prefix`, a process
+// id, then, when `with_counter`, "-" and a writer's counter, then `suffix`,
+// whose process id is not ours and no longer names a process. A running
+// process's temporaries (it may be writing them right now) and every other
+// name are left alone. Failures are ignored: the sweep tidies up, no write
+// depends on it.
+void remove_stale_temporaries(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                              bool with_counter);
+
+// The last component of `path` (the whole text when it holds no "/").
+std::string_view file_name_of(std::string_view path);
+
 // Creates `folder` with every missing parent (mode 0777 before the umask); an
 // existing folder is success.
 Result<void> create_folders(const std::string& folder);

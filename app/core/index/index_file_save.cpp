@@ -1,13 +1,5 @@
 // Writing index.bin (index_file.h).
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
 #include <vector>
 
 #include "core/index/index_file.h"
@@ -68,32 +60,6 @@ Result<void> stopped(const IndexProgress* progress) {
   return {};
 }
 
-// Removes the temporaries that runs which have ended (killed or crashed while
-// saving) left beside `path`: index.tmp<pid> of a pid that is no longer a
-// process. Our own is replaced on creation; a running process's is left alone.
-void remove_stale_temporaries(const std::string& path) {
-  const std::string prefix_path = replace_extension(path, "tmp");
-  const std::string prefix = prefix_path.substr(prefix_path.find_last_of('/') + 1);
-  DIR* dir = ::opendir(parent_folder(path).c_str());
-  if (dir == nullptr) return;
-  const long own = static_cast<long>(::getpid());
-  while (const struct dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view digits = name.substr(prefix.size());
-    long pid = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (digits.empty() || digits.front() == '-' || ec != std::errc() || end != digits.data() + digits.size() ||
-        pid <= 0 || pid == own)
-      continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    ::unlinkat(::dirfd(dir), e->d_name, 0);
-  }
-  ::closedir(dir);
-}
-
 }  // namespace
 
 std::uint64_t index_file_size(const IndexStore& store) {
@@ -111,7 +77,9 @@ Result<void> save_index_file(const IndexStore& store, const std::string& path, I
   if (auto r = create_folders(parent_folder(path)); !r) return r;
   if (auto r = stopped(progress); !r) return r;
 
-  remove_stale_temporaries(path);
+  // index.tmp<pid> of runs killed while saving; ours is replaced on creation.
+  remove_stale_temporaries(parent_folder(path), file_name_of(replace_extension(path, "tmp")), "",
+                           /*with_counter=*/false);
   auto file = FreshFile::create(index_temp_path(path));
   if (!file) return fail(file.error());
   // From here every early return destroys `file`, which removes the temporary.

@@ -1,7 +1,5 @@
 #include "core/jobs/exclusion_snapshot.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,6 +32,10 @@ Result<void> save_exclusions_snapshot(const std::string& index_path, const Setti
   const std::string final_path = exclusions_snapshot_path(index_path);
   if (auto made = create_folders(parent_folder(final_path)); !made) return made;
 
+  // Temporaries of runs killed while writing the snapshot; a running
+  // process's own stay.
+  remove_stale_temporaries(parent_folder(final_path), std::string(file_name_of(final_path)) + "-", "-new",
+                           /*with_counter=*/true);
   // Unique per writer, so two writers never share one temporary.
   const std::string temp = fmt::format("{}-{}-{}-new", final_path, static_cast<long>(::getpid()),
                                        g_snapshot_counter.fetch_add(1));

@@ -12,7 +12,8 @@
 // counter), created afresh (O_EXCL, never through a symbolic link), synced and
 // renamed over the final name, so two writers never share a temporary file and
 // a reader sees a whole old or a whole new snapshot. A failed write removes its
-// temporary.
+// temporary, and a write first removes the temporaries that runs killed while
+// writing left behind (their process is gone).
 //
 // Threads: any; writers of one index path are serialised by the index save
 // lock of their callers, but a lost race only means the later rename wins.

@@ -22,6 +22,7 @@
 #include "core/index/index_file_paths.h"
 #include "core/index/name_order.h"
 #include "core/index/index_file_fixtures.h"
+#include "support/processes.h"
 
 namespace nv {
 namespace {
@@ -335,10 +336,7 @@ TEST(IndexFile, WhatIsNoRegularFileIsRefusedAtOnce) {
 TEST(IndexFile, StaleTemporaryOfAnEndedRunIsRemoved) {
   // A run killed while saving leaves index.tmp<its pid>; later runs have other
   // pids, so without a sweep each such file would stay forever.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const pid_t child = testing::ended_process_id();
   IndexTempDir dir;
   const std::string dead = dir / fmt::format("index.tmp{}", static_cast<long>(child));
   const std::string living = dir / fmt::format("index.tmp{}", static_cast<long>(getppid()));

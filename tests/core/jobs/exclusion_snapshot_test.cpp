@@ -12,6 +12,7 @@
 
 #include "core/settings/settings_file.h"
 #include "core/settings/test_env.h"
+#include "support/processes.h"
 
 namespace nv {
 namespace {
@@ -74,6 +75,22 @@ TEST(ExclusionSnapshot, MissingUnreadableOrNotUtf8GivesNothing) {
   fs::remove(dir / "index.exclusions");
   fs::create_directory(dir / "index.exclusions");
   EXPECT_FALSE(read_exclusions_snapshot(index).has_value()) << "a folder in its place";
+}
+
+TEST(ExclusionSnapshot, TemporariesOfKilledWritesAreRemoved) {
+  testing::TempDir dir;
+  const std::string index = dir.path() + "/index.bin";
+  const std::string final_path = exclusions_snapshot_path(index);
+  const long dead = testing::ended_process_id();
+  const std::string killed = final_path + "-" + std::to_string(dead) + "-3-new";
+  const std::string running = final_path + "-" + std::to_string(getppid()) + "-0-new";
+  const std::string other = final_path + "-" + std::to_string(dead) + "-new";
+  for (const std::string& f : {killed, running, other}) std::ofstream(f) << "partial";
+  ASSERT_TRUE(save_exclusions_snapshot(index, default_settings()).has_value());
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running)) << "a running process may be writing its own";
+  EXPECT_TRUE(fs::exists(other)) << "not a temporary of ours";
+  EXPECT_EQ(read_exclusions_snapshot(index), default_settings());
 }
 
 TEST(ExclusionSnapshot, FailedRenameRemovesItsTemporary) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/test_env.h"
+#include "support/processes.h"
 
 namespace nv {
 namespace {
@@ -505,6 +506,24 @@ TEST_F(SettingsFileTest, WhatIsNoRegularFileGivesTheDefaultsAtOnce) {
     ASSERT_FALSE(read) << kind;
     EXPECT_EQ(read.error().kind(), IoErrorKind::invalid_data) << kind;
   }
+}
+
+TEST_F(SettingsFileTest, TemporariesOfKilledSavesAreRemoved) {
+  // Every run writes its temporaries under its own process id: those of runs
+  // killed while saving would pile up with each one.
+  fs::create_directories(dir_.path() + "/NelvoFind");
+  const long dead = testing::ended_process_id();
+  const std::string killed = path_ + ".tmp" + std::to_string(dead) + "-0";
+  const std::string killed_later = path_ + ".tmp" + std::to_string(dead) + "-17";
+  const std::string running = path_ + ".tmp" + std::to_string(getppid()) + "-0";
+  const std::string other = path_ + ".tmpx-0";
+  for (const std::string& f : {killed, killed_later, running, other}) spit(f, "partial");
+  ASSERT_TRUE(save_settings(populated()).has_value());
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(killed_later));
+  EXPECT_TRUE(fs::exists(running)) << "a running process may be writing its own";
+  EXPECT_TRUE(fs::exists(other)) << "not a temporary of ours";
+  EXPECT_EQ(load_settings(), populated());
 }
 
 TEST_F(SettingsFileTest, UnreadableBytesDoNotResetTheFile) {
