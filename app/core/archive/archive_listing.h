@@ -14,12 +14,13 @@
 #include <string>
 
 #include "core/archive/archive_member.h"
+#include "core/base/read_file.h"
 
 namespace nv {
 
-// Text of the error for a path that is no regular file (a FIFO, a device, a
-// folder with a compressed-file name): such files are never read.
-inline constexpr const char* kNotRegularFile = "not a regular file";
+// A path that is no regular file (a FIFO, a device, a folder with a
+// compressed-file name) is never read; its error text is kNotRegularFile
+// (read_file.h), the one text for that refusal.
 
 // The listing of the file at `path`, or why there is none (never a partial
 // list with an error). `now` replaces the steady clock for the deadline
