@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "core/base/unicode.h"
 #include "core/scan/long_paths.h"
@@ -123,6 +124,18 @@ std::string_view last_path_component(std::string_view path) {
 
 Result<std::vector<ListedChild>> list_folder(std::string_view path, const ExclusionMatcher& matcher,
                                              const IndexProgress& progress, NetworkMountsSource network) {
+  return list_open_folder(-1, path, matcher, progress, network);
+}
+
+Result<std::vector<ListedChild>> list_open_folder(int fd, std::string_view path, const ExclusionMatcher& matcher,
+                                                  const IndexProgress& progress, NetworkMountsSource network) {
+  // Closed on every way out, read or not.
+  struct Owned {
+    int fd;
+    ~Owned() {
+      if (fd >= 0) ::close(fd);
+    }
+  } owned{fd};
   if (auto r = pause_wait(progress); !r) return fail(r.error());
 
   const std::string folder = name_text(path.data(), path.size());
@@ -137,9 +150,12 @@ Result<std::vector<ListedChild>> list_folder(std::string_view path, const Exclus
   // The path as given, bytes and all: a folder whose own name is not UTF-8 is
   // opened by its real name, not by the replaced text.
   const std::string raw_path(path);
-  Result<int> opened = open_folder_at_any_length(raw_path);
-  if (!opened) return fail(opened.error());
-  FolderEntries entries(*opened);
+  if (owned.fd < 0) {
+    Result<int> opened = open_folder_at_any_length(raw_path);
+    if (!opened) return fail(opened.error());
+    owned.fd = *opened;
+  }
+  FolderEntries entries(std::exchange(owned.fd, -1));
 
   NetworkMounts mounts;  // fetched at the first child folder
   while (true) {

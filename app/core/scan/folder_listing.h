@@ -63,6 +63,14 @@ Result<std::vector<ListedChild>> list_folder(std::string_view path, const Exclus
                                              const IndexProgress& progress,
                                              NetworkMountsSource network = &network_mount_points);
 
+// The same listing of a folder its caller has opened already (read-only, as
+// a folder): `fd` is taken over and closed whatever happens; a negative `fd`
+// opens `path` as list_folder does. `path` names the folder for the rules,
+// the mount test and the error texts.
+Result<std::vector<ListedChild>> list_open_folder(int fd, std::string_view path, const ExclusionMatcher& matcher,
+                                                  const IndexProgress& progress,
+                                                  NetworkMountsSource network = &network_mount_points);
+
 // The listing as a seam: the scan and the benchmark call list_folder through
 // it, and tests hand in listers that fail on chosen folders.
 using FolderLister = std::function<Result<std::vector<ListedChild>>(

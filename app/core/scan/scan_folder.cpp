@@ -1,6 +1,8 @@
 #include "core/scan/scan_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,8 +77,8 @@ std::shared_ptr<ScanContext> make_scan_context(const ScanJob& job, std::span<con
   ctx->covered = normalized_root_set(covered_roots);
   ctx->own_data_folders = own_folders_to_skip(job.own_data_folders);
   for (const std::string& f : ctx->own_data_folders) ctx->own_folder_names.emplace_back(last_path_component(f));
-  ctx->lister = job.lister ? job.lister : FolderLister([](std::string_view p, const ExclusionMatcher& m,
-                                                          const IndexProgress& pr) { return list_folder(p, m, pr); });
+  ctx->own_listing = !job.lister;
+  ctx->lister = job.lister;
   ctx->group = &group;
   ctx->stats = job.stats;
   ctx->lowercase_shortcut = job.lowercase_shortcut;
@@ -334,18 +336,36 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
   std::int64_t folder_time = kMissingTime;
   FolderKey key;
   bool have_key = false;
-  if (stat_at_any_length(path, st, /*follow=*/false) == 0) {
+  int fd = -1;
+  if (ctx->own_listing) {
+    // Opened once, not followed if it is a link: its time and identity come
+    // from the descriptor and the listing reads from it, so the path is
+    // looked up once (which costs a lookup per component).
+    if (Result<int> opened = open_folder_at_any_length(path, O_NOFOLLOW)) {
+      fd = *opened;
+      if (::fstat(fd, &st) == 0) have_key = true;
+    } else if (stat_at_any_length(path, st, /*follow=*/false) == 0 && S_ISLNK(st.st_mode)) {
+      return;  // never walked
+    }
+    // Any other failure: the listing opens it again and reports why.
+  } else if (stat_at_any_length(path, st, /*follow=*/false) == 0) {
     if (S_ISLNK(st.st_mode)) return;  // never walked
+    have_key = true;
+  }
+  if (have_key) {
     // A folder we are already inside (a tree mounted into itself) is indexed
     // as its parent listed it but not entered again.
     key = folder_key(st);
-    if (chain_holds(ancestors, key)) return;
+    if (chain_holds(ancestors, key)) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
     folder_time = whole_seconds(st.st_mtim);
-    have_key = true;
   }
 
   publish_current_folder(p, path);
-  Result<std::vector<ListedChild>> listed = ctx->lister(path, ctx->matcher, p);
+  Result<std::vector<ListedChild>> listed = ctx->own_listing ? list_open_folder(fd, path, ctx->matcher, p)
+                                                             : ctx->lister(path, ctx->matcher, p);
   if (!listed) {
     if (listed.error().kind() != IoErrorKind::permission_denied) {
       p.problem_count.fetch_add(1);

@@ -65,7 +65,8 @@ struct ScanContext {
   // Lower-cased own data folders and their lower-cased last components.
   std::vector<std::string> own_data_folders;
   std::vector<std::string> own_folder_names;
-  FolderLister lister;
+  FolderLister lister;      // a test's lister; unused when own_listing
+  bool own_listing = true;  // list_open_folder() on the folder the task opened
   tbb::task_group* group = nullptr;
   std::shared_ptr<ScanStats> stats;  // null: the lock is not timed
   bool lowercase_shortcut = true;

@@ -521,11 +521,13 @@ TEST_F(ExclusionTree, RelistedTimesBefore1970AreTheScans) {
   IndexProgress job;
   apply_exclusions_to_index(index, job, matcher(old), matcher(plain_settings()), true);
   EXPECT_EQ(live_rows(index), live_rows(scan_tree(root_, matcher(plain_settings()))));
-  auto r = index->read();
-  for (const char* f : {"/docs/old.txt", "/docs/deep", "/docs"}) {
-    const FolderLookup found = find_folder_by_path(*r, p(f));
-    if (found.kind == FolderLookupKind::found) EXPECT_EQ(std::int64_t{r->record(found.id).mtime}, -1) << f;
+  int seen = 0;
+  for (const auto& row : live_rows(index)) {
+    if (row.path != p("/docs/old.txt") && row.path != p("/docs/deep") && row.path != p("/docs")) continue;
+    EXPECT_EQ(row.mtime, -1) << row.path;
+    ++seen;
   }
+  EXPECT_EQ(seen, 3);
 }
 
 TEST_F(ExclusionTree, FolderClosedToUsKeepsWhatTheIndexKnew) {

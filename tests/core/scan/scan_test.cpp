@@ -473,8 +473,11 @@ TEST(Scan, TreeDeeperThanTheLongestPathIsIndexedWhole) {
     const std::string path = entry_path(*r, bottom);
     EXPECT_TRUE(path.ends_with("/level-0998/bottom.txt")) << path.substr(path.size() - 60);
     EXPECT_GT(path.size(), 11000u);
-    for (EntryId id = 0; id < r->entry_total(); ++id)
-      if (r->record(id).folder()) EXPECT_NE(std::int64_t{r->record(id).mtime}, kMissingTime) << id;
+    for (EntryId id = 0; id < r->entry_total(); ++id) {
+      if (r->record(id).folder()) {
+        EXPECT_NE(std::int64_t{r->record(id).mtime}, kMissingTime) << id;
+      }
+    }
     total = r->entry_total();
   }
   // A rescan finds every folder again: nothing added, nothing removed.
