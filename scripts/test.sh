@@ -7,6 +7,8 @@ bash "$root/scripts/setup.sh"
 # Which folder may include which: checked before anything is built.
 python3 "$root/scripts/check_layers.py"
 python3 "$root/scripts/check_layers.py" --self-test
+# The account the SFTP tests sign in with (needs root; otherwise they skip).
+bash "$root/scripts/server_test_user.sh"
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVFIND_SANITIZE=ON >/dev/null
 cmake --build "$build"

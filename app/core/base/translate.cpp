@@ -6,6 +6,7 @@ namespace nv {
 namespace {
 
 std::atomic<TranslatorFn> g_translator{nullptr};
+std::atomic<IsolateFn> g_isolator{nullptr};
 
 std::string fill_english(std::string_view text, const TextValue* values, std::size_t count) {
   std::string out;
@@ -34,6 +35,13 @@ std::string fill_english(std::string_view text, const TextValue* values, std::si
 }  // namespace
 
 void install_translator(TranslatorFn fn) { g_translator.store(fn); }
+
+void install_value_isolator(IsolateFn fn) { g_isolator.store(fn); }
+
+std::string isolate_value(std::string_view value) {
+  if (IsolateFn fn = g_isolator.load()) return fn(value);
+  return std::string(value);
+}
 
 std::string translate_format(std::string_view source, std::initializer_list<TextValue> values) {
   if (TranslatorFn fn = g_translator.load()) return fn(source, values.begin(), values.size());

@@ -29,6 +29,16 @@ using TranslatorFn = std::string (*)(std::string_view source, const TextValue* v
 // Installs the translator; nullptr goes back to English.
 void install_translator(TranslatorFn fn);
 
+// Keeps a value (a host, a path, a fingerprint) in left-to-right order inside
+// a translated sentence; the window installs its own with the translator.
+using IsolateFn = std::string (*)(std::string_view value);
+
+// Installs the isolator; nullptr goes back to copying values unchanged.
+void install_value_isolator(IsolateFn fn);
+
+// The value as the installed isolator gives it; a copy when none is installed.
+std::string isolate_value(std::string_view value);
+
 // The source text translated by the installed translator and filled. Without a
 // translator: every "{name}" with a value of that name replaced by the first
 // such value, other placeholders and an unclosed "{" left as written.

@@ -1,0 +1,132 @@
+// Server secrets in a real Secret Service: gnome-keyring on a private D-Bus
+// session bus that the test starts, and no store at all.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/remote/server_credentials.h"
+#include "support/temp_dir.h"
+#include "test_process.h"
+
+namespace nv {
+namespace {
+
+using testing::ChildProcess;
+using testing::read_text_file;
+using testing::write_text_file;
+
+// Set once a test of this process has pointed the client at a bus: the client
+// keeps its first connection for the life of the process (ctest runs every
+// test in a process of its own).
+bool g_bus_chosen = false;
+
+// Both tests use the real store; memory_secrets is cleared around each.
+class SecretService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_secret_store_for_tests(nullptr);
+    clear_memory_secrets_for_tests();
+  }
+  void TearDown() override { clear_memory_secrets_for_tests(); }
+};
+
+TEST_F(SecretService, WithoutAStoreSecretsLiveInMemoryUntilTheProgramEnds) {
+  nv::testing::TempDir dir("nvfind-nobus");
+  if (g_bus_chosen) GTEST_SKIP() << "another test of this process chose the bus already; run it alone";
+  g_bus_chosen = true;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir / "no-bus").c_str(), 1);
+  const std::string account = "sftp://me@host:22";
+  EXPECT_FALSE(read_server_secret(account));
+  EXPECT_TRUE(store_server_secret(account, "kept in memory"));
+  EXPECT_EQ(read_server_secret(account), "kept in memory");
+  ServerRecord r;
+  r.host = "host";
+  r.user = "me";
+  r.port = 22;
+  EXPECT_EQ(*server_credentials(r), "kept in memory");
+  delete_server_secret(account);
+  EXPECT_FALSE(read_server_secret(account));
+}
+
+// A session bus with gnome-keyring's secret service, unlocked, in a folder of its own.
+class PrivateKeyring {
+ public:
+  PrivateKeyring() {
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0) {
+      unavailable_ = "dbus-daemon or gnome-keyring-daemon is not installed (scripts/setup.sh installs them)";
+      return;
+    }
+    const std::string d = dir_.path();
+    bus_ = ChildProcess({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, d + "/bus.log");
+    std::string address;
+    for (int i = 0; i < 200 && address.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      const std::string log = read_text_file(d + "/bus.log");
+      size_t at = log.find("unix:");
+      if (at != std::string::npos && log.find('\n', at) != std::string::npos)
+        address = log.substr(at, log.find('\n', at) - at);
+    }
+    if (address.empty()) {
+      unavailable_ = "dbus-daemon did not start: " + read_text_file(d + "/bus.log");
+      return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    ::mkdir((d + "/run").c_str(), 0700);
+    write_text_file(d + "/unlock", "keyring password", 0600);
+    keyring_ = ChildProcess({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+                            d + "/keyring.log",
+                            {{"DBUS_SESSION_BUS_ADDRESS", address},
+                             {"HOME", d},
+                             {"XDG_DATA_HOME", d + "/data"},
+                             {"XDG_RUNTIME_DIR", d + "/run"}},
+                            d + "/unlock");
+  }
+  ~PrivateKeyring() {
+    keyring_.stop();
+    bus_.stop();
+  }
+  const std::string& unavailable() const { return unavailable_; }
+  std::string log() const { return read_text_file(dir_ / "keyring.log"); }
+
+ private:
+  nv::testing::TempDir dir_{"nvfind-keyring"};
+  std::string unavailable_;
+  ChildProcess bus_;
+  ChildProcess keyring_;
+};
+
+TEST_F(SecretService, GnomeKeyringKeepsOneSecretPerAccount) {
+  if (g_bus_chosen) GTEST_SKIP() << "another test of this process chose the bus already; run it alone";
+  g_bus_chosen = true;
+  PrivateKeyring keyring;
+  if (!keyring.unavailable().empty()) GTEST_SKIP() << keyring.unavailable();
+  const std::string a = "sftp://me@host:22";
+  const std::string b = "ftps://me@host:21";
+  // The service comes up shortly after the daemon starts.
+  bool stored = false;
+  for (int i = 0; i < 100 && !stored; ++i) {
+    stored = !store_server_secret(a, "first secret");
+    if (!stored) {
+      clear_memory_secrets_for_tests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_TRUE(stored) << keyring.log();
+  EXPECT_FALSE(store_server_secret(b, " other\tsecret "));
+  EXPECT_EQ(read_server_secret(a), "first secret");
+  EXPECT_EQ(read_server_secret(b), " other\tsecret ");
+  EXPECT_FALSE(store_server_secret(a, "replaced"));
+  EXPECT_EQ(read_server_secret(a), "replaced");
+  delete_server_secret(a);
+  EXPECT_FALSE(read_server_secret(a));
+  EXPECT_EQ(read_server_secret(b), " other\tsecret ");
+  delete_server_secret(b);
+}
+
+}  // namespace
+}  // namespace nv
