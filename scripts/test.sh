@@ -16,8 +16,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The fuzz targets (index loader, RAR headers, gz header, zip directory, the
-# change tracking's side files), each for a bounded time, in their own clang
-# build.
+# change tracking's side files, FTP listing lines), each for a bounded time,
+# in their own clang build.
 bash "$root/scripts/fuzz.sh"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600

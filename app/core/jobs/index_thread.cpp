@@ -11,6 +11,8 @@
 #include "core/jobs/exclusion_snapshot.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
+#include "core/jobs/server_listing.h"
+#include "core/remote/server_path.h"
 
 namespace nv {
 
@@ -31,6 +33,17 @@ ScanJob make_index_scan_job(const Settings& settings, std::span<const std::strin
                                    journal_step(std::move(journal)));
   job.list_archives = [](const SharedIndex& index, IndexProgress& p, const ExclusionMatcher& matcher) {
     list_archives_into_index(index, p, matcher);
+  };
+  // The servers this scan lists resolve to these records (key files and
+  // confirmed fingerprints included).
+  register_servers(settings.servers);
+  job.index_server = [](const SharedIndex& index, IndexProgress& progress, const ExclusionMatcher& matcher,
+                        std::string_view server_text, const ServerListLimits& limits) {
+    RemoteOptions options;
+    options.max_connections = limits.connections;
+    options.max_file_bytes = limits.max_file_bytes;
+    options.timeout = limits.time_limit;
+    return index_server(index, progress, matcher, server_text, options);
   };
   return job;
 }

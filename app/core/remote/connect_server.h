@@ -16,6 +16,7 @@
 // Threads: worker threads only (it blocks); the lookup thread shares only a
 // channel with the caller and is never joined.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,11 @@ namespace nv {
 
 RemoteResult<RemoteSourceBox> connect_server(const ServerRecord& record, const std::optional<std::string>& secret,
                                              const RemoteOptions& options);
+
+// Opens one connection: connect_server in the program, fakes in tests of
+// what is built on connections (listing a server, opening a server file).
+using ServerConnector = std::function<RemoteResult<RemoteSourceBox>(
+    const ServerRecord& record, const std::optional<std::string>& secret, const RemoteOptions& options)>;
 
 // The addresses of the record's host (IP literal or lookup within T), each
 // with the record's port, in the resolver's order.

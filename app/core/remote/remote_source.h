@@ -23,15 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/missing_time.h"
 #include "core/base/result.h"
 #include "core/remote/remote_error.h"
 
 struct sockaddr;
 
 namespace nv {
-
-// The smallest signed 64-bit value: the time is missing.
-inline constexpr std::int64_t kMissingTime = std::numeric_limits<std::int64_t>::min();
 
 // What a caller hands to connect_server(). Plain values.
 struct RemoteOptions {
