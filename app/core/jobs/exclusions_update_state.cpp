@@ -8,7 +8,8 @@ void remember_exclusion_base(ExclusionUpdateState& state, const Settings& before
 
 std::optional<Settings> take_exclusion_update(ExclusionUpdateState& state, const ExclusionUpdateBlockers& blockers) {
   if (state.exclusions_updating || blockers.index_job_running || blockers.change_check_running ||
-      blockers.loader_result_pending || blockers.indexing_paused || !state.exclusion_base)
+      blockers.loader_result_pending || blockers.indexing_paused || blockers.save_running ||
+      !state.exclusion_base)
     return std::nullopt;
   std::optional<Settings> base = std::move(state.exclusion_base);
   state.exclusion_base.reset();

@@ -29,6 +29,7 @@ struct ExclusionUpdateBlockers {
   bool change_check_running = false;
   bool loader_result_pending = false;  // the loader's result has not been taken yet
   bool indexing_paused = false;
+  bool save_running = false;  // a background save holds the index file
 };
 
 // apply_settings saw the exclusion fields change: keeps a copy of the settings

@@ -42,6 +42,19 @@ std::vector<std::string> split_rule_items(std::string_view text) {
   return items;
 }
 
+std::string join_rule_items(std::span<const std::string> items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out.push_back(';');
+    if (item.find_first_of(",;") == std::string::npos) {
+      out += item;
+    } else {
+      out += '"' + item + '"';
+    }
+  }
+  return out;
+}
+
 std::string hex_encode(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;

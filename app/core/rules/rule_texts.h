@@ -19,6 +19,7 @@
 // Pure functions, any thread.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ inline constexpr std::string_view kFolderStartsPrefix = "folder-starts:";
 // outside double quotes (the quotes are dropped), each item trimmed of white
 // space, empty items dropped. A blank text gives no items.
 std::vector<std::string> split_rule_items(std::string_view text);
+
+// The text of `items` for an `exclude_files` field: joined with ";", an item
+// holding "," or ";" between double quotes, so split_rule_items gives the
+// items back.
+std::string join_rule_items(std::span<const std::string> items);
 
 // The bytes of `bytes` as lower-case hexadecimal digits, two per byte.
 std::string hex_encode(std::string_view bytes);

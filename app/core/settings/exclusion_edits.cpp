@@ -80,11 +80,6 @@ void add_name_rules(ExclusionAddition& out, std::span<const ExcludedItem> items,
   }
 }
 
-std::string quote_rule_item(const std::string& item) {
-  if (item.find_first_of(",;") == std::string::npos) return item;
-  return "\"" + item + "\"";
-}
-
 }  // namespace
 
 bool is_drive_root(std::string_view path) {
@@ -147,18 +142,17 @@ Settings undo_exclusion_settings(const Settings& current, const Settings& before
 
   const auto before_files = split_rule_items(before.exclude_files);
   const auto after_files = split_rule_items(after.exclude_files);
-  std::string files;
+  std::vector<std::string> files;
   bool dropped = false;
-  for (const auto& item : split_rule_items(current.exclude_files)) {
+  for (auto& item : split_rule_items(current.exclude_files)) {
     if (!keep(before_files, after_files, item)) {
       dropped = true;
       continue;
     }
-    if (!files.empty()) files.push_back(';');
-    files += quote_rule_item(item);
+    files.push_back(std::move(item));
   }
   // Unchanged items keep the text exactly as the user wrote it.
-  if (dropped) out.exclude_files = std::move(files);
+  if (dropped) out.exclude_files = join_rule_items(files);
 
   if (current.skip_rules_enabled == after.skip_rules_enabled) out.skip_rules_enabled = before.skip_rules_enabled;
   return out;

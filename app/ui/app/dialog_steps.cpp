@@ -15,8 +15,9 @@ void exclusion_question_step(MainApp& app, AppHost& host) {
   if (!app.window.exclusion_confirm) return;
   const kit::MessageChoice choice = app.window.exclusion_confirm->box.show();
   if (!choice.chosen()) return;
+  ExclusionConfirm answered = std::move(*app.window.exclusion_confirm);
   app.window.exclusion_confirm.reset();
-  confirm_exclusion(app, host, choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
+  confirm_exclusion(app, host, std::move(answered), choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
 }
 
 void preview_step(MainApp&, AppHost&) {}

@@ -32,6 +32,8 @@ void handle_close_request(MainApp& app, AppHost& host) {
   app.jobs.live_worker->progress->paused->store(false);
   app.jobs.live_worker->hold_live_changes = true;
   if (app.jobs.check_job) app.jobs.check_job->stop = true;
+  // An exclusions update ends between two folders and saves nothing.
+  if (app.jobs.exclusion_job) app.jobs.exclusion_job->end_scan = true;
   if (app.jobs.index_job) {
     app.jobs.index_job->progress->stop = true;
     app.jobs.index_job->progress->paused->store(false);
@@ -43,6 +45,7 @@ void on_exit(MainApp& app) {
   stop_live_monitoring(app);
   if (app.jobs.index_job) app.jobs.index_job->progress->stop = true;
   if (app.jobs.check_job) app.jobs.check_job->stop = true;
+  if (app.jobs.exclusion_job) app.jobs.exclusion_job->end_scan = true;
   if (app.jobs.loader_progress) app.jobs.loader_progress->stop = true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/app/index_jobs.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "core/scan/mounts.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
+#include "ui/app/live_start.h"
 #include "ui/app/main_app.h"
 #include "ui/app/request_search.h"
 #include "ui/i18n/tr.h"
@@ -40,6 +42,14 @@ bool start_app_worker(MainApp& app, std::function<void()> body) {
   return false;
 }
 
+std::string thread_refused_notice() { return std::string(tr("Could not start a background task; try again in a moment")); }
+
+bool index_job_starts_fresh(IndexMode mode, const Settings& settings, std::string_view stored_key) {
+  // A key the saved-index loader accepts (index_key_matches, which also knows
+  // the older key form) is the same index: keep filling it.
+  return mode == IndexMode::rebuild || !index_key_matches(settings, stored_key);
+}
+
 void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<std::vector<std::string>> sources) {
   WindowState& w = app.window;
   if (app.jobs.index_job || w.exclusion_update_running || w.pending_exclusion_update) return;
@@ -59,28 +69,14 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   auto progress = new_index_progress();
   progress->paused = app.jobs.live_worker->progress->paused;
 
-  const std::string path = index_file_path(app.settings);
-  const std::string key = index_key_text(app.settings);
-  // A key the saved-index loader accepts (index_key_matches, which also
-  // knows the older key form) is the same index: keep filling it.
-  const bool fresh = mode == IndexMode::rebuild || !index_key_matches(app.settings, read_index_key(path));
-  const bool partial = sources.has_value() && !fresh;
-  if (fresh) {
-    app.jobs.shared_index = make_shared_index();
-    app.results.result_rows = std::make_shared<const std::vector<EntryId>>();
-    app.results.member_rows.clear();
-    app.results.row_cache.clear();
-    app.results.selection = {};
-    app.results.current_row.reset();
-    app.results.anchor_row.reset();
-  }
-  SharedIndex index = app.jobs.shared_index;
+  const bool fresh = index_job_starts_fresh(mode, app.settings, read_index_key(index_file_path(app.settings)));
+  // An empty index filled with a few sources would lose every other one (and
+  // its save would vouch for them): a fresh index takes every source.
+  if (fresh) sources.reset();
+  const bool partial = sources.has_value();
+  SharedIndex index = fresh ? make_shared_index() : app.jobs.shared_index;
 
-  app.timers.index_job_started = host.now();
-  app.timers.job_start_count = try_live_count(index).value_or(app.timers.seen_entry_count);
-
-  start_app_worker(app, [worker = app.jobs.live_worker, index] { publish_index_thread(worker, index); });
-
+  // Live changes wait until the job ends.
   app.jobs.live_worker->hold_live_changes = true;
   stop_live_watch(app);
 
@@ -96,39 +92,103 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   in.fresh = fresh;
   in.partial = partial;
   if (!start_app_worker(app, [in = std::move(in)]() mutable { index_build_thread(std::move(in)); })) {
+    // Nothing was replaced yet: the window keeps its index and rows, and the
+    // watch that was stopped for the job starts again.
     app.jobs.live_worker->hold_live_changes = false;
+    w.notice = thread_refused_notice();
+    start_live_monitoring(app, host);
     return;
   }
+
+  if (fresh) {
+    // Searches from now on run against the index the job fills.
+    app.jobs.shared_index = index;
+    app.results.result_rows = std::make_shared<const std::vector<EntryId>>();
+    app.results.member_rows.clear();
+    app.results.row_cache.clear();
+    app.results.selection = {};
+    app.results.current_row.reset();
+    app.results.anchor_row.reset();
+  }
+  app.timers.index_job_started = host.now();
+  app.timers.job_start_count = try_live_count(index).value_or(app.timers.seen_entry_count);
+  // Without this hand-over the live workers keep the old handle until live
+  // monitoring starts again at the end of the job; they apply nothing meanwhile.
+  start_app_worker(app, [worker = app.jobs.live_worker, index] { publish_index_thread(worker, index); });
 
   w.notice = std::string(tr("Indexing in the background"));
   app.jobs.index_job = IndexJob{progress, index, 0};
   request_search(app, SearchRequestKind::query_changed);
 }
 
+void record_index_job_checks(CheckHistory& history, std::span<const std::string> sources,
+                             std::span<const std::string> completed, std::int64_t start, std::int64_t end) {
+  record_check_results(history, sources, completed, start);
+  record_check_results(history, sources, {}, end);
+}
+
+namespace {
+
+std::int64_t unix_seconds_now() {
+  const std::time_t t = std::time(nullptr);
+  return t < 0 ? 0 : static_cast<std::int64_t>(t);
+}
+
+// The journal side file as the job starts: loaded for this index and key; a
+// fresh index has no volume positions yet. (No source of this platform has a
+// change journal, so there is nothing further to ask the volumes.)
+void load_journal_for_job(const SharedJournalState& journal, const std::string& path, const std::string& key,
+                          bool fresh) {
+  if (!journal) return;
+  auto state = journal->lock();
+  load_source_journal(*state, path, key);
+  if (fresh) {
+    state->loaded.clear();
+    state->current.clear();
+  }
+}
+
+// A job that adds sources to the saved index first records the roots it holds
+// already: without index.sources the loader could not tell at the next start
+// that the index covers them.
+void write_missing_sources_file(const IndexBuildInputs& in, const std::string& path, const std::string& key) {
+  std::error_code ec;
+  if (std::filesystem::exists(index_sources_path(path), ec)) return;
+  std::vector<std::string> roots;
+  {
+    auto r = in.index->read();
+    roots = collect_live_names(*r, r->roots());
+  }
+  if (Result<void> written = write_sources_file(path, key, roots); !written) {
+    in.progress->save_error.set(written.error().message());
+  }
+}
+
+}  // namespace
+
 void index_build_thread(IndexBuildInputs in) {
+  const std::int64_t start = unix_seconds_now();
   std::lock_guard save_guard(*in.save_lock);
   const std::string path = index_file_path(in.settings);
   const std::string key = index_key_text(in.settings);
-  if (in.partial) {
-    std::error_code ec;
-    if (!std::filesystem::exists(index_sources_path(path), ec)) {
-      // Without it the saved index would no longer vouch for the sources it
-      // already holds once this job adds one more.
-      std::vector<std::string> roots;
-      {
-        auto r = in.index->read();
-        roots = collect_live_names(*r, r->roots());
-      }
-      if (Result<void> written = write_sources_file(path, key, roots); !written) {
-        in.progress->save_error.set(written.error().message());
-      }
-    }
-  }
+  load_journal_for_job(in.journal, path, key, in.fresh);
+  if (in.partial) write_missing_sources_file(in, path, key);
+
   ScanJob job = make_index_scan_job(in.settings, in.drives, in.index, in.progress, in.journal);
   if (in.sources) job.sources = std::move(*in.sources);
-  IndexThreadHooks hooks = make_index_thread_hooks(in.settings, in.index, in.progress, in.journal, {});
+  const std::vector<std::string> job_sources = job.sources;
+  auto record_checks = [&](const std::vector<std::string>& completed) {
+    CheckHistory history = load_check_history(path, key);
+    record_index_job_checks(history, job_sources, completed, start, unix_seconds_now());
+    if (Result<void> saved = save_check_history(history, path, key); !saved) {
+      in.events.notice(tr_format("Could not save check history: {e}", {{"e", saved.error().message()}}));
+    }
+    in.events.send(CheckHistoryLoadedEvent{key, path, std::move(history)});
+  };
+  IndexThreadHooks hooks = make_index_thread_hooks(in.settings, in.index, in.progress, in.journal, record_checks);
   // The final save reports into a record of its own: the job's `finished`
-  // must come only after the snapshot is written too. It pauses with the job.
+  // must come only after the snapshot and the check history are written too.
+  // It pauses with the job.
   hooks.save_index_job = [&]() -> Result<void> {
     IndexProgress save;
     save.paused = in.progress->paused;

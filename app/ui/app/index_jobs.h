@@ -15,6 +15,11 @@
 // the counts) and the frame turns that into a notice (worker_events.h); the
 // background save and the mount-list reader send events.
 //
+// A thread the system refuses to start leaves no job marked as running: the
+// start function shows "Could not start a background task; try again in a
+// moment" and puts back what it had changed, so the window never waits for an
+// answer that cannot come.
+//
 // GUI thread for the start functions; the *_thread bodies run on their own
 // threads with what they were given.
 
@@ -23,10 +28,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/index/job_state.h"
+#include "core/live/check_history.h"
 #include "core/live/journal_state.h"
 #include "core/index/shared_index.h"
 #include "core/settings/settings.h"
@@ -47,8 +55,9 @@ enum class IndexMode : std::uint8_t { normal, rebuild };
 // waits; deferred (index_requested) while indexing is paused, the first-run
 // setup is open, the loader has not answered or a background save runs.
 // Otherwise stops a change check and the live watch, decides whether the index
-// starts empty (rebuild, or a stored key that does not fit the settings),
-// starts the index build thread and shows "Indexing in the background".
+// starts empty (rebuild, or a stored key that is missing, unreadable or does
+// not fit the settings), starts the index build thread and shows "Indexing in
+// the background". A fresh index replaces the shown one only once its job runs.
 void start_indexing(MainApp& app, AppHost& host, IndexMode mode,
                     std::optional<std::vector<std::string>> sources = std::nullopt);
 
@@ -66,11 +75,28 @@ struct IndexBuildInputs {
   bool partial = false;  // only the given sources go into an index whose key fits
 };
 
-// The build: holds save_lock throughout; a partial job first writes
-// index.sources from the roots the index holds when that file is missing; then
-// the scan, the save and the exclusions snapshot (index_thread.h). Sets
-// `finished` and asks for a frame.
+// Whether a job for `settings` starts from an empty index: always for a
+// rebuild; otherwise when the stored key (empty when index.key is missing or
+// unreadable) is not one the saved-index loader accepts for these settings.
+bool index_job_starts_fresh(IndexMode mode, const Settings& settings, std::string_view stored_key);
+
+// The build: holds save_lock throughout. Loads the journal side file into the
+// shared state (a fresh index drops its cursors); a partial job then writes
+// index.sources from the roots the index holds when that file is missing (a
+// failure becomes the job's outcome text and the job goes on); then the scan,
+// the save and the exclusions snapshot (index_thread.h). After a good save the
+// check history records the job (record_index_job_checks), is saved ("Could
+// not save check history: {e}" on failure) and is sent to the window. Sets
+// `finished`, asks for a frame, and only then lets go of save_lock.
 void index_build_thread(IndexBuildInputs in);
+
+// The check history after an index job that ran from `start` to `end` (Unix
+// seconds): every source of the job was checked at `end`, the completed ones
+// completely at `start`. So a completed source is not due for 24 hours, and
+// one the scan did not complete is due 15 minutes after the job unless an
+// earlier complete check is less than 24 hours old.
+void record_index_job_checks(CheckHistory& history, std::span<const std::string> sources,
+                             std::span<const std::string> completed, std::int64_t start, std::int64_t end);
 
 // Hands the index a job fills to the live-update workers (waits for the mutex
 // of their index handle, which the GUI thread never takes).
@@ -105,5 +131,8 @@ void start_mount_list_reader(MainApp& app);
 // the thread, standard error says so and false comes back (the caller leaves
 // no job marked as running).
 bool start_app_worker(MainApp& app, std::function<void()> body);
+
+// The notice of a worker thread that could not be started.
+std::string thread_refused_notice();
 
 }  // namespace nv

@@ -18,6 +18,11 @@ MainApp::~MainApp() {
   raise_stop(jobs.save_job);
   raise_stop(jobs.loader_progress);
   if (jobs.live_stop) jobs.live_stop->store(true);
+  // A watch whose start report was not taken yet ends too (live_start.h).
+  channels.live_status.reset();
+  // An exclusions update saves nothing once ended early; the saved index and
+  // its snapshot then stay as they were and the next start reconciles.
+  if (jobs.exclusion_job) jobs.exclusion_job->end_scan = true;
   // A paused job would sleep until its pause ends: wake it to see the stop.
   if (jobs.live_worker && jobs.live_worker->progress) jobs.live_worker->progress->paused->store(false);
   threads.join_all();

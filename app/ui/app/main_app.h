@@ -42,6 +42,7 @@
 #include "ui/app/app_event.h"
 #include "ui/app/app_host.h"
 #include "ui/app/dialog_seams.h"
+#include "ui/app/live_watch.h"
 #include "ui/app/run_overrides.h"
 #include "ui/app/screen_samples.h"
 #include "ui/app/search_history.h"
@@ -55,8 +56,7 @@
 
 namespace nv {
 
-// The stop flag of one running watch of live monitoring.
-using LiveStopFlag = std::shared_ptr<std::atomic<bool>>;
+// The report of a live-monitoring start: the stop flag of the new watch.
 using LiveReportChannel = Channel<LiveStopFlag>;
 
 // A prepared drag-out: the local paths, or the text of why it failed.
@@ -103,6 +103,10 @@ struct AppJobs {
   std::shared_ptr<std::atomic<bool>> file_op_running = std::make_shared<std::atomic<bool>>(false);
   SharedJournalState journal_state;
   LiveStopFlag live_stop;  // null: live monitoring is off
+  std::shared_ptr<LiveWatcher> live_watcher = standard_live_watcher();  // runs every watch
+  // The running exclusions update's progress; null when none runs. Its
+  // end_scan ends the update early at exit.
+  std::shared_ptr<IndexProgress> exclusion_job;
   CheckHistory check_history;
   // Settings saves: one lock for all of them, and the generation of the newest.
   std::shared_ptr<std::mutex> settings_save_lock = std::make_shared<std::mutex>();
@@ -183,8 +187,13 @@ struct ResultsState {
 
 // ---- Windows, dialogs and notices -----------------------------------------
 
+// The offer to undo the last exclusion ("Excluded {what}" with its Undo
+// button) until its deadline, 10 s after the exclusion was applied.
 struct UndoOffer {
+  Settings before;  // the settings around the exclusion
+  Settings after;
   std::string what;  // the excluded texts
+  std::optional<ProjectionSnapshot> snapshot;  // the rows shown before the exclusion hid some
   Instant deadline;
 };
 

@@ -7,6 +7,7 @@ namespace nv {
 WorkerThreads::~WorkerThreads() { join_all(); }
 
 bool WorkerThreads::start(std::function<void()> body) {
+  if (refuse_) return false;
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
     std::thread thread([body = std::move(body), done] {

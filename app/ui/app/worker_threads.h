@@ -38,12 +38,16 @@ class WorkerThreads {
 
   std::size_t size() const { return workers_.size(); }
 
+  // Tests: every start fails as when the system refuses a thread.
+  void refuse_new_threads_for_tests(bool refuse) { refuse_ = refuse; }
+
  private:
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::vector<Worker> workers_;
+  bool refuse_ = false;
 };
 
 }  // namespace nv

@@ -547,6 +547,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Copyright © 2025 Nelvo. All rights reserved.	حقوق النشر © 2025 Nelvo. جميع الحقوق محفوظة.
 	This program is provided as is, without warranty of any kind.	يُقدَّم هذا البرنامج كما هو، دون أي ضمان من أي نوع.
 	www.nelvo.example	www.nelvo.example
+	Could not start a background task; try again in a moment	تعذّر بدء مهمة في الخلفية؛ حاول مرة أخرى بعد قليل
 )catalog";
 
 }  // namespace

@@ -322,8 +322,10 @@ TEST_F(UpdateWorker, TwoQuickChangesEndInTwoRunsFromTheFirstResult) {
 TEST(ExclusionUpdateState, BlockersKeepTheChangeWaiting) {
   Settings before;
   before.exclude_files = "*.a";
-  for (auto blockers : {ExclusionUpdateBlockers{true, false, false, false}, ExclusionUpdateBlockers{false, true, false, false},
-                        ExclusionUpdateBlockers{false, false, true, false}, ExclusionUpdateBlockers{false, false, false, true}}) {
+  for (auto blockers :
+       {ExclusionUpdateBlockers{true, false, false, false, false}, ExclusionUpdateBlockers{false, true, false, false, false},
+        ExclusionUpdateBlockers{false, false, true, false, false}, ExclusionUpdateBlockers{false, false, false, true, false},
+        ExclusionUpdateBlockers{false, false, false, false, true}}) {
     ExclusionUpdateState state;
     remember_exclusion_base(state, before);
     EXPECT_FALSE(take_exclusion_update(state, blockers).has_value());

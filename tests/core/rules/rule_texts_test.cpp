@@ -34,6 +34,13 @@ TEST(SplitRuleItems, SeparatorResetsQuote) {
   EXPECT_EQ(split_rule_items("a;\"b\";c"), (Items{"a", "b", "c"}));
 }
 
+TEST(JoinRuleItems, SplitGivesTheItemsBack) {
+  for (const Items& items : {Items{}, Items{"*.tmp"}, Items{"*.tmp", "a;b", "x,y", "*.log"}}) {
+    EXPECT_EQ(split_rule_items(join_rule_items(items)), items) << join_rule_items(items);
+  }
+  EXPECT_EQ(join_rule_items(Items{"*.tmp", "a;b"}), "*.tmp;\"a;b\"");
+}
+
 TEST(DecodeRuleValue, Cases) {
   struct Case {
     const char* in;

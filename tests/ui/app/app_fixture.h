@@ -71,6 +71,17 @@ class AppFixture : public ::testing::Test {
     app = build_app(start, AppToolkit{nullptr, {}, host.clock});
   }
 
+  // An application object whose loader has answered with nothing to index
+  // (the settings name no folder) and no search pending.
+  void build_idle() {
+    Settings s = tree_settings();
+    s.folders.clear();
+    write_settings_file(s);
+    build();
+    ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
+    host.forget();
+  }
+
   // Runs the frame's worker step until `done` holds (or 20 s pass).
   bool frames_until(const std::function<bool()>& done) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -25,12 +25,7 @@ class WorkerEvents : public test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    Settings s = tree_settings();
-    s.folders.clear();
-    write_settings_file(s);
-    build();
-    ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
-    host.forget();
+    build_idle();
   }
 
   // A finished index job as the index build leaves it.

@@ -532,6 +532,7 @@ inline constexpr std::string_view kEnglishTexts[] = {
     R"k(macOS drag path is not UTF-8)k",
     R"k(Searching contents…)k",
     R"k(Searches are saved after a one-second pause, on Enter, or when opening a result. Repeated searches appear once.)k",
+    R"k(Could not start a background task; try again in a moment)k",
 };
 
 }  // namespace nv::test
