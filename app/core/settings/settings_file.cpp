@@ -1,12 +1,10 @@
 #include "core/settings/settings_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
+#include <variant>
 
 #include "core/base/unicode.h"
 #include "core/base/read_file.h"
@@ -23,30 +21,139 @@ constexpr std::string_view kEol = "\r\n";
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// ---- the keys ----
+
+// How a key's value is written and read.
+enum class KeyKind : unsigned char {
+  flag,             // "1" or "0"; read: true exactly for "1"
+  text,             // the text as it is (trimmed)
+  language,         // a text; read: "en", "ar" or "auto", anything else "auto"
+  rule_text,        // ";"/","-separated rule items, written item by item
+  list,             // items joined with "|"
+  history_limit,    // written at most 200; read signed, clamped to 0..200, 50 when unreadable
+  memory_mb,        // read unsigned: 0 stays 0 (automatic), others clamped to 256..3500
+  presets_version,  // read unsigned 32-bit; 0 (settings before the presets) when unreadable
+  server,           // one line per server: its server path text; the lines below follow it
+  server_key,       // server path text, TAB, key file (servers with one)
+  server_trust,     // server path text, TAB, confirmed fingerprint (servers with one)
+};
+
+using KeyField = std::variant<std::monostate, bool Settings::*, std::string Settings::*,
+                              std::vector<std::string> Settings::*, std::uint64_t Settings::*,
+                              std::uint32_t Settings::*, std::string ServerRecord::*>;
+
+struct SettingsKey {
+  std::string_view name;
+  KeyKind kind;
+  KeyField field;
+};
+
+// Every key of the file, in the order the lines are written. Reading and
+// writing both go through this table, so no key can be read but not written
+// or the other way round.
+constexpr SettingsKey kKeys[] = {
+    {"dark_mode", KeyKind::flag, &Settings::dark_mode},
+    {"index_folder", KeyKind::text, &Settings::index_folder},
+    {"all_fixed_drives", KeyKind::flag, &Settings::all_fixed_drives},
+    {"skip_drives", KeyKind::list, &Settings::skip_drives},
+    {"folders", KeyKind::list, &Settings::folders},
+    {"skip_rules_enabled", KeyKind::flag, &Settings::skip_rules_enabled},
+    {"skip_hidden", KeyKind::flag, &Settings::skip_hidden},
+    {"skip_system", KeyKind::flag, &Settings::skip_system},
+    {"exclude_folders", KeyKind::list, &Settings::exclude_folders},
+    {"exclude_files", KeyKind::rule_text, &Settings::exclude_files},
+    {"only_files", KeyKind::rule_text, &Settings::only_files},
+    {"language", KeyKind::language, &Settings::language},
+    {"group_identical", KeyKind::flag, &Settings::group_identical},
+    {"striped_rows", KeyKind::flag, &Settings::striped_rows},
+    {"check_on_startup", KeyKind::flag, &Settings::check_on_startup},
+    {"indexing_paused", KeyKind::flag, &Settings::indexing_paused},
+    {"keep_history", KeyKind::flag, &Settings::keep_history},
+    {"history_limit", KeyKind::history_limit, &Settings::history_limit},
+    {"index_memory_mb", KeyKind::memory_mb, &Settings::index_memory_mb},
+    {"skip_build_folders", KeyKind::flag, &Settings::skip_build_folders},
+    {"preset_temporary", KeyKind::flag, &Settings::preset_temporary},
+    {"preset_application", KeyKind::flag, &Settings::preset_application},
+    {"preset_system", KeyKind::flag, &Settings::preset_system},
+    {"exclusion_presets_version", KeyKind::presets_version, &Settings::exclusion_presets_version},
+    {"preset_notice_pending", KeyKind::flag, &Settings::preset_notice_pending},
+    {"look_inside_packages", KeyKind::flag, &Settings::look_inside_packages},
+    {"index_archives", KeyKind::flag, &Settings::index_archives},
+    {"arabic_loose", KeyKind::flag, &Settings::arabic_loose},
+    {"server", KeyKind::server, {}},
+    {"server_key", KeyKind::server_key, &ServerRecord::key_file},
+    {"server_trust", KeyKind::server_trust, &ServerRecord::trusted_fingerprint},
+};
+
+const SettingsKey* find_key(std::string_view name) {
+  for (const SettingsKey& k : kKeys)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+const SettingsKey& key_of_kind(KeyKind kind) {
+  for (const SettingsKey& k : kKeys)
+    if (k.kind == kind) return k;
+  std::abort();
+}
+
 // ---- writing ----
+
+// Whether a value can be written on its line and read back as itself: UTF-8
+// (the file stays UTF-8 whatever the record holds), and no line break.
+bool writable(std::string_view v) { return !has_line_break(v) && is_valid_utf8(v); }
 
 class Writer {
  public:
   explicit Writer(std::vector<LeftOutValue>* left_out) : left_out_(left_out) { line(kHeader); }
 
-  void boolean(std::string_view key, bool v) { field(key, v ? "1" : "0"); }
+  void key(const SettingsKey& k, const Settings& s) {
+    switch (k.kind) {
+      case KeyKind::flag:
+        return field(k.name, s.*std::get<bool Settings::*>(k.field) ? "1" : "0");
+      case KeyKind::text:
+      case KeyKind::language:
+        return text(k.name, s.*std::get<std::string Settings::*>(k.field));
+      case KeyKind::rule_text:
+        return rule_items(k.name, s.*std::get<std::string Settings::*>(k.field));
+      case KeyKind::list:
+        return list(k.name, s.*std::get<std::vector<std::string> Settings::*>(k.field));
+      case KeyKind::history_limit:
+        return number(k.name, std::min<std::uint64_t>(s.*std::get<std::uint64_t Settings::*>(k.field), 200));
+      case KeyKind::memory_mb:
+        return number(k.name, s.*std::get<std::uint64_t Settings::*>(k.field));
+      case KeyKind::presets_version:
+        return number(k.name, s.*std::get<std::uint32_t Settings::*>(k.field));
+      case KeyKind::server:
+        return servers(k.name, s.servers);
+      case KeyKind::server_key:
+      case KeyKind::server_trust:
+        return;  // written with their server
+    }
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
   void number(std::string_view key, std::uint64_t v) { field(key, std::to_string(v)); }
 
+  // Surrounding white space goes (the reader trims it anyway), so a value
+  // whose only line break ends it is kept, not left out.
   void text(std::string_view key, const std::string& v) {
-    if (has_line_break(v)) {
-      leave_out(key, v);
-      field(key, "");
-    } else {
-      field(key, v);
-    }
+    const std::string_view trimmed = trim_white_space(v);
+    if (writable(trimmed)) return field(key, trimmed);
+    leave_out(key, v);
+    field(key, "");
   }
 
   void list(std::string_view key, const std::vector<std::string>& items) {
     std::string joined;
     bool first = true;
-    for (const auto& item : items) {
-      if (has_line_break(item) || item.find('|') != std::string::npos) {
-        leave_out(key, item);
+    for (const auto& raw : items) {
+      const std::string_view item = trim_white_space(raw);
+      if (item.empty()) continue;  // the reader drops empty items
+      if (!writable(item) || item.find('|') != std::string_view::npos) {
+        leave_out(key, raw);
         continue;
       }
       if (!first) joined.push_back('|');
@@ -56,20 +163,26 @@ class Writer {
     field(key, joined);
   }
 
-  // A rule text of ";"/","-separated items: an item holding a line break is
-  // left out and the others keep their exact bytes, quotes and separators.
-  void rule_items(std::string_view key, const std::string& v) {
-    if (!has_line_break(v)) return field(key, v);
+  // A rule text of ";"/","-separated items: an item that cannot be written
+  // (a line break inside it, bytes that are not UTF-8) is left out, and the
+  // others keep their exact bytes, quotes and separators. An item whose only
+  // line breaks surround it is kept without them.
+  void rule_items(std::string_view key, const std::string& raw) {
+    const std::string_view v = trim_white_space(raw);
+    if (writable(v)) return field(key, v);
     std::string kept;
     bool quoted = false;
     size_t start = 0;
     auto segment = [&](size_t end, bool with_separator) {
-      std::string_view seg = std::string_view(v).substr(start, end - start);
-      if (has_line_break(seg)) {
-        leave_out(key, std::string(trim_white_space(seg)));
-      } else {
+      std::string_view seg = v.substr(start, end - start);
+      if (writable(seg)) {
         kept.append(seg);
         if (with_separator) kept.push_back(v[end]);
+      } else if (const std::string_view trimmed = trim_white_space(seg); writable(trimmed)) {
+        kept.append(trimmed);
+        if (with_separator) kept.push_back(v[end]);
+      } else {
+        leave_out(key, std::string(trimmed));
       }
       start = end + 1;
     };
@@ -85,33 +198,33 @@ class Writer {
     field(key, kept);
   }
 
-  void servers(const std::vector<ServerRecord>& servers) {
+  void servers(std::string_view key, const std::vector<ServerRecord>& servers) {
+    const SettingsKey& key_line = key_of_kind(KeyKind::server_key);
+    const SettingsKey& trust_line = key_of_kind(KeyKind::server_trust);
     std::vector<std::string> written;
     for (const auto& server : servers) {
       std::string text = server_path_text(server);
       if (!server_text_comes_back(text)) {
-        leave_out("server", text);
+        leave_out(key, text);
         continue;
       }
       if (std::find(written.begin(), written.end(), text) != written.end()) {
         // The reader keeps the first server of a text; a second one would be
         // dropped and its key file given to the first.
-        leave_out("server", text);
+        leave_out(key, text);
         continue;
       }
       written.push_back(text);
-      field("server", text);
-      std::string_view key_file = trim_white_space(server.key_file);
-      if (!key_file.empty()) tabbed("server_key", text, key_file);
-      if (!server.trusted_fingerprint.empty()) tabbed("server_trust", text, server.trusted_fingerprint);
+      field(key, text);
+      for (const SettingsKey* k : {&key_line, &trust_line}) {
+        const std::string_view value = trim_white_space(server.*std::get<std::string ServerRecord::*>(k->field));
+        if (!value.empty()) tabbed(k->name, text, value);
+      }
     }
   }
 
-  std::string take() { return std::move(out_); }
-
- private:
   static bool server_text_comes_back(const std::string& text) {
-    if (has_line_break(text)) return false;
+    if (!writable(text)) return false;
     auto parsed = parse_server_address(text);
     return parsed && server_path_text(*parsed) == text;
   }
@@ -119,7 +232,7 @@ class Writer {
   // A key or trust line finds its server by the text before the first TAB, so
   // neither the server text nor the value may break that split or the line.
   void tabbed(std::string_view key, const std::string& text, std::string_view value) {
-    if (text.find('\t') != std::string::npos || has_line_break(value)) {
+    if (text.find('\t') != std::string::npos || !writable(value)) {
       leave_out(key, text);
       return;
     }
@@ -139,8 +252,9 @@ class Writer {
     out_.append(text);
     out_.append(kEol);
   }
-  void leave_out(std::string_view key, std::string value) {
-    if (left_out_) left_out_->push_back({std::string(key), std::move(value)});
+  // The value as reported: readable even when its bytes are not UTF-8.
+  void leave_out(std::string_view key, std::string_view value) {
+    if (left_out_) left_out_->push_back({std::string(key), lossy_utf8(value)});
   }
 
   std::string out_;
@@ -222,36 +336,6 @@ std::string legacy_fingerprint(const Settings& s) {
   return f;
 }
 
-bool* bool_field(Settings& s, std::string_view key) {
-  struct Entry {
-    std::string_view key;
-    bool Settings::*field;
-  };
-  static constexpr Entry kBools[] = {
-      {"dark_mode", &Settings::dark_mode},
-      {"all_fixed_drives", &Settings::all_fixed_drives},
-      {"skip_rules_enabled", &Settings::skip_rules_enabled},
-      {"skip_hidden", &Settings::skip_hidden},
-      {"skip_system", &Settings::skip_system},
-      {"group_identical", &Settings::group_identical},
-      {"striped_rows", &Settings::striped_rows},
-      {"check_on_startup", &Settings::check_on_startup},
-      {"indexing_paused", &Settings::indexing_paused},
-      {"keep_history", &Settings::keep_history},
-      {"skip_build_folders", &Settings::skip_build_folders},
-      {"preset_temporary", &Settings::preset_temporary},
-      {"preset_application", &Settings::preset_application},
-      {"preset_system", &Settings::preset_system},
-      {"preset_notice_pending", &Settings::preset_notice_pending},
-      {"look_inside_packages", &Settings::look_inside_packages},
-      {"index_archives", &Settings::index_archives},
-      {"arabic_loose", &Settings::arabic_loose},
-  };
-  for (const auto& e : kBools)
-    if (e.key == key) return &(s.*e.field);
-  return nullptr;
-}
-
 void attach_to_server(Settings& s, std::string_view value, std::string ServerRecord::*field) {
   size_t tab = value.find('\t');
   if (tab == std::string_view::npos) return;
@@ -265,83 +349,65 @@ void attach_to_server(Settings& s, std::string_view value, std::string ServerRec
   }
 }
 
+void read_value(Settings& s, const SettingsKey& k, std::string_view value) {
+  switch (k.kind) {
+    case KeyKind::flag:
+      s.*std::get<bool Settings::*>(k.field) = value == "1";
+      return;
+    case KeyKind::text:
+    case KeyKind::rule_text:
+      s.*std::get<std::string Settings::*>(k.field) = value;
+      return;
+    case KeyKind::language:
+      s.*std::get<std::string Settings::*>(k.field) =
+          (value == "en" || value == "ar" || value == "auto") ? std::string(value) : "auto";
+      return;
+    case KeyKind::list:
+      s.*std::get<std::vector<std::string> Settings::*>(k.field) = split_list(value);
+      return;
+    case KeyKind::history_limit: {
+      auto n = parse_signed(value);
+      s.*std::get<std::uint64_t Settings::*>(k.field) =
+          n ? static_cast<std::uint64_t>(std::clamp<std::int64_t>(*n, 0, 200)) : 50;
+      return;
+    }
+    case KeyKind::memory_mb: {
+      auto n = parse_unsigned<std::uint64_t>(value);
+      s.*std::get<std::uint64_t Settings::*>(k.field) =
+          (!n || *n == 0) ? 0 : std::clamp<std::uint64_t>(*n, 256, 3500);
+      return;
+    }
+    case KeyKind::presets_version:
+      s.*std::get<std::uint32_t Settings::*>(k.field) = parse_unsigned<std::uint32_t>(value).value_or(0);
+      return;
+    case KeyKind::server: {
+      auto server = parse_server_address(value);
+      if (!server) return;
+      std::string text = server_path_text(*server);
+      for (const auto& earlier : s.servers)
+        if (server_path_text(earlier) == text) return;
+      s.servers.push_back(std::move(*server));
+      return;
+    }
+    case KeyKind::server_key:
+    case KeyKind::server_trust:
+      attach_to_server(s, value, std::get<std::string ServerRecord::*>(k.field));
+      return;
+  }
+}
+
 void read_line(Settings& s, std::string_view line) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return;
-  std::string_view key = trim_white_space(line.substr(0, eq));
-  std::string_view value = trim_white_space(line.substr(eq + 1));
-
-  if (bool* b = bool_field(s, key)) {
-    *b = value == "1";
-  } else if (key == "skip_drives") {
-    s.skip_drives = split_list(value);
-  } else if (key == "folders") {
-    s.folders = split_list(value);
-  } else if (key == "exclude_folders") {
-    s.exclude_folders = split_list(value);
-  } else if (key == "index_folder") {
-    s.index_folder = value;
-  } else if (key == "exclude_files") {
-    s.exclude_files = value;
-  } else if (key == "only_files") {
-    s.only_files = value;
-  } else if (key == "language") {
-    s.language = (value == "en" || value == "ar" || value == "auto") ? std::string(value) : "auto";
-  } else if (key == "history_limit") {
-    auto n = parse_signed(value);
-    s.history_limit = n ? static_cast<std::uint64_t>(std::clamp<std::int64_t>(*n, 0, 200)) : 50;
-  } else if (key == "index_memory_mb") {
-    auto n = parse_unsigned<std::uint64_t>(value);
-    s.index_memory_mb = (!n || *n == 0) ? 0 : std::clamp<std::uint64_t>(*n, 256, 3500);
-  } else if (key == "exclusion_presets_version") {
-    s.exclusion_presets_version = parse_unsigned<std::uint32_t>(value).value_or(0);
-  } else if (key == "server") {
-    auto server = parse_server_address(value);
-    if (!server) return;
-    std::string text = server_path_text(*server);
-    for (const auto& earlier : s.servers)
-      if (server_path_text(earlier) == text) return;
-    s.servers.push_back(std::move(*server));
-  } else if (key == "server_key") {
-    attach_to_server(s, value, &ServerRecord::key_file);
-  } else if (key == "server_trust") {
-    attach_to_server(s, value, &ServerRecord::trusted_fingerprint);
-  }
+  const std::string_view name = trim_white_space(line.substr(0, eq));
+  if (const SettingsKey* k = find_key(name)) read_value(s, *k, trim_white_space(line.substr(eq + 1)));
 }
 
 }  // namespace
 
 std::string write_settings(const Settings& s, std::vector<LeftOutValue>* left_out) {
   Writer w(left_out);
-  w.boolean("dark_mode", s.dark_mode);
-  w.text("index_folder", s.index_folder);
-  w.boolean("all_fixed_drives", s.all_fixed_drives);
-  w.list("skip_drives", s.skip_drives);
-  w.list("folders", s.folders);
-  w.boolean("skip_rules_enabled", s.skip_rules_enabled);
-  w.boolean("skip_hidden", s.skip_hidden);
-  w.boolean("skip_system", s.skip_system);
-  w.list("exclude_folders", s.exclude_folders);
-  w.rule_items("exclude_files", s.exclude_files);
-  w.rule_items("only_files", s.only_files);
-  w.text("language", s.language);
-  w.boolean("group_identical", s.group_identical);
-  w.boolean("striped_rows", s.striped_rows);
-  w.boolean("check_on_startup", s.check_on_startup);
-  w.boolean("indexing_paused", s.indexing_paused);
-  w.boolean("keep_history", s.keep_history);
-  w.number("history_limit", std::min<std::uint64_t>(s.history_limit, 200));
-  w.number("index_memory_mb", s.index_memory_mb);
-  w.boolean("skip_build_folders", s.skip_build_folders);
-  w.boolean("preset_temporary", s.preset_temporary);
-  w.boolean("preset_application", s.preset_application);
-  w.boolean("preset_system", s.preset_system);
-  w.number("exclusion_presets_version", s.exclusion_presets_version);
-  w.boolean("preset_notice_pending", s.preset_notice_pending);
-  w.boolean("look_inside_packages", s.look_inside_packages);
-  w.boolean("index_archives", s.index_archives);
-  w.boolean("arabic_loose", s.arabic_loose);
-  w.servers(s.servers);
+  for (const SettingsKey& k : kKeys) w.key(k, s);
   return w.take();
 }
 

@@ -18,11 +18,18 @@
 // existed are migrated (the presets switched on, the old state kept in
 // legacy_exclusion_fingerprint).
 //
+// One table holds every key with the field it stands for and how its value
+// is written and read, so no key can be read but not written or the other way
+// round, and the lines come out in its order.
+//
 // Writing never puts a value into the file that would not read back as
-// itself: a text, list item, key file or fingerprint holding CR or LF, a list
-// item holding "|", a server whose path text does not parse back to itself or
-// repeats an earlier one, is left out and reported to the caller. So no value
-// can ever add a line of its own to the file.
+// itself. Values lose their surrounding white space first, as the reader
+// would (so one that only ends in a line break is kept); then a text, list
+// item, rule item, key file or fingerprint that still holds CR or LF or whose
+// bytes are not UTF-8, a list item holding "|", a server whose path text is
+// not UTF-8, does not parse back to itself or repeats an earlier one, is left
+// out and reported to the caller. So no value can ever add a line of its own
+// to the file, and the file is always UTF-8.
 //
 // Saving replaces the file atomically (atomic_write.h): a cut write leaves the
 // previous file whole. Callers serialise saves (the shell's settings-save lock).
@@ -41,7 +48,7 @@ inline constexpr std::string_view kSettingsFileName = "NelvoFind.ini";
 // A value that write_settings left out because it could not come back.
 struct LeftOutValue {
   std::string key;    // the settings key ("folders", "server", "server_key", ...)
-  std::string value;  // the list item, text, or server path text left out
+  std::string value;  // the list item, text, or server path text left out (bad bytes as U+FFFD)
 
   bool operator==(const LeftOutValue&) const = default;
 };

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/unicode.h"
 #include "core/settings/test_env.h"
 #include "support/processes.h"
 
@@ -116,6 +117,54 @@ TEST(WriteSettings, DefaultsExactText) {
   std::vector<LeftOutValue> left_out;
   EXPECT_EQ(write_settings(default_settings(), &left_out), want);
   EXPECT_TRUE(left_out.empty());
+}
+
+// The file a record with every field away from its default gives, byte for
+// byte: the format other versions read and write.
+constexpr const char* kPopulatedText =
+    "[NelvoFind]\r\n"
+    "dark_mode=1\r\n"
+    "index_folder=/data/nvfind index\r\n"
+    "all_fixed_drives=0\r\n"
+    "skip_drives=/mnt/a|/media/USB\r\n"
+    "folders=/home/u/docs|/srv/share=x\r\n"
+    "skip_rules_enabled=0\r\n"
+    "skip_hidden=1\r\n"
+    "skip_system=1\r\n"
+    "exclude_folders=node_modules|literal-path:2f746d70|regex:^a.b$\r\n"
+    "exclude_files=*.tmp; \"a;b\"\r\n"
+    "only_files=*.pdf,*.doc\r\n"
+    "language=ar\r\n"
+    "group_identical=1\r\n"
+    "striped_rows=0\r\n"
+    "check_on_startup=1\r\n"
+    "indexing_paused=1\r\n"
+    "keep_history=0\r\n"
+    "history_limit=0\r\n"
+    "index_memory_mb=3500\r\n"
+    "skip_build_folders=0\r\n"
+    "preset_temporary=0\r\n"
+    "preset_application=0\r\n"
+    "preset_system=0\r\n"
+    "exclusion_presets_version=7\r\n"
+    "preset_notice_pending=0\r\n"
+    "look_inside_packages=1\r\n"
+    "index_archives=1\r\n"
+    "arabic_loose=0\r\n"
+    "server=sftp://me@files.example:2222/home/me\r\n"
+    "server_key=sftp://me@files.example:2222/home/me\t/home/u/.ssh/id_ed25519\r\n"
+    "server_trust=sftp://me@files.example:2222/home/me\tSHA256:abc\r\n"
+    "server=ftps://nas/\r\n"
+    "server_trust=ftps://nas/\tSHA256:def\r\n"
+    "server=ftp://[::1]:2121/pub\r\n";
+
+TEST(WriteSettings, EveryFieldExactText) {
+  EXPECT_EQ(write_settings(populated()), kPopulatedText);
+  // Reading the file and writing it again gives the same bytes, for this file
+  // and for the defaults.
+  EXPECT_EQ(write_settings(read_settings(kPopulatedText)), kPopulatedText);
+  const std::string defaults = write_settings(default_settings());
+  EXPECT_EQ(write_settings(read_settings(defaults)), defaults);
 }
 
 TEST(WriteSettings, ServerLines) {
@@ -317,24 +366,23 @@ TEST(WriteSettings, LeavesOutWhatCannotComeBack) {
   std::string text = write_settings(s, &left_out);
   EXPECT_EQ(left_out, (std::vector<LeftOutValue>{
                           {"index_folder", "/idx\r\nlanguage=ar"},
-                          {"skip_drives", "/m\r"},
                           {"folders", "/b\nserver=sftp://evil/"},
                           {"folders", "/c|d"},
                           {"exclude_folders", "y\nz"},
                           {"exclude_files", "bad\nline=1"},
                           {"server_key", "sftp://h/x"},
-                          {"server_trust", "sftp://h/x"},
                           {"server", "sftp://h/x"},
                       }));
 
-  // One line per field and one per server: no value started a line of its own.
+  // One line per field, one per server and one for the trusted fingerprint:
+  // no value started a line of its own.
   size_t lines = std::count(text.begin(), text.end(), '\n');
-  EXPECT_EQ(lines, 1u + 28u + 2u);
+  EXPECT_EQ(lines, 1u + 28u + 3u);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), static_cast<long>(lines));
 
   Settings back = read_settings(text);
   EXPECT_EQ(back.folders, (Items{"/a", "/e"}));
-  EXPECT_TRUE(back.skip_drives.empty());
+  EXPECT_EQ(back.skip_drives, Items{"/m"}) << "a trailing line break is trimmed, not the item dropped";
   EXPECT_EQ(back.exclude_folders, Items{"x"});
   EXPECT_EQ(back.index_folder, "");
   EXPECT_EQ(back.language, "auto");
@@ -342,7 +390,65 @@ TEST(WriteSettings, LeavesOutWhatCannotComeBack) {
   ASSERT_EQ(back.servers.size(), 2u);
   EXPECT_EQ(server_path_text(back.servers[0]), "sftp://h/x");
   EXPECT_EQ(back.servers[0].key_file, "");
+  EXPECT_EQ(back.servers[0].trusted_fingerprint, "SHA256:");
   EXPECT_EQ(server_path_text(back.servers[1]), "ftp://ok/");
+}
+
+TEST(WriteSettings, ValuesEndingInALineBreakAreTrimmedNotDropped) {
+  // What an editor or a pasted text leaves at the end of a value: the reader
+  // trims it, so the writer does too instead of losing the value.
+  Settings s;
+  s.only_files = "*.txt\r";
+  s.exclude_files = "*.tmp;\n*.log\r\n";
+  s.index_folder = "/idx\r\n";
+  s.folders = {"/a\n", "\r\n", "/b"};
+  s.exclude_folders = {"node_modules\r"};
+  ServerRecord a = server("sftp://h/x");
+  a.key_file = "/k/id\n";
+  a.trusted_fingerprint = "SHA256:abc\r\n";
+  s.servers = {a};
+  std::vector<LeftOutValue> left_out;
+  Settings back = read_settings(write_settings(s, &left_out));
+  EXPECT_TRUE(left_out.empty());
+  EXPECT_EQ(back.only_files, "*.txt");
+  EXPECT_EQ(back.exclude_files, "*.tmp;*.log");
+  EXPECT_EQ(back.index_folder, "/idx");
+  EXPECT_EQ(back.folders, (Items{"/a", "/b"}));
+  EXPECT_EQ(back.exclude_folders, Items{"node_modules"});
+  ASSERT_EQ(back.servers.size(), 1u);
+  EXPECT_EQ(back.servers[0].key_file, "/k/id");
+  EXPECT_EQ(back.servers[0].trusted_fingerprint, "SHA256:abc");
+}
+
+TEST(WriteSettings, BytesThatAreNotUtf8AreNeverWritten) {
+  // A folder name from the disk can hold any bytes; the file stays UTF-8 and
+  // such a value is left out and reported, readable.
+  Settings s;
+  s.folders = {"/ok", "/bad\xFF"};
+  s.skip_drives = {"/mnt/\xC3"};
+  s.index_folder = "/idx\xFE";
+  s.exclude_files = "*.a;\xFF.b";
+  ServerRecord a = server("sftp://h/x");
+  a.folder = "/d\xFF";
+  ServerRecord b = server("ftp://ok/");
+  b.key_file = "/k\xFF";
+  s.servers = {a, b};
+  std::vector<LeftOutValue> left_out;
+  const std::string text = write_settings(s, &left_out);
+  EXPECT_TRUE(is_valid_utf8(text));
+  EXPECT_EQ(left_out, (std::vector<LeftOutValue>{
+                          {"index_folder", "/idx\xEF\xBF\xBD"},
+                          {"skip_drives", "/mnt/\xEF\xBF\xBD"},
+                          {"folders", "/bad\xEF\xBF\xBD"},
+                          {"exclude_files", "\xEF\xBF\xBD.b"},
+                          {"server", "sftp://h/d\xEF\xBF\xBD"},
+                          {"server_key", "ftp://ok/"},
+                      }));
+  Settings back = read_settings(text);
+  EXPECT_EQ(back.folders, Items{"/ok"});
+  EXPECT_EQ(back.exclude_files, "*.a;");
+  ASSERT_EQ(back.servers.size(), 1u);
+  EXPECT_EQ(server_path_text(back.servers[0]), "ftp://ok/");
 }
 
 TEST(WriteSettings, LeavesOutServersWhoseTextDoesNotParseBack) {
