@@ -2,22 +2,13 @@
 
 #include <vector>
 
+#include "core/base/text.h"
 #include "core/remote/ftp_listing.h"
 #include "core/remote/ftp_tls.h"
 
 namespace nv {
 
 namespace {
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 class FtpSource final : public RemoteSource {
  public:

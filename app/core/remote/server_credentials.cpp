@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "core/base/text.h"
+
 namespace nv {
 
 namespace {
@@ -79,20 +81,6 @@ std::shared_ptr<SecretStore> current_store() {
   return secret_service_store();
 }
 
-bool is_anonymous(std::string_view user) {
-  static constexpr std::string_view kAnon = "anonymous";
-  if (user.size() != kAnon.size()) return false;
-  for (size_t i = 0; i < user.size(); ++i) {
-    char c = user[i] >= 'A' && user[i] <= 'Z' ? static_cast<char>(user[i] - 'A' + 'a') : user[i];
-    if (c != kAnon[i]) return false;
-  }
-  return true;
-}
-
-bool is_blank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
-
 }  // namespace
 
 std::string server_secret_account(const ServerRecord& record) {
@@ -146,8 +134,8 @@ void delete_server_secret(const std::string& account) {
 RemoteResult<std::optional<std::string>> server_credentials(const ServerRecord& record) {
   std::optional<std::string> secret = read_server_secret(server_secret_account(record));
   const bool ftp = record.protocol == ServerProtocol::Ftp || record.protocol == ServerProtocol::Ftps;
-  if (ftp && (record.user.empty() || is_anonymous(record.user))) return secret;
-  if (record.protocol == ServerProtocol::Sftp && !is_blank(record.key_file)) return secret;
+  if (ftp && (record.user.empty() || iequals_ascii(record.user, "anonymous"))) return secret;
+  if (record.protocol == ServerProtocol::Sftp && !trim_white_space(record.key_file).empty()) return secret;
   if (!secret) return fail(RemoteError::secret_needed());
   return secret;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/text.h"
 #include "core/remote/socket_watchdog.h"
 
 namespace nv {
@@ -15,14 +16,6 @@ namespace nv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string trim_blanks(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  size_t first = s.find_first_not_of(ws);
-  if (first == std::string_view::npos) return {};
-  size_t last = s.find_last_not_of(ws);
-  return std::string(s.substr(first, last - first + 1));
-}
 
 std::string ssh_error_text(void* handle, std::string_view fallback) {
   const char* text = ssh_get_error(handle);
@@ -287,7 +280,7 @@ std::optional<RemoteEntry> sftp_entry_from_dir_entry(const SftpItem& item) {
 RemoteResult<RemoteSourceBox> connect_sftp(const ServerRecord& record, const AddressList& addresses,
                                            const std::optional<std::string>& secret, const RemoteOptions& options) {
   KeyPtr key;
-  const std::string key_path = trim_blanks(record.key_file);
+  const std::string key_path(trim_white_space(record.key_file));
   if (!key_path.empty()) {
     auto read = read_key_file(key_path, secret);
     if (!read) return fail(read.error());
