@@ -2,6 +2,10 @@
 // Errors as values. Every fallible operation of the core returns Result<T>:
 // either the value or an IoError with a named kind and a message. "Absent" is
 // never an error: it is std::optional or an empty list.
+//
+// Callers decide by the kind (`is_cancelled()`, `is_bad_index()`), never by
+// the message: messages are for people, and a server or the system may well
+// produce the text "cancelled" for something else.
 
 #include <expected>
 #include <string>
@@ -14,11 +18,13 @@ enum class IoErrorKind : unsigned char {
   permission_denied,
   invalid_data,
   unexpected_eof,
-  interrupted,
+  interrupted,  // EINTR from the system, not a raised stop flag
+  cancelled,    // a stop flag was raised while the operation ran
+  bad_index,    // index.bin is damaged or of an unknown form
   other,
 };
 
-// Fixed message texts that callers compare against or show.
+// Fixed message texts, shown as they are (and written in saved outcomes).
 inline constexpr const char* kBadIndexCache = "bad index cache";
 inline constexpr const char* kCancelled = "cancelled";
 inline constexpr const char* kFillWholeBuffer = "failed to fill whole buffer";
@@ -33,10 +39,10 @@ class IoError {
   static IoError permission_denied(std::string m) { return {IoErrorKind::permission_denied, std::move(m)}; }
   static IoError invalid_data(std::string m) { return {IoErrorKind::invalid_data, std::move(m)}; }
   static IoError other(std::string m) { return {IoErrorKind::other, std::move(m)}; }
-  // The index file is damaged or of an unknown form.
-  static IoError bad_index_cache() { return invalid_data(kBadIndexCache); }
-  // A stop flag was raised while the operation ran.
-  static IoError cancelled() { return {IoErrorKind::interrupted, kCancelled}; }
+  // The index file is damaged or of an unknown form: "bad index cache".
+  static IoError bad_index() { return {IoErrorKind::bad_index, kBadIndexCache}; }
+  // A stop flag was raised while the operation ran: "cancelled".
+  static IoError cancelled() { return {IoErrorKind::cancelled, kCancelled}; }
   // A read ended before the bytes it needed.
   static IoError unexpected_eof() { return {IoErrorKind::unexpected_eof, kFillWholeBuffer}; }
   // A write could not put all of its bytes.
@@ -46,8 +52,8 @@ class IoError {
 
   IoErrorKind kind() const { return kind_; }
   const std::string& message() const { return message_; }
-  bool is_cancelled() const { return kind_ == IoErrorKind::interrupted && message_ == kCancelled; }
-  bool is_bad_index_cache() const { return kind_ == IoErrorKind::invalid_data && message_ == kBadIndexCache; }
+  bool is_cancelled() const { return kind_ == IoErrorKind::cancelled; }
+  bool is_bad_index() const { return kind_ == IoErrorKind::bad_index; }
 
   bool operator==(const IoError&) const = default;
 

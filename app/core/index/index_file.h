@@ -10,8 +10,8 @@
 // for you, after waiting out a pause). load_index_file() builds a private
 // store and takes no lock; any thread.
 //
-// Errors: every fault of the format is IoError::bad_index_cache() ("bad index
-// cache", kind invalid_data). Open and read failures pass on as they are; a
+// Errors: every fault of the format is IoError::bad_index() ("bad index
+// cache", kind bad_index). Open and read failures pass on as they are; a
 // file that ends inside a fixed-size field is "failed to fill whole buffer".
 // Anything but a regular file under the name (a FIFO, a device, a folder, a
 // link to one) is refused at once, never opened or read: invalid data "not a

@@ -21,7 +21,7 @@ namespace nv {
 
 namespace {
 
-std::unexpected<IoError> bad() { return fail(IoError::bad_index_cache()); }
+std::unexpected<IoError> bad() { return fail(IoError::bad_index()); }
 
 Result<std::uint64_t> read_u64(IndexFileReader& in) {
   auto bytes = in.next(8);

@@ -23,7 +23,7 @@ const char* want_text(Want w) { return w == Want::ok ? "success" : (w == Want::b
 Want outcome(std::string_view bytes) {
   auto r = load_index_bytes(bytes);
   if (r) return Want::ok;
-  if (r.error().is_bad_index_cache()) return Want::bad;
+  if (r.error().is_bad_index()) return Want::bad;
   if (r.error().kind() == IoErrorKind::unexpected_eof) return Want::eof;
   ADD_FAILURE() << "unexpected error: " << r.error().message();
   return Want::ok;
@@ -222,7 +222,7 @@ TEST(IndexFileDamage, OldVersionSharedSlicesCannotMultiplyPools) {
   for (bool v2 : {false, true}) {
     auto r = load_index_bytes(testing::old_index_file(v2, name, name, records, 0, {}));
     ASSERT_FALSE(r) << (v2 ? "IFX2" : "IFX3") << ": loaded with " << r->pools().capacity_bytes() << " pool bytes";
-    EXPECT_TRUE(r.error().is_bad_index_cache()) << r.error().message();
+    EXPECT_TRUE(r.error().is_bad_index()) << r.error().message();
   }
   // The same records, each with its own bytes, load.
   std::string own;

@@ -294,7 +294,7 @@ TEST(IndexFile, AFolderInPlaceOfTheFileGivesTheReadError) {
   std::filesystem::create_directory(dir / "index.bin");
   auto r = load_index_file(dir / "index.bin", nullptr);
   ASSERT_FALSE(r);
-  EXPECT_FALSE(r.error().is_bad_index_cache()) << r.error().message();
+  EXPECT_FALSE(r.error().is_bad_index()) << r.error().message();
 }
 
 // The writer runs under the index's read lock: a pause must not make it sleep
