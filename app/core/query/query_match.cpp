@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/base/text.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"

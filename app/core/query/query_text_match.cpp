@@ -43,17 +43,6 @@ char32_t char_before(std::string_view text, size_t pos) {
   return p == pos ? c : 0xFFFD;
 }
 
-// decode_utf8 with the common ASCII case inline: wildcard matching reads every
-// character of every candidate name.
-inline char32_t next_char(std::string_view text, size_t& pos) {
-  auto b = static_cast<unsigned char>(text[pos]);
-  if (b < 0x80) {
-    ++pos;
-    return b;
-  }
-  return decode_utf8(text, pos);
-}
-
 }  // namespace
 
 bool contains_bytes(std::string_view text, std::string_view needle) {
@@ -79,57 +68,6 @@ bool whole_word_find(std::string_view text, std::string_view needle) {
     from = next;
     if (from >= text.size()) return false;
   }
-}
-
-namespace {
-
-// Whether the text cannot match because the ASCII literal after the pattern's
-// last "*" (as in *.pdf) is not how the text ends. ASCII characters are single
-// bytes in UTF-8 and always read as themselves, so the byte test is exact; it
-// spares the backtracking walk for most names.
-bool literal_tail_mismatch(std::u32string_view pattern, std::string_view text) {
-  size_t k = pattern.size();
-  while (k > 0 && pattern[k - 1] < 0x80 && pattern[k - 1] != U'*' && pattern[k - 1] != U'?') --k;
-  if (k == 0 || k == pattern.size() || pattern[k - 1] != U'*') return false;
-  const size_t tail = pattern.size() - k;
-  if (text.size() < tail) return true;
-  const char* end = text.data() + text.size() - tail;
-  for (size_t i = 0; i < tail; ++i)
-    if (static_cast<unsigned char>(end[i]) != pattern[k + i]) return true;
-  return false;
-}
-
-}  // namespace
-
-bool wildcard_match(std::u32string_view pattern, std::string_view text) {
-  if (literal_tail_mismatch(pattern, text)) return false;
-  constexpr size_t kNoStar = static_cast<size_t>(-1);
-  size_t i = 0;
-  size_t j = 0;
-  size_t star = kNoStar;
-  size_t mark = 0;
-  while (j < text.size()) {
-    size_t after = j;
-    char32_t c = next_char(text, after);
-    // A "*" is a wildcard even where the name itself holds a "*": it is looked
-    // at before the comparison of characters.
-    if (i < pattern.size() && pattern[i] == U'*') {
-      star = i;
-      mark = j;
-      ++i;
-    } else if (i < pattern.size() && (pattern[i] == U'?' || pattern[i] == c)) {
-      ++i;
-      j = after;
-    } else if (star != kNoStar) {
-      i = star + 1;
-      next_char(text, mark);  // one character further than last time
-      j = mark;
-    } else {
-      return false;
-    }
-  }
-  while (i < pattern.size() && pattern[i] == U'*') ++i;
-  return i == pattern.size();
 }
 
 }  // namespace nv

@@ -1,5 +1,6 @@
 #pragma once
-// The text tests of the query terms: whole-word search and wildcard matching.
+// The text tests of the query terms: whole-word search and byte search (the
+// wildcard test is wildcard_match of core/base/text.h, shared with the rules).
 //
 // Pure; any thread. Texts are UTF-8; ill-formed bytes read as U+FFFD.
 
@@ -19,10 +20,5 @@ bool whole_word_find(std::string_view text, std::string_view needle);
 
 // Whether `needle` occurs in `text` byte-wise.
 bool contains_bytes(std::string_view text, std::string_view needle);
-
-// Whether the whole `text` matches `pattern`, where "?" stands for one
-// character and "*" for any run of characters; every other character compares
-// exactly. Runs in linear space and at most O(pattern * text) steps.
-bool wildcard_match(std::u32string_view pattern, std::string_view text);
 
 }  // namespace nv

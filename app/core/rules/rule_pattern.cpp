@@ -198,44 +198,6 @@ std::optional<RulePattern> compile_rule_pattern(std::string_view text) {
   return name_wildcard();
 }
 
-bool rule_wildcard_match(std::u32string_view pattern, std::string_view subject) {
-  size_t p = 0;
-  size_t s = 0;
-  size_t star_p = std::u32string_view::npos;
-  size_t star_s = 0;
-  // Most names are ASCII; decode only what is not.
-  auto next_char = [&](size_t& pos) -> char32_t {
-    unsigned char b = static_cast<unsigned char>(subject[pos]);
-    if (b < 0x80) {
-      ++pos;
-      return b;
-    }
-    return decode_utf8(subject, pos);
-  };
-  while (s < subject.size()) {
-    size_t next = s;
-    char32_t c = next_char(next);
-    // "*" is tested first: a name may itself hold a "*", and the rule's "*"
-    // must still match any run there, not just that one character.
-    if (p < pattern.size() && pattern[p] == U'*') {
-      star_p = p;
-      star_s = s;
-      ++p;
-    } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == c)) {
-      ++p;
-      s = next;
-    } else if (star_p == std::u32string_view::npos) {
-      return false;
-    } else {
-      p = star_p + 1;
-      next_char(star_s);
-      s = star_s;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == U'*') ++p;
-  return p == pattern.size();
-}
-
 bool match_rule_pattern(const RulePattern& pattern, std::string_view name, std::string_view path,
                         std::string_view lower_name, std::string_view normalized_path) {
   const std::string& text = pattern.text();
@@ -247,7 +209,7 @@ bool match_rule_pattern(const RulePattern& pattern, std::string_view name, std::
     case RuleKind::LiteralName:
       return literal_rule_form(name) == text;
     case RuleKind::PathWildcard:
-      return rule_wildcard_match(pattern.chars(), normalized_path);
+      return wildcard_match(pattern.chars(), normalized_path);
     case RuleKind::ExactName:
       return lower_name == text;
     case RuleKind::All:
@@ -259,7 +221,7 @@ bool match_rule_pattern(const RulePattern& pattern, std::string_view name, std::
     case RuleKind::Substring:
       return lower_name.find(text) != std::string_view::npos;
     case RuleKind::NameWildcard:
-      return rule_wildcard_match(pattern.chars(), lower_name);
+      return wildcard_match(pattern.chars(), lower_name);
     case RuleKind::NameRegex:
       return re2::RE2::PartialMatch(lower_name, *pattern.regex());
     case RuleKind::PathRegex: {

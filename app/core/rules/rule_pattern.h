@@ -114,9 +114,4 @@ bool match_rule_pattern(const RulePattern& pattern, std::string_view name, std::
 // followed by the literal text.
 std::string rule_key(const RulePattern& pattern);
 
-// Whether `subject` (UTF-8) matches `pattern`: "?" is one character, "*" any
-// run of characters ("/" included, the empty run too), every other character
-// itself.
-bool rule_wildcard_match(std::u32string_view pattern, std::string_view subject);
-
 }  // namespace nv

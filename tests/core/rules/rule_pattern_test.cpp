@@ -182,23 +182,6 @@ TEST(NormalizeRuleSubject, Cases) {
   for (const auto& c : cases) EXPECT_EQ(normalize_rule_subject(c.in), c.want) << c.in;
 }
 
-TEST(RuleWildcardMatch, Cases) {
-  struct Case {
-    const char32_t* pattern;
-    const char* subject;
-    bool want;
-  } cases[] = {
-      {U"", "", true},        {U"", "a", false},         {U"*", "", true},
-      {U"a*", "a", true},     {U"*a", "ba", true},       {U"a*b*c", "a_b_c", true},
-      {U"a*b*c", "a_c_b", false}, {U"*/cache", "/a/b/cache", true}, {U"a?c", "abc", true},
-      {U"a?c", "ac", false},  {U"**", "x", true},        {U"*x*", "aaaxbbb", true},
-      {U"é?", "éé", true},    {U"*aab", "aaaab", true},
-      // A name holding "*" itself: the rule's "*" still matches any run there.
-      {U"*.tmp", "*x.tmp", true}, {U"*a", "*ba", true}, {U"/*/cache", "/*old/cache", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(rule_wildcard_match(c.pattern, c.subject), c.want) << c.subject;
-}
-
 TEST(RuleKey, Cases) {
   struct Case {
     const char* rule;
