@@ -4,14 +4,6 @@
 
 namespace nv {
 
-namespace {
-
-bool ends_with_ascii_ci(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && iequals_ascii(name.substr(name.size() - suffix.size()), suffix);
-}
-
-}  // namespace
-
 ArchiveKind archive_kind_of(std::string_view name) {
   const size_t n = name.size();
   if (n > 7 && ends_with_ascii_ci(name, ".tar.gz")) return ArchiveKind::TarGz;

@@ -70,6 +70,48 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && iequals_ascii(s.substr(0, prefix.size()), prefix);
+}
+
+bool ends_with_ascii_ci(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && iequals_ascii(s.substr(s.size() - suffix.size()), suffix);
+}
+
+std::string to_ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) & 0x80) return false;
+  return true;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+std::string join_lower(const std::vector<std::string>& items) {
+  std::string joined;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) joined.push_back('|');
+    joined.append(items[i]);
+  }
+  return to_lower(joined);
+}
+
 bool wildcard_match(std::u32string_view pattern, std::string_view text) {
   if (literal_tail_mismatch(pattern, text)) return false;
   constexpr size_t kNoStar = static_cast<size_t>(-1);

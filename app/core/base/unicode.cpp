@@ -4,14 +4,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "core/base/text.h"
+
 namespace nv {
 namespace {
-
-bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
 
 // Length of the well-formed sequence starting at s[pos], or 0 when the bytes
 // there are ill-formed; in that case `bad` gets the length of the maximal

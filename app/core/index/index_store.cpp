@@ -5,16 +5,11 @@
 #include "core/archive/archive_kind.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
+#include "core/base/text.h"
 
 namespace nv {
 
 namespace {
-
-bool is_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) & 0x80) return false;
-  return true;
-}
 
 bool has_ascii_capital(std::string_view s) {
   for (char c : s)

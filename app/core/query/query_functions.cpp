@@ -6,6 +6,7 @@
 #include "core/base/unicode.h"
 #include "core/query/function_terms.h"
 #include "core/query/query_text_term.h"
+#include "core/base/text.h"
 
 namespace nv {
 
@@ -19,31 +20,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTypeWord
     {"exe", "bat;cmd;com;exe;msi;ps1;sh"},
     {"zip", "7z;bz2;cab;gz;iso;lz;lzma;rar;tar;tbz2;tgz;txz;xz;zip;zst"},
 }};
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
-std::string_view trim_blanks(std::string_view s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    size_t next = begin;
-    if (!is_white_space(decode_utf8(s, next))) break;
-    begin = next;
-  }
-  size_t end = s.size();
-  while (end > begin) {
-    size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    size_t probe = start;
-    if (!is_white_space(decode_utf8(s, probe))) break;
-    end = start;
-  }
-  return s.substr(begin, end - begin);
-}
 
 QueryNode type_word_term(std::string_view extensions, std::string_view value, const TermFlags& flags) {
   QueryNode set = ExtensionSetTerm{node_flags_from(flags), parse_extension_list(extensions)};
@@ -68,7 +44,7 @@ std::vector<std::string> parse_extension_list(std::string_view text) {
   while (start <= text.size()) {
     size_t end = text.find(';', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view piece = trim_blanks(text.substr(start, end - start));
+    std::string_view piece = trim_white_space(text.substr(start, end - start));
     while (!piece.empty() && piece.front() == '.') piece.remove_prefix(1);
     if (!piece.empty()) out.push_back(to_lower(piece));
     start = end + 1;
@@ -79,7 +55,7 @@ std::vector<std::string> parse_extension_list(std::string_view text) {
 std::optional<QueryNode> parse_term(std::string_view text, const TermFlags& flags) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  std::string key = ascii_lower(text.substr(0, colon));
+  std::string key = to_ascii_lower(text.substr(0, colon));
   std::string_view value = text.substr(colon + 1);
 
   if (auto list = type_word_extensions(key)) return type_word_term(*list, value, flags);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/base/text.h"
+
 namespace nv {
 
 namespace {
@@ -48,20 +50,11 @@ constexpr std::array<Modifier, 31> kModifiers{{
     {"nowildcards:", Switch::None, 0},
 }};
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view lower_prefix) {
-  if (text.size() < lower_prefix.size()) return false;
-  for (size_t i = 0; i < lower_prefix.size(); ++i)
-    if (ascii_lower(text[i]) != lower_prefix[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 std::size_t apply_modifier_prefix(std::string_view text, TermFlags& flags) {
   for (const Modifier& m : kModifiers) {
-    if (!starts_with_ignoring_ascii_case(text, m.prefix)) continue;
+    if (!starts_with_ascii_ci(text, m.prefix)) continue;
     switch (m.target) {
       case Switch::None: break;
       case Switch::Case: flags.case_sensitive = m.value; break;

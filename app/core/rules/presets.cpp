@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/base/user_folders.h"
+#include "core/base/text.h"
 
 namespace nv {
 namespace {
@@ -43,20 +44,6 @@ constexpr std::array<std::string_view, 27> kLegacyBuildFolders{
     "*/.cargo/git",      "*/.rustup/toolchains",      "*/.nuget/packages",
     "*/appdata/local/temp",
 };
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t pos = 0;
-  while (true) {
-    size_t hit = text.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text.substr(pos));
-  return out;
-}
 
 }  // namespace
 

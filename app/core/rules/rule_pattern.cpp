@@ -29,16 +29,6 @@ std::unique_ptr<re2::RE2> compile_regex(std::string_view expression) {
   return re;
 }
 
-bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // A typed rule path without "." components and repeated separators. The
 // subjects it is compared with come from listings, which never hold either, so
 // a rule "/a/./b" would otherwise silently match nothing.

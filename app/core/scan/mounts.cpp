@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 
+#include "core/base/text.h"
+
 namespace nv {
 namespace {
 
@@ -43,21 +45,6 @@ void for_each_mount_line(std::string_view table, F&& f) {
   }
 }
 
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(s.size());
-  size_t pos = 0;
-  while (true) {
-    size_t at = s.find(from, pos);
-    if (at == std::string_view::npos) break;
-    out.append(s.substr(pos, at - pos));
-    out.append(to);
-    pos = at + from.size();
-  }
-  out.append(s.substr(pos));
-  return out;
-}
-
 bool is_existing_folder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -78,9 +65,7 @@ bool is_local_disk_fs_type(std::string_view type) {
 }
 
 bool is_network_fs_type(std::string_view type) {
-  std::string lower(type);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = to_ascii_lower(type);
   if (std::find(kNetworkTypes.begin(), kNetworkTypes.end(), lower) != kNetworkTypes.end()) return true;
   return lower.starts_with("fuse.sshfs") || lower.starts_with("fuse.rclone");
 }

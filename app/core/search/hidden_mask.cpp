@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
+#include "core/base/text.h"
+
 namespace nv {
-namespace {
-
-bool equal_ascii_ci(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
 
 bool mask_hides_any(const HiddenMask& mask) {
   return mask && std::any_of(mask->begin(), mask->end(), [](std::uint8_t b) { return b != 0; });
@@ -48,7 +41,7 @@ std::vector<EntryId> exclusion_request_marks(const ExclusionRequest& request, st
       case ExclusionRequestKind::extension:
         if (!folder && row_extension) {
           auto ext = row_extension(id);
-          if (ext && equal_ascii_ci(*ext, request.value)) marks.push_back(id);
+          if (ext && iequals_ascii(*ext, request.value)) marks.push_back(id);
         }
         break;
       case ExclusionRequestKind::name:

@@ -1,21 +1,12 @@
 #include "core/settings/index_key.h"
 
-#include "core/base/unicode.h"
+#include "core/base/text.h"
 #include "core/settings/index_sources.h"
 
 namespace nv {
 namespace {
 
 const char* bool_word(bool b) { return b ? "true" : "false"; }
-
-std::string joined_lower(const std::vector<std::string>& items) {
-  std::string joined;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) joined.push_back('|');
-    joined.append(items[i]);
-  }
-  return to_lower(joined);
-}
 
 }  // namespace
 
@@ -45,8 +36,8 @@ bool index_key_matches(const Settings& settings, std::string_view stored) {
   if (stored == index_key_text(settings)) return true;
   std::string tail = "|";
   tail += bool_word(settings.all_fixed_drives);
-  tail += '|' + joined_lower(settings.skip_drives);
-  tail += '|' + joined_lower(settings.folders);
+  tail += '|' + join_lower(settings.skip_drives);
+  tail += '|' + join_lower(settings.folders);
   tail += '|';
   for (const char* first : {"true", "false"}) {
     std::string prefix = std::string("v1|") + first + tail;

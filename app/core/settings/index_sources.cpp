@@ -11,12 +11,6 @@
 namespace nv {
 namespace {
 
-bool equal_ascii_ci(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool equals_or_inside(std::string_view folder, std::string_view root) {
   if (folder == root) return true;
   std::string base(strip_trailing_separators(root));
@@ -32,7 +26,7 @@ std::vector<std::string> index_roots(const Settings& settings, std::span<const s
   if (settings.all_fixed_drives) {
     for (const auto& drive : drives) {
       bool skipped = std::any_of(settings.skip_drives.begin(), settings.skip_drives.end(),
-                                 [&](const std::string& s) { return equal_ascii_ci(s, drive); });
+                                 [&](const std::string& s) { return iequals_ascii(s, drive); });
       if (!skipped) roots.push_back(drive);
     }
   }

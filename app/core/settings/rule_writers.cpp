@@ -22,12 +22,6 @@ void append_file_item(Settings& settings, std::string_view rule) {
   settings.exclude_files.append(rule);
 }
 
-bool equal_ascii_ci(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 }  // namespace
 
 bool literal_path_rule(Settings& settings, std::string_view path) {
@@ -59,7 +53,7 @@ bool extension_rule(Settings& settings, std::string_view extension) {
   std::string rule = "*." + std::string(extension);
   settings.skip_rules_enabled = true;
   for (const auto& item : split_rule_items(settings.exclude_files))
-    if (equal_ascii_ci(item, rule)) return false;
+    if (iequals_ascii(item, rule)) return false;
   append_file_item(settings, rule);
   return true;
 }

@@ -306,15 +306,6 @@ std::vector<std::string> split_list(std::string_view value) {
   return items;
 }
 
-std::string join_lower(const std::vector<std::string>& items) {
-  std::string joined;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) joined.push_back('|');
-    joined.append(items[i]);
-  }
-  return to_lower(joined);
-}
-
 const char* bool_word(bool b) { return b ? "true" : "false"; }
 
 std::string legacy_fingerprint(const Settings& s) {

@@ -115,5 +115,70 @@ TEST(IequalsAscii, Table) {
   for (const auto& c : cases) EXPECT_EQ(iequals_ascii(c.a, c.b), c.want) << c.a << " / " << c.b;
 }
 
+TEST(AsciiCaseAffixes, Table) {
+  struct Case {
+    const char* s;
+    const char* affix;
+    bool starts;
+    bool ends;
+  } cases[] = {
+      {"REGEX:a.*", "regex:", true, false},       // rule texts
+      {"Case:foo", "case:", true, false},         // query modifiers
+      {"x.TAR.GZ", ".tar.gz", false, true},       // compressed-file kinds
+      {"a.Zip", ".zip", false, true},
+      {"zip", ".zip", false, false},              // shorter than the affix
+      {"", "", true, true},
+      {"abc", "", true, true},
+      {"\xC3\x89.zip", ".zip", false, true},
+      {"\xC3\x89", "\xC3\xA9", false, false}, // only ASCII letters fold
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(starts_with_ascii_ci(c.s, c.affix), c.starts) << c.s << " / " << c.affix;
+    EXPECT_EQ(ends_with_ascii_ci(c.s, c.affix), c.ends) << c.s << " / " << c.affix;
+  }
+}
+
+TEST(ToAsciiLower, OnlyAsciiLettersChange) {
+  EXPECT_EQ(to_ascii_lower("NFS4 Fuse.SSHFS"), "nfs4 fuse.sshfs");
+  EXPECT_EQ(to_ascii_lower("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // ÉTÉ keeps its É
+  EXPECT_EQ(to_ascii_lower("@[`{"), "@[`{");
+  EXPECT_EQ(to_ascii_lower(""), "");
+}
+
+TEST(IsAscii, Table) {
+  EXPECT_TRUE(is_ascii(""));
+  EXPECT_TRUE(is_ascii("plain name.txt"));
+  EXPECT_TRUE(is_ascii(std::string_view("a\0\x7F", 3)));
+  EXPECT_FALSE(is_ascii("caf\xC3\xA9"));
+  EXPECT_FALSE(is_ascii("\x80"));
+}
+
+TEST(ReplaceAll, Table) {
+  struct Case {
+    const char* text;
+    const char* from;
+    const char* to;
+    const char* want;
+  } cases[] = {
+      {"/mnt/my\\040disk", "\\040", " ", "/mnt/my disk"},             // mount table escapes
+      {"{home}/.cache", "{home}", "/home/u", "/home/u/.cache"},            // preset placeholders
+      {"{home}{home}", "{home}", "/h", "/h/h"},
+      {"aaa", "aa", "b", "ba"},                                           // left to right, no overlap
+      {"abc", "b", "bb", "abbc"},                                         // replacements not searched again
+      {"abc", "x", "y", "abc"},
+      {"", "a", "b", ""},
+      {"abc", "", "x", "abc"},                                            // an empty pattern replaces nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(replace_all(c.text, c.from, c.to), c.want) << c.text << " / " << c.from;
+}
+
+TEST(JoinLower, Table) {
+  EXPECT_EQ(join_lower({}), "");
+  EXPECT_EQ(join_lower({""}), "");
+  EXPECT_EQ(join_lower({"", ""}), "|");
+  EXPECT_EQ(join_lower({"/Home/U", "/MNT"}), "/home/u|/mnt");
+  EXPECT_EQ(join_lower({"\xC3\x84rger", "\xCE\xA3"}), "\xC3\xA4rger|\xCF\x83");  // Ärger, Σ
+}
+
 }  // namespace
 }  // namespace nv
