@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/base/paths.h"
 
 namespace nv {
 
@@ -131,16 +132,8 @@ std::string_view file_name_of(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string parent_folder(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 Result<void> create_folders(const std::string& path) {
-  std::string folder = path;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string folder(trim_trailing_slashes(path));
   if (folder.empty() || folder == ".") return {};
   struct stat st {};
   if (::stat(folder.c_str(), &st) == 0) {

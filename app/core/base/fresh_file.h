@@ -72,7 +72,4 @@ std::string_view file_name_of(std::string_view path);
 // existing folder is success.
 Result<void> create_folders(const std::string& folder);
 
-// The folder that holds `path` ("." for a bare name, "/" for a top-level one).
-std::string parent_folder(const std::string& path);
-
 }  // namespace nv

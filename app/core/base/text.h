@@ -19,6 +19,13 @@ std::string_view trim_white_space(std::string_view s);
 // regard to case; every other byte must match exactly.
 bool iequals_ascii(std::string_view a, std::string_view b);
 
+// Whether `c` is an ASCII blank: space, tab, line feed, carriage return,
+// vertical tab or form feed (what isspace gives in the C locale, without
+// asking the locale). For the fields of system tables such as /proc/mounts.
+constexpr bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // Whether `s` begins (ends) with `prefix` (`suffix`) when ASCII letters are
 // compared without regard to case, as by iequals_ascii.
 bool starts_with_ascii_ci(std::string_view s, std::string_view prefix);

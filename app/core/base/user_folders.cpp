@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/base/paths.h"
 namespace nv {
 namespace {
 
@@ -76,12 +77,5 @@ std::string home_placeholder_for(const SettingsEnvironment& env) {
 }
 
 std::string home_placeholder() { return home_placeholder_for(current_settings_environment()); }
-
-std::string join_path(std::string_view a, std::string_view b) {
-  std::string out(a);
-  if (!out.empty() && out.back() != '/') out.push_back('/');
-  out.append(b);
-  return out;
-}
 
 }  // namespace nv

@@ -50,8 +50,4 @@ std::string settings_dir();
 std::string home_placeholder_for(const SettingsEnvironment& env);
 std::string home_placeholder();
 
-// `a` and `b` joined with one "/" (no separator added when `a` is empty or
-// already ends with "/").
-std::string join_path(std::string_view a, std::string_view b);
-
 }  // namespace nv

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/archive/archive_kind.h"
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/remote/server_path.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 constexpr int kRootSearchSteps = 65536;
 constexpr int kArchiveSearchSteps = 4096;
-
-void append_component(std::string& path, std::string_view name) {
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-}
 
 // Names from `id` up to (not including) `stop`, nearest first.
 std::vector<std::string_view> names_up_to(const IndexStore& s, EntryId id, EntryId stop, bool lower) {
@@ -37,7 +33,7 @@ std::string build_entry_path(const IndexStore& s, EntryId id, bool lower) {
   for (auto n : names) bytes += n.size();
   path.reserve(bytes);
   path.append(names.back());
-  for (auto it = names.rbegin() + 1; it != names.rend(); ++it) append_component(path, *it);
+  for (auto it = names.rbegin() + 1; it != names.rend(); ++it) append_path(path, *it);
   return path;
 }
 
@@ -105,7 +101,7 @@ EntryLocation entry_location(const IndexStore& s, EntryId id) {
   auto server = parse_server_path(root_name);
   loc.remote_path = server ? server->folder : std::string("/");
   std::vector<std::string_view> names = names_up_to(s, id, root, /*lower=*/false);
-  for (auto it = names.rbegin(); it != names.rend(); ++it) append_component(loc.remote_path, *it);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) append_path(loc.remote_path, *it);
   return loc;
 }
 

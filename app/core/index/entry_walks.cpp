@@ -1,5 +1,6 @@
 #include "core/index/entry_walks.h"
 
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/source_key.h"
@@ -8,26 +9,6 @@
 namespace nv {
 
 namespace {
-
-std::string_view trim_unicode_space(std::string_view s) {
-  size_t pos = 0;
-  size_t first = std::string_view::npos;
-  size_t end = 0;
-  while (pos < s.size()) {
-    size_t start = pos;
-    if (!is_white_space(decode_utf8(s, pos))) {
-      if (first == std::string_view::npos) first = start;
-      end = pos;
-    }
-  }
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, end - first);
-}
-
-std::string_view trim_trailing(std::string_view s, std::string_view chars) {
-  size_t last = s.find_last_not_of(chars);
-  return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
-}
 
 std::vector<std::string> filter_paths(const IndexStore& s, std::span<const std::string> paths,
                                       const PathExcludedFn& excluded, bool live_only) {
@@ -75,7 +56,7 @@ std::unordered_map<std::string_view, EntryId> map_children_by_name(const IndexSt
 std::unordered_map<std::string_view, EntryId> child_names_for_rules(const IndexStore& s, EntryId first_child) {
   std::unordered_map<std::string_view, EntryId> map;
   for (EntryId c = first_child; c != kNoEntry; c = s.next_sibling(c))
-    if (s.record(c).live()) map.insert_or_assign(trim_trailing(s.name(c), "/\\"), c);
+    if (s.record(c).live()) map.insert_or_assign(strip_trailing_separators(s.name(c), /*backslash_too=*/true), c);
   return map;
 }
 
@@ -128,11 +109,7 @@ std::uint64_t count_live_subtree(const IndexStore& s, std::string_view folder_pa
 
 std::unordered_set<std::string> normalized_root_set(std::span<const std::string> roots) {
   std::unordered_set<std::string> set;
-  for (const std::string& text : roots) {
-    std::string_view t = trim_unicode_space(text);
-    while (t.size() > 1 && t.back() == '/') t.remove_suffix(1);
-    set.emplace(t);
-  }
+  for (const std::string& text : roots) set.insert(trim_folder_text(text));
   return set;
 }
 
@@ -175,18 +152,9 @@ bool root_matches_sources(const IndexStore& s, EntryId root, std::optional<std::
 bool outside_own_folders(std::string_view path, std::span<const std::string> own_folders) {
   if (own_folders.empty()) return true;
   const std::string lower = to_lower(lossy_utf8(path));
-  for (const std::string& folder : own_folders) {
-    if (folder.empty()) continue;
-    const std::string_view base = trim_trailing(folder, "/");
-    // A folder made only of "/" is the file-system root, which owns every
-    // absolute path.
-    if (base.empty()) {
-      if (!lower.empty() && lower.front() == '/') return false;
-      continue;
-    }
-    if (lower.size() < base.size() || lower.compare(0, base.size(), base) != 0) continue;
-    if (lower.size() == base.size() || lower[base.size()] == '/') return false;
-  }
+  // An empty text owns nothing, not even an empty path.
+  for (const std::string& folder : own_folders)
+    if (!folder.empty() && path_within_exact(lower, folder)) return false;
   return true;
 }
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/fresh_file.h"  // parent_folder
+#include "core/base/fresh_file.h"  // create_folders
+#include "core/base/paths.h"       // parent_folder
 
 namespace nv {
 

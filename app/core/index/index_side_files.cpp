@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/index/index_file_bytes.h"
 #include "core/index/index_file_paths.h"
@@ -24,30 +25,6 @@ std::optional<std::string> read_small_file(const std::string& path, std::uint64_
   auto bytes = read_file(path, limit);
   if (!bytes) return std::nullopt;
   return std::move(*bytes);
-}
-
-// Trimmed of Unicode white space at both ends, then of trailing "/" but
-// never below one character.
-std::string normalize_source(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    std::size_t pos = begin;
-    if (!is_white_space(decode_utf8(s, pos))) break;
-    begin = pos;
-  }
-  std::size_t end = s.size();
-  while (end > begin) {
-    // Step back to the start of the last character.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    std::size_t pos = start;
-    const char32_t cp = decode_utf8(s, pos);
-    if (pos != end || !is_white_space(cp)) break;
-    end = start;
-  }
-  std::string out(s.substr(begin, end - begin));
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
 }
 
 }  // namespace
@@ -146,9 +123,9 @@ bool saved_sources_changed(const std::string& index_path, std::string_view key_t
   if (wanted.empty()) return false;
   std::vector<std::string> recorded;
   recorded.reserve(roots->size());
-  for (const std::string& r : *roots) recorded.push_back(normalize_source(r));
+  for (const std::string& r : *roots) recorded.push_back(trim_folder_text(r));
   for (const std::string& w : wanted) {
-    const std::string want = normalize_source(w);
+    const std::string want = trim_folder_text(w);
     bool found = false;
     for (const std::string& r : recorded) {
       if (r == want) {

@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <set>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "core/base/paths.h"
 #include "core/base/translate.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
@@ -18,6 +17,7 @@
 #include "core/scan/child_match.h"
 #include "core/scan/folder_chain.h"
 #include "core/scan/long_paths.h"
+#include "core/index/job_state.h"
 #include "core/scan/scan_folder.h"
 #include "core/remote/server_path.h"
 #include "core/rules/rule_pattern.h"
@@ -25,22 +25,6 @@
 
 namespace nv {
 namespace {
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-std::string_view trim_separators(std::string_view s) {
-  while (!s.empty() && is_separator(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// The last component of a path once trailing separators are removed; "/" for
-// a text made only of separators.
-std::string_view last_component(std::string_view path) {
-  std::string_view t = trim_separators(path);
-  if (t.empty()) return path.empty() ? path : path.substr(0, 1);
-  size_t sep = t.find_last_of("/\\");
-  return sep == std::string_view::npos ? t : t.substr(sep + 1);
-}
 
 // Rules of one side (folders or files) split by what they look at, so that a
 // path is built only for entries that a path rule needs it for.
@@ -73,25 +57,13 @@ bool is_path_kind(const RulePattern& p) {
   return p.kind() == RuleKind::ExactPath || p.kind() == RuleKind::LiteralPath;
 }
 
-std::string parent_text(const std::string& path) {
-  size_t sep = path.find_last_of("/\\");
-  if (sep == std::string::npos) return path;
-  if (sep == 0) return path.substr(0, 1);
-  return path.substr(0, sep);
-}
-
 std::vector<RescanPath> dedup_trimmed_paths(std::vector<RescanPath> paths) {
   std::unordered_set<std::string> seen;
   std::vector<RescanPath> out;
   out.reserve(paths.size());
   for (auto& p : paths)
-    if (seen.insert(std::string(trim_separators(p.path))).second) out.push_back(std::move(p));
+    if (seen.insert(std::string(strip_trailing_separators(p.path))).second) out.push_back(std::move(p));
   return out;
-}
-
-// Whether `path` is `folder` or lies below it ("/" boundaries; both trimmed).
-bool path_covers(std::string_view folder, std::string_view path) {
-  return folder == path || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
 }
 
 // find_folder_by_path comparing lower-cased names: `lowered` is a lower-cased
@@ -104,8 +76,7 @@ FolderLookup find_folder_any_case(const IndexStore& s, std::string_view lowered)
   for (EntryId root : s.roots()) {
     if (!s.record(root).live() || is_remote_source(s.name(root))) continue;
     std::string_view lower = s.lower_name(root);
-    std::string_view trimmed = trim_separators(lower);
-    const bool covers = lower == lowered || path_covers(trimmed, lowered);
+    const bool covers = path_within_exact(lowered, lower);
     if (covers && (best == kNoEntry || lower.size() > best_len)) {
       best = root;
       best_len = lower.size();
@@ -166,12 +137,12 @@ std::uint64_t remove_excluded_entries(IndexStore& store, const ExclusionMatcher&
       continue;
     }
     const std::string_view name = store.name(id);
-    if (matcher.skip_hidden && last_component(name).starts_with('.')) {
+    if (matcher.skip_hidden && last_path_component(name).starts_with('.')) {
       remove = true;
     } else if (parent == kNoEntry) {
       const std::string path = entry_path(store, id);
-      remove = rec.folder() ? is_folder_excluded(matcher, last_component(name), path)
-                            : is_file_excluded(matcher, last_component(name), path);
+      remove = rec.folder() ? is_folder_excluded(matcher, last_path_component(name), path)
+                            : is_file_excluded(matcher, last_path_component(name), path);
     } else {
       const std::string_view lower = store.lower_name(id);
       const SplitRules& rules = rec.folder() ? folder : file;
@@ -223,7 +194,7 @@ std::vector<RescanPath> folders_to_rescan(const IndexStore& store, const Exclusi
     for (const auto& p : *rules) {
       if (new_file_keys.contains(rule_key(p))) continue;
       if (is_path_kind(p))
-        list.push_back({parent_text(p.text()), p.kind() == RuleKind::ExactPath});
+        list.push_back({parent_folder(p.text()), p.kind() == RuleKind::ExactPath});
       else
         general = true;
     }
@@ -248,13 +219,13 @@ std::vector<RescanItem> resolve_rescan_items(const IndexStore& store, std::span<
     if (keys.insert(std::string(key)).second) items.push_back(std::move(item));
   };
   for (const auto& [p, any_case] : paths) {
-    const std::string_view t = trim_separators(p);
-    if (is_folder_excluded(new_rules, last_component(p), p)) continue;
-    const FolderLookup found = any_case ? find_folder_any_case(store, to_lower(t)) : find_folder_by_path(store, p);
+    const std::string_view t = strip_trailing_separators(p);
+    if (is_folder_excluded(new_rules, last_path_component(p), p)) continue;
+    const FolderLookup found = any_case ? find_folder_any_case(store, to_lower(p)) : find_folder_by_path(store, p);
     switch (found.kind) {
       case FolderLookupKind::found: {
         std::string path = entry_path(store, found.id);
-        std::string key(trim_separators(path));
+        std::string key(strip_trailing_separators(path));
         add(key, RescanItem{std::move(path), found.id, std::nullopt, false});
         break;
       }
@@ -262,15 +233,14 @@ std::vector<RescanItem> resolve_rescan_items(const IndexStore& store, std::span<
         add(t, RescanItem{std::string(t), std::nullopt, found.id, any_case});
         break;
       case FolderLookupKind::no_root: {
-        const std::string lowered = any_case ? to_lower(t) : std::string();
+        const std::string lowered = any_case ? to_lower(p) : std::string();
         for (EntryId root : store.roots()) {
           if (is_remote_source(store.name(root))) continue;
           const std::string root_path = entry_path(store, root);
-          const std::string_view rt = trim_separators(root_path);
-          const bool covers = any_case ? path_covers(trim_separators(store.lower_name(root)), lowered)
-                                       : path_covers(rt, t);
+          const std::string_view rt = strip_trailing_separators(root_path);
+          const bool covers = any_case ? path_within_exact(lowered, store.lower_name(root)) : path_within_exact(p, root_path);
           if (!covers) continue;
-          if (!is_folder_excluded(new_rules, last_component(root_path), root_path))
+          if (!is_folder_excluded(new_rules, last_path_component(root_path), root_path))
             add(rt, RescanItem{root_path, std::nullopt, std::nullopt, false});
           break;
         }
@@ -317,7 +287,7 @@ class DiskAncestry {
     keys_.resize(std::min(keys_.size(), same));
     std::string prefix;
     for (size_t i = 0; i < wanted; ++i) {
-      prefix = i == 0 ? parts[0] : join_child_path(prefix, parts[i]);
+      prefix = i == 0 ? parts[0] : join_path(prefix, parts[i]);
       if (i < same) continue;
       parts_.push_back(parts[i]);
       struct stat st {};
@@ -365,18 +335,10 @@ std::uint64_t live_count(const SharedIndex& index) {
 // Waits while paused; false (after writing the outcome text) once stop or
 // end_scan is raised.
 bool wait_unless_stopped(const RelistRun& run) {
-  while (run.job.paused->load() && !run.job.stop.load() && !run.job.end_scan.load())
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  (void)pause_wait(run.job);  // its "cancelled" is told by the flags below
   if (!run.job.stop.load() && !run.job.end_scan.load()) return true;
   exclusion_outcome_message(run.job, live_count(run.index));
   return false;
-}
-
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (out.empty() || out.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
 }
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
@@ -386,7 +348,7 @@ constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
 // included, by its own name, so a folder it would remove is not listed back.
 bool excluded_folder(const ExclusionMatcher& rules, const std::string& path) {
   const std::string text = lossy_utf8(path);
-  const std::string_view name = last_component(text);
+  const std::string_view name = last_path_component(text);
   if (rules.skip_hidden && name.starts_with('.')) return true;
   return is_folder_excluded(rules, name, text);
 }
@@ -451,7 +413,7 @@ std::vector<std::string> real_paths_below(const std::string& anchor_path, const 
 std::optional<EntryId> live_folder_child(const IndexStore& s, EntryId parent, std::string_view name) {
   for (EntryId c = s.first_child(parent); c != kNoEntry; c = s.next_sibling(c)) {
     const EntryRecord& r = s.record(c);
-    if (r.live() && r.folder() && trim_separators(s.name(c)) == name) return c;
+    if (r.live() && r.folder() && strip_trailing_separators(s.name(c)) == name) return c;
   }
   return std::nullopt;
 }
@@ -483,7 +445,7 @@ std::optional<EntryId> merge_target(IndexStore& s, const RescanItem& item, std::
     }
     return current;
   }
-  std::string_view name = item.path == "/" ? std::string_view("/") : trim_separators(item.path);
+  std::string_view name = trim_trailing_slashes(item.path);
   if (name.empty()) name = "/";
   ++changes;
   return s.insert_entry_next(name, kNoEntry, /*is_folder=*/true, 0, kMissingTime);

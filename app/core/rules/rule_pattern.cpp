@@ -78,16 +78,13 @@ bool RulePattern::is_path_rule() const {
   }
 }
 
-std::string_view literal_rule_form(std::string_view text) {
-  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
-  return text;
-}
+std::string_view literal_rule_form(std::string_view text) { return trim_trailing_slashes(text); }
 
 std::string normalize_rule_subject(std::string_view path) {
   std::string slashed(path);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   std::string lower = to_lower(slashed);
-  while (lower.size() > 1 && lower.back() == '/') lower.pop_back();
+  lower.resize(trim_trailing_slashes(lower).size());
   return lower;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/scan/long_paths.h"
 #include "core/rules/exclusion_matcher.h"
@@ -103,25 +104,6 @@ bool file_tests_need_path(const ExclusionMatcher& m) {
   return !(all_name_only(m.file_rules) && all_name_only(m.preset_file_rules) && all_name_only(m.include_only_rules));
 }
 
-std::string join_child_path(std::string_view folder, std::string_view name) {
-  std::string p;
-  p.reserve(folder.size() + 1 + name.size());
-  p.append(folder);
-  if (p.empty() || p.back() != '/') p.push_back('/');
-  p.append(name);
-  return p;
-}
-
-std::string_view last_path_component(std::string_view path) {
-  std::string_view t = path;
-  while (!t.empty() && t.back() == '/') t.remove_suffix(1);
-  if (t.empty()) return path;
-  size_t sep = t.rfind('/');
-  std::string_view name = sep == std::string_view::npos ? t : t.substr(sep + 1);
-  if (name == "." || name == "..") return path;
-  return name;
-}
-
 Result<std::vector<ListedChild>> list_folder(std::string_view path, const ExclusionMatcher& matcher,
                                              const IndexProgress& progress, NetworkMountsSource network) {
   return list_open_folder(-1, path, matcher, progress, network);
@@ -175,7 +157,7 @@ Result<std::vector<ListedChild>> list_open_folder(int fd, std::string_view path,
     // make us ask the entry itself, and that failing fails the listing.
     unsigned char kind = e->d_type;
     if (kind == DT_UNKNOWN) {
-      if (!have_meta) return fail(IoError::from_errno(errno, join_child_path(raw_path, raw)));
+      if (!have_meta) return fail(IoError::from_errno(errno, join_path(raw_path, raw)));
       kind = S_ISDIR(st.st_mode) ? DT_DIR : (S_ISLNK(st.st_mode) ? DT_LNK : DT_REG);
     }
     // Our own reading of the metadata wins over the folder's word when both
@@ -194,9 +176,9 @@ Result<std::vector<ListedChild>> list_open_folder(int fd, std::string_view path,
       if (matcher.skip_hidden && !row.name.empty() && row.name[0] == '.') continue;
       if (any_rule) {
         if (is_dir) {
-          if (is_folder_excluded(matcher, row.name, join_child_path(folder, row.name))) continue;
+          if (is_folder_excluded(matcher, row.name, join_path(folder, row.name))) continue;
         } else if (file_path_needed) {
-          if (is_file_excluded(matcher, row.name, join_child_path(folder, row.name))) continue;
+          if (is_file_excluded(matcher, row.name, join_path(folder, row.name))) continue;
         } else if (is_file_excluded(matcher, row.name, std::string_view())) {
           continue;
         }
@@ -208,7 +190,7 @@ Result<std::vector<ListedChild>> list_open_folder(int fd, std::string_view path,
     if (is_dir && !is_link) {
       if (!mounts) mounts = network();
       row.descend = 1;
-      if (mounts && !mounts->empty() && mounts->contains(join_child_path(raw_path, std::string_view(raw, raw_len))))
+      if (mounts && !mounts->empty() && mounts->contains(join_path(raw_path, std::string_view(raw, raw_len))))
         row.descend = 0;
     }
     rows.push_back(std::move(row));

@@ -81,16 +81,9 @@ using FolderLister = std::function<Result<std::vector<ListedChild>>(
 // do not, files are tested with an empty path and no path is built.
 bool file_tests_need_path(const ExclusionMatcher& matcher);
 
-// A folder path joined with a child's name: "/" between them unless the path
-// already ends with one ("/" + "etc" gives "/etc").
-std::string join_child_path(std::string_view folder, std::string_view name);
-
 // A file time in whole seconds, truncated toward zero (-1.5 s is -1, as the
 // seconds of a duration are): the one rule for every time a listing, a scan
 // or a relisting stores, so they agree on times before 1970 too.
 std::int64_t whole_seconds(const struct timespec& t);
-
-// The last component of a path ("/" for "/"; the whole text when it has none).
-std::string_view last_path_component(std::string_view path);
 
 }  // namespace nv

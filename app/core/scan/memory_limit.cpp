@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/base/text.h"
 #include "core/scan/mounts.h"
 
 namespace nv {
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::optional<std::uint64_t> mem_total_kb(std::string_view text) {
   while (!text.empty()) {
@@ -19,10 +18,10 @@ std::optional<std::uint64_t> mem_total_kb(std::string_view text) {
     if (!line.starts_with("MemTotal:")) continue;
     // The second white-space separated field.
     size_t i = 0;
-    while (i < line.size() && !is_blank(line[i])) ++i;
-    while (i < line.size() && is_blank(line[i])) ++i;
+    while (i < line.size() && !is_ascii_space(line[i])) ++i;
+    while (i < line.size() && is_ascii_space(line[i])) ++i;
     size_t start = i;
-    while (i < line.size() && !is_blank(line[i])) ++i;
+    while (i < line.size() && !is_ascii_space(line[i])) ++i;
     std::string_view number = line.substr(start, i - start);
     if (number.starts_with('+')) number.remove_prefix(1);
     std::uint64_t kb = 0;

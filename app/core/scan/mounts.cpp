@@ -21,8 +21,6 @@ constexpr std::array<std::string_view, 15> kNetworkTypes = {
     "9p",    "nfs",   "nfs4",  "cifs",   "smb3",   "ceph",      "smbfs",  "afpfs",
     "davfs", "ncpfs", "sshfs", "webdav", "lustre", "glusterfs", "macfuse"};
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // Calls f(device, mount point, type) for every line with at least three fields.
 template <class F>
 void for_each_mount_line(std::string_view table, F&& f) {
@@ -35,10 +33,10 @@ void for_each_mount_line(std::string_view table, F&& f) {
     size_t n = 0;
     size_t i = 0;
     while (n < 3) {
-      while (i < line.size() && is_blank(line[i])) ++i;
+      while (i < line.size() && is_ascii_space(line[i])) ++i;
       if (i == line.size()) break;
       size_t start = i;
-      while (i < line.size() && !is_blank(line[i])) ++i;
+      while (i < line.size() && !is_ascii_space(line[i])) ++i;
       fields[n++] = line.substr(start, i - start);
     }
     if (n == 3) f(fields[0], fields[1], fields[2]);

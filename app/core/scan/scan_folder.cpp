@@ -55,8 +55,7 @@ bool scan_should_end(const IndexProgress& p) { return p.stop || p.end_scan || p.
 std::vector<std::string> own_folders_to_skip(std::span<const std::string> own_data_folders) {
   std::vector<std::string> out;
   for (const std::string& f : own_data_folders) {
-    std::string_view t = f;
-    while (t.size() > 1 && t.back() == '/') t.remove_suffix(1);
+    std::string_view t = trim_trailing_slashes(f);
     // A text that is not absolute names no folder a scan meets.
     if (t.size() <= 1 || t.front() != '/') continue;
     out.emplace_back(t);
@@ -100,7 +99,7 @@ EntryId place_scan_target(IndexStore& s, const ExclusionMatcher& matcher, std::s
   std::string running(root);
   for (size_t i = root_parts.size(); i < parts.size(); ++i) {
     const std::string& component = parts[i];
-    running = join_child_path(running, component);
+    running = join_path(running, component);
     if (is_folder_excluded(matcher, component, running)) return kNoEntry;
     EntryId next = kNoEntry;
     for (EntryId c = s.first_child(current); c != kNoEntry; c = s.next_sibling(c)) {
@@ -399,15 +398,15 @@ void scan_folder(std::string path, EntryId id, const std::shared_ptr<ScanContext
     r.is_folder = row.is_folder;
     m->names.append(row.name);
     if (row.is_folder && names_own_folder(*ctx, row.name) &&
-        is_own_data_folder(join_child_path(folder_text, row.name), ctx->own_data_folders)) {
+        is_own_data_folder(join_path(folder_text, row.name), ctx->own_data_folders)) {
       r.own = 1;  // left out; an old entry of it goes with the leftovers
       continue;
     }
     if (!row.descend) continue;
-    if (!ctx->covered.empty() && ctx->covered.contains(trim_folder_text(join_child_path(folder_text, row.name))))
+    if (!ctx->covered.empty() && ctx->covered.contains(trim_folder_text(join_path(folder_text, row.name))))
       continue;
     r.next = static_cast<std::int32_t>(m->next_paths.size());
-    m->next_paths.push_back(join_child_path(path, on_disk_name(row)));
+    m->next_paths.push_back(join_path(path, on_disk_name(row)));
   }
   // Only a folder that leads somewhere needs its chain passed on.
   if (!m->next_paths.empty()) m->chain = have_key ? extend_chain(ancestors, key) : ancestors;

@@ -12,42 +12,24 @@
 namespace nv {
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-std::string_view without_trailing_separators(std::string_view s) {
-  while (!s.empty() && is_separator(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// A source text compared with a selected path: trailing "/" removed, a text
-// made only of "/" kept as "/".
-std::string_view source_form(std::string_view s) {
-  std::string_view t = s;
-  while (!t.empty() && t.back() == '/') t.remove_suffix(1);
-  if (t.empty() && !s.empty()) return s.substr(0, 1);
-  return t;
-}
-
 bool is_source_root(std::string_view path, std::span<const std::string> sources) {
   if (is_drive_root(path)) return true;
-  std::string_view p = source_form(path);
-  return std::any_of(sources.begin(), sources.end(), [&](const std::string& s) { return source_form(s) == p; });
+  std::string_view p = trim_trailing_slashes(path);
+  return std::any_of(sources.begin(), sources.end(), [&](const std::string& s) { return trim_trailing_slashes(s) == p; });
 }
 
 // The folder of a selected item: itself, or the parent of a file; nothing for
-// a file path without any separator.
+// a file path without any "/".
 std::optional<std::string> item_folder(const ExcludedItem& item) {
   if (item.is_folder) return item.path;
-  size_t sep = item.path.find_last_of("/\\");
-  if (sep == std::string::npos) return std::nullopt;
-  if (sep == 0) return std::string("/");
-  return item.path.substr(0, sep);
+  if (item.path.find('/') == std::string::npos) return std::nullopt;
+  return parent_folder(item.path);
 }
 
+// The item's own name; empty for a path that has none (the root "/").
 std::string item_name(std::string_view path) {
-  std::string_view t = without_trailing_separators(path);
-  size_t sep = t.find_last_of("/\\");
-  return std::string(sep == std::string_view::npos ? t : t.substr(sep + 1));
+  std::string_view name = last_path_component(path);
+  return name.find('/') == std::string_view::npos ? std::string(name) : std::string();
 }
 
 void add_folder_rules(ExclusionAddition& out, std::span<const ExcludedItem> items,
@@ -57,7 +39,7 @@ void add_folder_rules(ExclusionAddition& out, std::span<const ExcludedItem> item
   for (const auto& item : items) {
     auto folder = item_folder(item);
     if (!folder) continue;
-    if (!seen.insert(std::string(without_trailing_separators(*folder))).second) continue;
+    if (!seen.insert(std::string(strip_trailing_separators(*folder))).second) continue;
     folders.push_back(std::move(*folder));
   }
   for (const auto& folder : folders) {

@@ -9,17 +9,6 @@
 #include "core/base/text.h"
 
 namespace nv {
-namespace {
-
-bool equals_or_inside(std::string_view folder, std::string_view root) {
-  if (folder == root) return true;
-  std::string base(strip_trailing_separators(root));
-  if (folder == base) return true;
-  base.push_back('/');
-  return folder.starts_with(base);
-}
-
-}  // namespace
 
 std::vector<std::string> index_roots(const Settings& settings, std::span<const std::string> drives) {
   std::vector<std::string> roots;
@@ -36,7 +25,7 @@ std::vector<std::string> index_roots(const Settings& settings, std::span<const s
   for (auto& folder : folders) {
     if (folder.empty() || folder.front() != '/') continue;
     bool covered = std::any_of(roots.begin(), roots.end(),
-                               [&](const std::string& root) { return equals_or_inside(folder, root); });
+                               [&](const std::string& root) { return path_within_exact(folder, root); });
     if (!covered) roots.push_back(std::move(folder));
   }
   return roots;
@@ -65,8 +54,7 @@ std::string index_file_path(const Settings& settings) {
 std::vector<std::string> own_data_folders(const Settings& settings) {
   std::vector<std::string> folders;
   std::string index_path = index_file_path(settings);
-  size_t sep = index_path.find_last_of('/');
-  if (sep != std::string::npos) folders.push_back(to_lower(sep == 0 ? "/" : index_path.substr(0, sep)));
+  folders.push_back(to_lower(parent_folder(index_path)));
   folders.push_back(to_lower(settings_dir()));
   return folders;
 }

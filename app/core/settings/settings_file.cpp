@@ -447,10 +447,7 @@ Settings load_settings() {
 }
 
 Result<std::vector<LeftOutValue>> save_settings_to(const std::string& path, const Settings& settings) {
-  size_t sep = path.find_last_of('/');
-  if (sep != std::string::npos && sep > 0) {
-    if (auto made = create_folders(path.substr(0, sep)); !made) return fail(made.error());
-  }
+  if (auto made = create_folders(parent_folder(path)); !made) return fail(made.error());
   std::vector<LeftOutValue> left_out;
   std::string text = write_settings(settings, &left_out);
   if (auto written = replace_file_contents(path, text); !written) return fail(written.error());

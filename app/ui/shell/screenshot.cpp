@@ -15,16 +15,14 @@
 
 #include <stb_image_write.h>
 
+#include "core/base/text.h"
 #include "ui/shell/run_loop.h"
 
 namespace nv {
 namespace {
 
 std::string lower_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
+  return to_ascii_lower(std::filesystem::path(path).extension().string());
 }
 
 void append_bytes(void* context, void* data, int size) {

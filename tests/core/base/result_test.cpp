@@ -31,7 +31,9 @@ TEST(IoErrorTest, NamedErrorsKeepTheirMessagesAndAreToldByKind) {
   for (const Case& c : cases) {
     const std::string& m = c.error.message();
     EXPECT_EQ(c.error.kind(), c.kind) << m;
-    if (c.message != nullptr) EXPECT_EQ(m, c.message);
+    if (c.message != nullptr) {
+      EXPECT_EQ(m, c.message);
+    }
     EXPECT_EQ(c.error.is_cancelled(), c.cancelled) << m;
     EXPECT_EQ(c.error.is_bad_index(), c.bad_index) << m;
   }

@@ -91,7 +91,7 @@ TEST(TrimWhiteSpace, Table) {
       {"\xE3\x80\x80x\xE2\x80\x83", "x"},               // ideographic space, em space
       {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},         // a zero-width space is no white space
       {"x \x80", "x \x80"},                             // a stray byte ends the trim
-      {"\xE2\x80\x80\x80", "\xE2\x80\x80\x80"},         // en quad plus a stray byte: kept whole
+      {"\xE2\x80\x80\x80", "\x80"},                         // the en quad goes, the stray byte stays
       {"a\xE2\x80\x80\x80", "a\xE2\x80\x80\x80"},
       {" \xC2", "\xC2"},                                // a cut-off character is no space
   };
@@ -143,6 +143,13 @@ TEST(ToAsciiLower, OnlyAsciiLettersChange) {
   EXPECT_EQ(to_ascii_lower("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // ÉTÉ keeps its É
   EXPECT_EQ(to_ascii_lower("@[`{"), "@[`{");
   EXPECT_EQ(to_ascii_lower(""), "");
+}
+
+TEST(IsAsciiSpace, MatchesTheCLocale) {
+  for (int c = 0; c < 256; ++c) {
+    const bool c_locale = c == ' ' || (c >= '\t' && c <= '\r');
+    EXPECT_EQ(is_ascii_space(static_cast<char>(c)), c_locale) << c;
+  }
 }
 
 TEST(IsAscii, Table) {

@@ -68,12 +68,5 @@ TEST(SystemTempDir, Cases) {
   EXPECT_EQ(system_temp_dir_for({}), "/tmp");
 }
 
-TEST(JoinPath, Cases) {
-  EXPECT_EQ(join_path("/a", "b"), "/a/b");
-  EXPECT_EQ(join_path("/a/", "b"), "/a/b");
-  EXPECT_EQ(join_path("", "b"), "b");
-  EXPECT_EQ(join_path("/", "b"), "/b");
-}
-
 }  // namespace
 }  // namespace nv

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/base/paths.h"
 #include "core/rules/exclusion_matcher.h"
 #include "core/rules/rule_pattern.h"
 #include "core/scan/scan_fixtures.h"
@@ -95,7 +96,7 @@ TEST(FolderListing, NamesThatAreNotUtf8AreReplacedButStillReachable) {
   EXPECT_EQ(got[1].name, "dir\xEF\xBF\xBD");
   EXPECT_EQ(got[1].descend, 1);
   // The walk goes on by the name on disk.
-  auto inner = list(join_child_path(tmp.path(), on_disk_name(got[1])));
+  auto inner = list(join_path(tmp.path(), on_disk_name(got[1])));
   ASSERT_TRUE(inner) << inner.error().message();
   EXPECT_EQ(names(*inner), std::vector<std::string>{"inside"});
 }
@@ -172,17 +173,6 @@ TEST(FolderListing, WhichRulesNeedTheFilePath) {
     for (const char* r : c.only) m.include_only_rules.push_back(rule(r));
     EXPECT_EQ(file_tests_need_path(m), c.want) << (c.file.empty() ? "" : c.file[0]);
   }
-}
-
-TEST(FolderListing, PathHelpers) {
-  EXPECT_EQ(last_path_component("/"), "/");
-  EXPECT_EQ(last_path_component("///"), "///");
-  EXPECT_EQ(last_path_component("/home/u"), "u");
-  EXPECT_EQ(last_path_component("/home/u/"), "u");
-  EXPECT_EQ(last_path_component("name"), "name");
-  EXPECT_EQ(join_child_path("/", "etc"), "/etc");
-  EXPECT_EQ(join_child_path("/data/", "x"), "/data/x");
-  EXPECT_EQ(join_child_path("/a", "b"), "/a/b");
 }
 
 PathSet* fake_mounts = nullptr;

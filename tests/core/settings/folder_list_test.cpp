@@ -8,41 +8,6 @@ namespace {
 using Items = std::vector<std::string>;
 using Kind = AddFolderOutcome::Kind;
 
-TEST(TrimFolderText, Cases) {
-  struct Case {
-    const char* in;
-    const char* want;
-  } cases[] = {
-      {"  /home/u/  ", "/home/u"}, {"/", "/"}, {"///", "/"}, {"", ""}, {"  ", ""},
-      {"rel/", "rel"},             {"/a//", "/a"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(trim_folder_text(c.in), c.want) << c.in;
-}
-
-TEST(PathWithin, Cases) {
-  struct Case {
-    const char* path;
-    const char* folder;
-    bool want;
-  } cases[] = {
-      {"/home/a", "/home/a", true},
-      {"/home/a/", "/home/a", true},
-      {"/home/a/x", "/home/a/", true},
-      {"/home/ab", "/home/a", false},
-      {"/home", "/home/a", false},
-      {"/anything/at/all", "/", true},
-      {"/", "/", true},
-      {"/x", "///", true},
-      {" /home/a/x ", " /home/a ", true},
-      {"/Home/a", "/home/a", false},  // byte for byte
-      {"relative", "/", false},
-      {"/a", "", false},              // an empty folder holds nothing
-      {"", "", true},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(path_within(c.path, c.folder), c.want) << "'" << c.path << "' in '" << c.folder << "'";
-}
-
 TEST(AddFolderToList, Sequence) {
   Items list{"/home/u/docs"};
   const Items covering{"/mnt"};
