@@ -8,6 +8,7 @@
 #include "core/actions/open_folder.h"
 #include "core/archive/archive_kind.h"
 #include "core/archive/archive_listing.h"
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 
 namespace nv {
@@ -34,7 +35,7 @@ std::string_view last_piece(std::string_view path) {
 std::expected<std::string, ExtractError> extract_member_into(const std::string& base,
                                                              const std::string& archive_path,
                                                              std::span<const std::string> components) {
-  const std::string slash_name = lossy_utf8(archive_path.substr(archive_path.find_last_of('/') + 1));
+  const std::string slash_name = lossy_utf8(last_path_component(archive_path));
   const ArchiveKind kind = archive_kind_of(slash_name);
   if (kind == ArchiveKind::Rar) return std::unexpected(ExtractError::of(ExtractErrorKind::RarNotSupported));
   if (kind == ArchiveKind::None || components.empty())

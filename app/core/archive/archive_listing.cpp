@@ -14,6 +14,7 @@
 #include "core/archive/library_reader.h"
 #include "core/archive/rar_headers.h"
 #include "core/archive/zip_directory.h"
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/base/unique_fd.h"
 
@@ -88,12 +89,6 @@ Walk list_gz(int fd, std::uint64_t file_size, std::string_view file_name, Listin
   return {};
 }
 
-std::string_view last_component(std::string_view path) {
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 Walk list_tar_members(int fd, bool gzipped, std::optional<std::uint64_t> file_size, ListingState& state) {
@@ -125,7 +120,7 @@ Walk list_tar_members(int fd, bool gzipped, std::optional<std::uint64_t> file_si
 
 ArchiveResult list_archive_members(const std::string& path, const ArchiveLimits& limits,
                                    std::function<Deadline::Clock::time_point()> now) {
-  const std::string name = lossy_utf8(last_component(path));
+  const std::string name = lossy_utf8(last_path_component(path));
   const ArchiveKind kind = archive_kind_of(name);
   if (kind == ArchiveKind::None) return failure(ArchiveErrorKind::NotArchive);
 

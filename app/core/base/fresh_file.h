@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/paths.h"  // parent_folder, the folder create_folders is given
 #include "core/base/result.h"
 
 namespace nv {

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "core/base/paths.h"  // join_path, with which these folders are built
+
 namespace nv {
 
 struct SettingsEnvironment {
