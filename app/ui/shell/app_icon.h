@@ -13,7 +13,8 @@ namespace nv {
 
 inline constexpr int kAppIconSize = 132;
 
-// The stored PNG (1024 x 1024, 8-bit RGBA).
+// The stored PNG (1024 x 1024, 8-bit RGBA): app_icon.png beside this file,
+// turned into bytes at build time (cmake/embed_file.cmake).
 std::span<const unsigned char> app_icon_png();
 
 // Decodes a PNG (or JPEG, BMP) into 8-bit RGBA; none when it does not decode.
