@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "core/base/paths.h"
+
 namespace nv {
 namespace {
 
@@ -31,7 +33,7 @@ Result<void> replace_file_contents(const std::string& path, std::string_view byt
   const std::string target = write_target(path);
   // Temporaries of runs killed while writing this file would pile up:
   // each run has its own process id.
-  remove_stale_temporaries(parent_folder(target), std::string(file_name_of(target)) + ".tmp", "",
+  remove_stale_temporaries(parent_folder(target), std::string(last_path_component(target)) + ".tmp", "",
                            /*with_counter=*/true);
   auto file = FreshFile::create(
       fmt::format("{}.tmp{}-{}", target, static_cast<long>(::getpid()), g_temp_counter.fetch_add(1)));

@@ -127,11 +127,6 @@ void remove_stale_temporaries(const std::string& folder, std::string_view prefix
   ::closedir(dir);
 }
 
-std::string_view file_name_of(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 Result<void> create_folders(const std::string& path) {
   const std::string folder(trim_trailing_slashes(path));
   if (folder.empty() || folder == ".") return {};

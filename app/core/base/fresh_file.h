@@ -66,9 +66,6 @@ Result<void> replace_through_temp(const std::string& temp_path, const std::strin
 void remove_stale_temporaries(const std::string& folder, std::string_view prefix, std::string_view suffix,
                               bool with_counter);
 
-// The last component of `path` (the whole text when it holds no "/").
-std::string_view file_name_of(std::string_view path);
-
 // Creates `folder` with every missing parent (mode 0777 before the umask); an
 // existing folder is success.
 Result<void> create_folders(const std::string& folder);

@@ -78,7 +78,7 @@ Result<void> save_index_file(const IndexStore& store, const std::string& path, I
   if (auto r = stopped(progress); !r) return r;
 
   // index.tmp<pid> of runs killed while saving; ours is replaced on creation.
-  remove_stale_temporaries(parent_folder(path), file_name_of(replace_extension(path, "tmp")), "",
+  remove_stale_temporaries(parent_folder(path), last_path_component(replace_extension(path, "tmp")), "",
                            /*with_counter=*/false);
   auto file = FreshFile::create(index_temp_path(path));
   if (!file) return fail(file.error());

@@ -34,7 +34,7 @@ Result<void> save_exclusions_snapshot(const std::string& index_path, const Setti
 
   // Temporaries of runs killed while writing the snapshot; a running
   // process's own stay.
-  remove_stale_temporaries(parent_folder(final_path), std::string(file_name_of(final_path)) + "-", "-new",
+  remove_stale_temporaries(parent_folder(final_path), std::string(last_path_component(final_path)) + "-", "-new",
                            /*with_counter=*/true);
   // Unique per writer, so two writers never share one temporary.
   const std::string temp = fmt::format("{}-{}-{}-new", final_path, static_cast<long>(::getpid()),
