@@ -107,6 +107,7 @@ class Window {
     r.ascending = ascending;
     r.group = group;
     r.sort_key = key;
+    r.fold = true;  // Arabic letter folding is on by default in the window
     const auto t0 = Clock::now();
     worker_.send(std::move(r));
     for (;;) {
@@ -187,10 +188,33 @@ const char* const kSubstringQueries[] = {"a", "e", "x", "re", "ab", "io", "rep",
                                          "invoice", "backup_1", "holiday", "zzqx", "\xC3\xA9t\xC3\xA9"};
 const char* const kOtherQueries[] = {"", "*.pdf", "rep*", "report !draft", "ext:jpg;png", "size:>1mb", "!a"};
 
-void measure_queries(Window& w, const Options& o) {
-  std::printf("\n%-14s %10s %10s %10s %12s %10s %8s\n", "query", "matches", "median ms", "worker ms", "plocate ms",
-              "plocate n", "ratio");
-  auto one = [&](const char* q, bool substring) {
+// Names of the index picked at even steps of the ids (files with names of at
+// least six bytes), for rare queries and long OR lists.
+std::vector<std::string> sample_names(const nv::SharedIndex& index, std::size_t count) {
+  std::vector<std::string> out;
+  auto r = index->read();
+  const std::uint64_t total = r->entry_total();
+  if (total == 0) return out;
+  const std::uint64_t step = std::max<std::uint64_t>(1, total / (count * 2 + 1));
+  for (std::uint64_t id = step; id < total && out.size() < count; id += step) {
+    const auto e = static_cast<nv::EntryId>(id);
+    if (!r->record(e).live() || r->record(e).folder()) continue;
+    std::string name(r->lower_name(e));
+    if (name.size() < 6 || name.find_first_of("|<>!\" ") != std::string::npos) continue;
+    out.push_back(std::move(name));
+  }
+  return out;
+}
+
+void measure_queries(Window& w, const nv::SharedIndex& index, const Options& o) {
+  std::uint64_t entries = 0;
+  {
+    auto r = index->read();
+    entries = r->entry_total();
+  }
+  std::printf("\n%-24s %10s %10s %10s %9s %12s %10s %8s\n", "query", "matches", "median ms", "worker ms",
+              "ns/entry", "plocate ms", "plocate n", "ratio");
+  auto one = [&](const std::string& q, const std::string& label, bool substring) {
     std::vector<double> wall, worker;
     std::size_t matches = 0;
     for (int i = 0; i < o.runs; ++i) {
@@ -200,18 +224,37 @@ void measure_queries(Window& w, const Options& o) {
       matches = r.ids->size();
     }
     const double ours = median(wall);
-    std::printf("%-14s %10zu %10.2f %10.2f", (std::string("\"") + q + "\"").c_str(), matches, ours, median(worker));
+    const double per_entry = entries == 0 ? 0 : median(worker) * 1e6 / static_cast<double>(entries);
+    std::printf("%-24s %10zu %10.2f %10.2f %9.2f", label.c_str(), matches, ours, median(worker), per_entry);
     if (substring && !o.plocate_db.empty()) {
       std::vector<double> theirs;
-      const long count = run_plocate(o.plocate_db, q, /*count=*/true).second;
-      for (int i = 0; i < o.runs; ++i) theirs.push_back(run_plocate(o.plocate_db, q, /*count=*/false).first);
+      const long count = run_plocate(o.plocate_db, q.c_str(), /*count=*/true).second;
+      for (int i = 0; i < o.runs; ++i) theirs.push_back(run_plocate(o.plocate_db, q.c_str(), /*count=*/false).first);
       const double p = median(theirs);
       std::printf(" %12.2f %10ld %7.1fx", p, count, p / ours);
     }
     std::printf("\n");
   };
-  for (const char* q : kSubstringQueries) one(q, true);
-  for (const char* q : kOtherQueries) one(q, false);
+  auto quoted = [](const std::string& q) {
+    std::string label = "\"" + q + "\"";
+    if (label.size() > 24) label = label.substr(0, 20) + "...\"";
+    return label;
+  };
+  for (const char* q : kSubstringQueries) one(q, quoted(q), true);
+  // Rare queries: whole names taken from the index (a few matches each).
+  const std::vector<std::string> names = sample_names(index, 1000);
+  for (std::size_t i = 0; i < names.size() && i < 5; ++i) one(names[i * 97 % names.size()], quoted(names[i * 97 % names.size()]), true);
+  for (const char* q : kOtherQueries) one(q, quoted(q), false);
+  // Long OR lists of names, as a pasted list of file names gives, beside one word.
+  if (!names.empty()) {
+    one(names[0], "OR of 1 name", false);
+    for (std::size_t n : {std::size_t{10}, std::size_t{100}, std::size_t{1000}}) {
+      if (n > names.size()) break;
+      std::string q;
+      for (std::size_t i = 0; i < n; ++i) q += (i ? "|" : "") + names[i];
+      one(q, "OR of " + std::to_string(n) + " names", false);
+    }
+  }
 }
 
 template <class Order>
@@ -397,7 +440,7 @@ int main(int argc, char** argv) {
   }
 
   Window w(index);
-  if (o.queries) measure_queries(w, o);
+  if (o.queries) measure_queries(w, index, o);
   if (o.sorts) measure_sorts(w, index, o);
   if (!o.write_query.empty() || !o.write_file.empty()) return write_paths(w, index, o);
   return 0;

@@ -1,5 +1,8 @@
 #include "core/index/index_store.h"
 
+#include <oneapi/tbb/parallel_for.h>
+
+#include <atomic>
 #include <string>
 
 #include "core/archive/archive_kind.h"
@@ -85,9 +88,11 @@ bool IndexStore::insert_entry(EntryId id, std::string_view name, EntryId parent,
   } else {
     entries_[id] = rec;
     --removed_count_;
+    layout_stamp_ = next_layout_stamp();
   }
   if (is_folder) ++folder_count_;
   link(id, parent);
+  name_filter_.add(id, pools_.decode(rec.lower_ref, rec.lower_len));
   return true;
 }
 
@@ -153,6 +158,7 @@ std::uint64_t IndexStore::index_memory_estimate() const {
   bytes += 24 * (std::uint64_t{pools_.pool_list_capacity()} + entries_.chunk_list_capacity() +
                  first_child_.chunk_list_capacity() + next_sibling_.chunk_list_capacity());
   bytes += 4 * (std::uint64_t{roots_.capacity()} + name_order_.capacity());
+  bytes += name_filter_.memory_bytes();
   return bytes;
 }
 
@@ -200,6 +206,28 @@ void IndexStore::finish_loading(std::vector<EntryId> order, std::uint64_t sorted
     }
   }
   install_name_order(std::move(order), sorted_until);
+  build_name_filter();
+  layout_stamp_ = next_layout_stamp();
+}
+
+std::uint64_t IndexStore::next_layout_stamp() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void IndexStore::build_name_filter() {
+  name_filter_ = NameFilter{};
+  name_filter_.grow_to(entries_.size());
+  // One task per block: each writes only its own block's words.
+  oneapi::tbb::parallel_for(std::size_t{0}, name_filter_.block_count(), [&](std::size_t b) {
+    std::uint64_t* words = name_filter_.block_words(b);
+    const std::uint64_t first = std::uint64_t{b} << NameFilter::kBlockIdBits;
+    const std::uint64_t end = std::min<std::uint64_t>(entries_.size(), first + NameFilter::kBlockIds);
+    for (std::uint64_t i = first; i < end; ++i) {
+      const EntryRecord& r = entries_[i];
+      if (r.lower_len >= 3) add_trigram_bits(words, pools_.decode(r.lower_ref, r.lower_len));
+    }
+  });
 }
 
 }  // namespace nv

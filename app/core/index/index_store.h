@@ -3,7 +3,8 @@
 //
 // One packed 34-byte record per entry (EntryRecord), the name bytes in a few
 // 4 MiB pools, the top-level entries (roots), child lists as two link tables,
-// the name order and a few counters. Built to stay compact at tens of millions
+// the name order, a trigram summary of the names (NameFilter) and a few
+// counters. Built to stay compact at tens of millions
 // of entries: no allocation per entry, tables grow in chunks of 65,536 that
 // never move, and nothing is deleted in place.
 //
@@ -18,6 +19,8 @@
 //  5. A name and its lower-cased form are stored at most once each; when
 //     lower-casing changes nothing, lower_ref/lower_len equal name_ref/name_len.
 //  6. A child list holds the children newest first.
+//  7. Every lower-cased name stored for an id is in name_filter()'s set of
+//     that id's block (removal leaves it there).
 //
 // Threads: not synchronised. Everyone reaches it through SharedIndex
 // (shared_index.h): readers under the read lock, inserts, removals and name
@@ -37,13 +40,14 @@
 
 #include "core/index/chunked_vec.h"
 #include "core/index/entry_record.h"
+#include "core/index/name_filter.h"
 #include "core/index/name_pools.h"
 
 namespace nv {
 
 class IndexStore {
  public:
-  explicit IndexStore(PoolLimits limits = {}) : pools_(limits) {}
+  explicit IndexStore(PoolLimits limits = {}) : pools_(limits), layout_stamp_(next_layout_stamp()) {}
   IndexStore(IndexStore&&) noexcept = default;
   IndexStore& operator=(IndexStore&&) noexcept = default;
   IndexStore(const IndexStore&) = delete;
@@ -92,6 +96,15 @@ class IndexStore {
   std::uint64_t removed_count() const { return removed_count_; }
 
   const NamePools& pools() const { return pools_; }
+  // The trigram summary of the lower-cased names of each block of 1024 ids
+  // (name_filter.h): every entry inserted or loaded is in it.
+  const NameFilter& name_filter() const { return name_filter_; }
+  // Changes whenever an existing id gets another parent or folder flag (a hole
+  // filled, a file loaded) and differs between stores; appending entries keeps
+  // it. So a copy of parents and folder flags of ids [0, n) taken under one
+  // stamp still holds under the same stamp for every total >= n (the search
+  // worker keeps its parent snapshot this way).
+  std::uint64_t layout_stamp() const { return layout_stamp_; }
 
   // Bytes the store holds, counting reserved rather than used room: pool
   // capacities, 34 per reserved record slot, 4 per reserved slot of each link
@@ -166,15 +179,21 @@ class IndexStore {
   // inserted in id order), the folder and removed counters, and installs the
   // name order as read.
   void finish_loading(std::vector<EntryId> order, std::uint64_t sorted_until);
+  // Builds the name filter from every record anew, in parallel (finish_loading
+  // calls it; so may a loader that lowered names again afterwards).
+  void build_name_filter();
 
  private:
   void check_id(EntryId id) const {
     if (id >= entries_.size()) index_programming_error("entry id beyond the entry total");
   }
   void link(EntryId id, EntryId parent);
+  // A stamp no store has had yet (process-wide counter).
+  static std::uint64_t next_layout_stamp();
 
   NamePools pools_;
   ChunkedVec<EntryRecord> entries_;
+  NameFilter name_filter_;
   std::vector<EntryId> name_order_;
   std::vector<EntryId> roots_;
   ChunkedVec<EntryId> first_child_;
@@ -183,6 +202,7 @@ class IndexStore {
   std::uint64_t folder_count_ = 0;
   std::uint64_t archive_folder_count_ = 0;
   std::uint64_t removed_count_ = 0;
+  std::uint64_t layout_stamp_ = 0;
 };
 
 // The lower-cased name the store keeps for `name` (a name as stored: UTF-8,

@@ -5,6 +5,8 @@
 #include <variant>
 
 #include "core/index/index_store.h"
+#include "core/base/unicode.h"
+#include "core/query/query_folding.h"
 #include "core/query/query_match.h"
 #include "core/search/result_orders.h"
 #include "core/search/result_sorter.h"
@@ -48,6 +50,29 @@ void for_each_record(const IndexStore& s, std::size_t first, std::size_t end, co
   }
 }
 
+// Calls f(first, end) for the stretches of ids of [first, end) whose name
+// filter block may hold a match (all of them when the query requires no word).
+// Records of the stretches passed over still go into the snapshot when one is
+// being written, since the window needs every record's parent.
+template <class F>
+void for_each_candidate_stretch(const MatchContext& ctx, std::size_t first, std::size_t end, const F& f) {
+  if (ctx.requirements == nullptr || ctx.requirements->empty() || ctx.empty_query) {
+    f(first, end);
+    return;
+  }
+  const NameFilter& filter = ctx.store.name_filter();
+  for (std::size_t pos = first; pos < end;) {
+    const std::size_t b = pos >> NameFilter::kBlockIdBits;
+    const std::size_t stop = std::min<std::size_t>(end, (b + 1) << NameFilter::kBlockIdBits);
+    if (block_may_match(filter, b, *ctx.requirements)) {
+      f(pos, stop);
+    } else if (ctx.snapshot != nullptr) {
+      for_each_record(ctx.store, pos, stop, [&](EntryId id, const EntryRecord& r) { note_snapshot(ctx, id, r); });
+    }
+    pos = stop;
+  }
+}
+
 // Matches every id of [0, limit) into a bitmap, in parallel blocks of 8192 ids.
 // A block covers whole words (8192 is a multiple of 64), so blocks never write
 // the same word.
@@ -57,9 +82,11 @@ MatchBits match_bits_below(const MatchContext& ctx, std::uint32_t limit) {
     const std::size_t first = b * kSortBlock;
     if (!block_may_run(ctx, first)) return;
     const std::size_t end = std::min<std::size_t>(limit, first + kSortBlock);
-    for_each_record(ctx.store, first, end, [&](EntryId id, const EntryRecord& r) {
-      if (record_matches(ctx, id, r)) bits[id >> 6] |= std::uint64_t{1} << (id & 63);
-      note_snapshot(ctx, id, r);
+    for_each_candidate_stretch(ctx, first, end, [&](std::size_t from, std::size_t to) {
+      for_each_record(ctx.store, from, to, [&](EntryId id, const EntryRecord& r) {
+        if (record_matches(ctx, id, r)) bits[id >> 6] |= std::uint64_t{1} << (id & 63);
+        note_snapshot(ctx, id, r);
+      });
     });
   });
   return bits;
@@ -96,17 +123,37 @@ inline std::string_view name_bytes(const IndexStore& s, StringRef ref, std::uint
   return {s.pools().pool_bytes(ref >> kStringRefOffsetBits).data() + (ref & kStringRefOffsetMask), len};
 }
 
+// The text a plain test looks at: the stored or lower-cased name, folded
+// when the test asks for it (into `storage` when folding changes it).
+inline std::string_view plain_subject(const IndexStore& s, const EntryRecord& r, bool case_sensitive, bool fold,
+                                      std::string& storage) {
+  std::string_view text = case_sensitive ? name_bytes(s, r.name_ref, r.name_len) : name_bytes(s, r.lower_ref, r.lower_len);
+  return fold ? fold_arabic_letters(text, storage) : text;
+}
+
 bool plain_matches(const PlainQuery& plain, const IndexStore& s, const EntryRecord& r) {
   const bool folder = r.is_folder != 0;
+  std::string storage;
   for (const PlainSubstringTest& t : plain.tests) {
     bool hit = false;
-    if (!(t.files_only && folder) && !(t.folders_only && !folder)) {
-      hit = contains_short(t.case_sensitive ? name_bytes(s, r.name_ref, r.name_len)
-                                            : name_bytes(s, r.lower_ref, r.lower_len),
-                           t.needle);
-    }
+    if (!(t.files_only && folder) && !(t.folders_only && !folder))
+      hit = contains_short(plain_subject(s, r, t.case_sensitive, t.fold, storage), t.needle);
     if (hit == t.negated) return false;
   }
+  for (const PlainAnyOf& a : plain.any_of) {
+    if ((a.files_only && folder) || (a.folders_only && !folder)) return false;
+    if (!a.words->found_in(plain_subject(s, r, a.case_sensitive, a.fold, storage))) return false;
+  }
+  return true;
+}
+
+// Whether Arabic letter folding leaves the matches of a (folded) word as they
+// are: folding only turns letter variants into alef, heh and yeh, and a word
+// holding none of those three is found in a folded name exactly where it is
+// found in the name itself.
+bool folding_keeps(std::string_view word) {
+  for (std::size_t pos = 0; pos < word.size();)
+    if (is_arabic_fold_target(decode_utf8(word, pos))) return false;
   return true;
 }
 
@@ -118,13 +165,43 @@ std::optional<PlainSubstringTest> plain_test_of(const QueryNode& node) {
     n = x->child.get();
   }
   const auto* t = std::get_if<SubstringTerm>(&n->value);
-  if (t == nullptr || t->flags.path || t->flags.whole_word || t->flags.folded) return std::nullopt;
+  if (t == nullptr || t->flags.path || t->flags.whole_word) return std::nullopt;
   PlainSubstringTest out;
   out.needle = t->text;
   out.case_sensitive = t->flags.case_sensitive != 0;
   out.files_only = t->flags.files_only != 0;
   out.folders_only = t->flags.folders_only != 0;
   out.negated = negated;
+  out.folded = t->flags.folded != 0;
+  // Folding the name is needed only when it can change the answer.
+  out.fold = t->flags.folded != 0 && !folding_keeps(t->text);
+  return out;
+}
+
+// The plain form of an Or of plain words sharing their choices.
+std::optional<PlainAnyOf> plain_any_of(const OrNode& n) {
+  if (n.children.empty()) return std::nullopt;
+  std::vector<std::string> words;
+  PlainAnyOf out;
+  bool folded = false;
+  for (std::size_t i = 0; i < n.children.size(); ++i) {
+    auto t = plain_test_of(n.children[i]);
+    if (!t || t->negated) return std::nullopt;
+    if (i == 0) {
+      out.case_sensitive = t->case_sensitive;
+      out.files_only = t->files_only;
+      out.folders_only = t->folders_only;
+      folded = t->folded;
+    } else if (t->case_sensitive != out.case_sensitive || t->files_only != out.files_only ||
+               t->folders_only != out.folders_only || t->folded != folded) {
+      return std::nullopt;
+    }
+    out.fold = out.fold || t->fold;
+    words.push_back(std::move(t->needle));
+  }
+  auto set = SubstringSet::build(words);
+  if (!set) return std::nullopt;
+  out.words = std::make_shared<const SubstringSet>(std::move(*set));
   return out;
 }
 
@@ -132,18 +209,26 @@ std::optional<PlainSubstringTest> plain_test_of(const QueryNode& node) {
 
 std::optional<PlainQuery> plain_query_of(const QueryNode& query) {
   PlainQuery plain;
+  // One item of the query: a plain test or an Or of plain words.
+  auto add = [&](const QueryNode& item) {
+    if (const auto* o = std::get_if<OrNode>(&item.value)) {
+      auto any = plain_any_of(*o);
+      if (!any) return false;
+      plain.any_of.push_back(std::move(*any));
+      return true;
+    }
+    auto t = plain_test_of(item);
+    if (!t) return false;
+    plain.tests.push_back(std::move(*t));
+    return true;
+  };
   if (const auto* a = std::get_if<AndNode>(&query.value)) {
     if (a->children.empty()) return std::nullopt;
-    for (const QueryNode& c : a->children) {
-      auto t = plain_test_of(c);
-      if (!t) return std::nullopt;
-      plain.tests.push_back(std::move(*t));
-    }
+    for (const QueryNode& c : a->children)
+      if (!add(c)) return std::nullopt;
     return plain;
   }
-  auto t = plain_test_of(query);
-  if (!t) return std::nullopt;
-  plain.tests.push_back(std::move(*t));
+  if (!add(query)) return std::nullopt;
   return plain;
 }
 
@@ -162,11 +247,13 @@ bool entry_matches(const MatchContext& ctx, EntryId id) { return record_matches(
 
 std::vector<EntryId> match_id_block(const MatchContext& ctx, std::uint32_t start, std::uint32_t end) {
   std::vector<EntryId> out;
-  for_each_record(ctx.store, start, end, [&](EntryId id, const EntryRecord& r) {
-    note_snapshot(ctx, id, r);
-    if (!record_matches(ctx, id, r)) return;
-    if (out.empty()) out.reserve(4);
-    out.push_back(id);
+  for_each_candidate_stretch(ctx, start, end, [&](std::size_t from, std::size_t to) {
+    for_each_record(ctx.store, from, to, [&](EntryId id, const EntryRecord& r) {
+      note_snapshot(ctx, id, r);
+      if (!record_matches(ctx, id, r)) return;
+      if (out.empty()) out.reserve(4);
+      out.push_back(id);
+    });
   });
   return out;
 }

@@ -18,13 +18,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/index/entry_record.h"
+#include "core/query/name_requirements.h"
 #include "core/query/query_node.h"
+#include "core/query/substring_set.h"
 #include "core/search/search_snapshot.h"
 
 namespace nv {
@@ -41,14 +44,26 @@ struct PlainSubstringTest {
   bool files_only = false;
   bool folders_only = false;
   bool negated = false;
+  bool folded = false;  // the term was compiled with Arabic letter folding
+  bool fold = false;    // the name is folded first (folding could change the answer)
+};
+// An OR of plain words with the same letter-case and file/folder choices,
+// matched in one pass over the name (substring_set.h).
+struct PlainAnyOf {
+  std::shared_ptr<const SubstringSet> words;
+  bool case_sensitive = false;
+  bool files_only = false;
+  bool folders_only = false;
+  bool fold = false;  // as for PlainSubstringTest: when some word needs it
 };
 struct PlainQuery {
   std::vector<PlainSubstringTest> tests;  // all must hold
+  std::vector<PlainAnyOf> any_of;         // and each of these
 };
 
 // The plain form of a query: a Substring term on names (not whole-word, not
-// path, not folded), a Not of one, or an And of such items; nullopt for any
-// other query.
+// path), a Not of one, an Or of such terms (not negated, sharing
+// their choices), or an And of such items; nullopt for any other query.
 std::optional<PlainQuery> plain_query_of(const QueryNode& query);
 
 struct MatchContext {
@@ -67,6 +82,9 @@ struct MatchContext {
   // flag of each record it visits (live or not) into these lists, which have
   // room for `total` records; blocks write disjoint positions.
   ParentSnapshot* snapshot = nullptr;
+  // What every match's name must contain (name_requirements_of); blocks of
+  // ids whose name filter lacks it are passed over. Null or empty: none.
+  const NameRequirements* requirements = nullptr;
 };
 
 // Whether the entry is a match: live, and the query is empty or matches it.

@@ -1,5 +1,6 @@
 #include "core/search/search_worker.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -38,6 +39,37 @@ struct SearchCache {
   std::shared_ptr<const GroupInfo> groups;
 };
 
+// The parent snapshot of the last match, kept for the next one: parents and
+// folder flags change only where the store's layout stamp changes, so while it
+// holds, a new search reuses the lists (or extends them by the entries added
+// since) instead of reading every record again. Touched only by the worker.
+struct SnapshotMemo {
+  SharedIndex index;
+  std::uint64_t layout = 0;
+  std::uint64_t total = 0;
+  SharedParents parents;
+  SharedFolderFlags folder_flags;
+};
+
+// The memo's lists for `total` entries of `s`, extended when entries were
+// added; nullopt when the memo does not fit the store (then matching writes a
+// new snapshot) or the request went stale while extending.
+std::optional<std::pair<SharedParents, SharedFolderFlags>> reuse_snapshot(const SnapshotMemo& memo,
+                                                                          const SearchRequest& req,
+                                                                          const IndexStore& s, std::uint64_t total) {
+  if (!memo.parents || memo.index != req.index || memo.layout != s.layout_stamp() || memo.total > total)
+    return std::nullopt;
+  if (memo.total == total) return std::pair{memo.parents, memo.folder_flags};
+  ParentSnapshot snap;
+  snap.parents.resize(total);
+  snap.folder_flags.resize(total);
+  std::copy(memo.parents->begin(), memo.parents->end(), snap.parents.begin());
+  std::copy(memo.folder_flags->begin(), memo.folder_flags->end(), snap.folder_flags.begin());
+  if (!fill_parent_snapshot(s, snap, memo.total, total, req.generation)) return std::nullopt;
+  return std::pair{std::make_shared<const ParentList>(std::move(snap.parents)),
+                   std::make_shared<const FolderFlagList>(std::move(snap.folder_flags))};
+}
+
 enum class Outcome {
   done,       // the display list is ready
   abandoned,  // the request went stale: send nothing
@@ -53,7 +85,7 @@ void set_phase(const SearchRequest& r, std::uint64_t phase) {
 // Matching, under one read lock: compile, the NameOrder range, the unordered
 // tail, the merge and the snapshot. Fills the cache; false when abandoned (the
 // cache is then empty).
-bool match_request(const SearchRequest& req, SearchCache& cache) {
+bool match_request(const SearchRequest& req, SearchCache& cache, SnapshotMemo& memo) {
   cache = SearchCache{};
   auto lock = req.index->read();
   if (!current(req)) return false;
@@ -64,12 +96,19 @@ bool match_request(const SearchRequest& req, SearchCache& cache) {
   const QueryNode query = compile_query(req.query, req.filter, req.options, req.fold);
   const bool empty = query.kind() == QueryNodeKind::EmptyQuery;
   const auto total = static_cast<std::uint32_t>(s.entry_total());
-  // The snapshot is written by the blocks that walk ids while they match; the
-  // worker then reads only the records that matching did not walk.
+  // The last search's snapshot serves when the layout is unchanged. Otherwise
+  // the snapshot is written by the blocks that walk ids while they match, and
+  // the worker then reads only the records that matching did not walk.
+  auto reused = reuse_snapshot(memo, req, s, total);
+  if (!current(req)) return false;
   ParentSnapshot snap;
-  snap.parents.resize(total);
-  snap.folder_flags.resize(total);
-  const MatchContext ctx{s, empty, query, total, req.generation, nullptr, plain_query_of(query), &snap};
+  if (!reused) {
+    snap.parents.resize(total);
+    snap.folder_flags.resize(total);
+  }
+  const NameRequirements required = name_requirements_of(query);
+  const MatchContext ctx{s,       empty, query, total, req.generation, nullptr, plain_query_of(query),
+                         reused ? nullptr : &snap, &required};
   std::uint64_t snapped_below = 0;  // [0, snapped_below) and [sorted_until, total) are written
 
   std::vector<EntryId> matches;
@@ -95,7 +134,8 @@ bool match_request(const SearchRequest& req, SearchCache& cache) {
     if (!current(req)) return false;
     std::vector<EntryId> tail = match_id_blocks(ctx, sorted_until);
     if (!current(req)) return false;
-    if (snapped_below < sorted_until && !fill_parent_snapshot(s, snap, snapped_below, sorted_until, req.generation))
+    if (!reused && snapped_below < sorted_until &&
+        !fill_parent_snapshot(s, snap, snapped_below, sorted_until, req.generation))
       return false;
     if (tail.empty()) {
       matches = std::move(ordered);
@@ -115,9 +155,15 @@ bool match_request(const SearchRequest& req, SearchCache& cache) {
   cache.index = req.index;
   cache.entry_total = total;
   cache.matches = std::make_shared<const std::vector<EntryId>>(std::move(matches));
-  cache.parents = std::make_shared<const ParentList>(std::move(snap.parents));
-  cache.folder_flags = std::make_shared<const FolderFlagList>(std::move(snap.folder_flags));
+  if (reused) {
+    cache.parents = std::move(reused->first);
+    cache.folder_flags = std::move(reused->second);
+  } else {
+    cache.parents = std::make_shared<const ParentList>(std::move(snap.parents));
+    cache.folder_flags = std::make_shared<const FolderFlagList>(std::move(snap.folder_flags));
+  }
   cache.query_key = req.query_key;
+  memo = SnapshotMemo{req.index, s.layout_stamp(), total, cache.parents, cache.folder_flags};
   return true;
 }
 
@@ -198,7 +244,7 @@ Outcome order_request(const SearchRequest& req, SearchCache& cache, SharedIds& o
 
 // One request from matching (or reuse) to its display list. nullopt when
 // abandoned.
-std::optional<SharedIds> serve(const SearchRequest& req, SearchCache& cache) {
+std::optional<SharedIds> serve(const SearchRequest& req, SearchCache& cache, SnapshotMemo& memo) {
   if (!req.index) {
     // No index to search (a caller's mistake, not the window's way): answer as
     // an empty index would.
@@ -213,7 +259,7 @@ std::optional<SharedIds> serve(const SearchRequest& req, SearchCache& cache) {
   // A second round only when the store behind the handle was replaced by a
   // smaller one since the matches were made: their ids may lie past its table.
   for (int round = 0; round < 2; ++round) {
-    if (!reuse && !match_request(req, cache)) return std::nullopt;
+    if (!reuse && !match_request(req, cache, memo)) return std::nullopt;
     SharedIds out;
     switch (order_request(req, cache, out)) {
       case Outcome::done:
@@ -233,6 +279,7 @@ std::optional<SharedIds> serve(const SearchRequest& req, SearchCache& cache) {
 void search_worker_loop(Channel<SearchRequest>& requests, Channel<SearchResult>& results,
                         const RequestRepaint& repaint) {
   SearchCache cache;
+  SnapshotMemo memo;
   for (;;) {
     std::optional<SearchRequest> first = requests.recv();
     if (!first) return;
@@ -244,11 +291,12 @@ void search_worker_loop(Channel<SearchRequest>& requests, Channel<SearchResult>&
 
     std::optional<SharedIds> ids;
     try {
-      ids = serve(req, cache);
+      ids = serve(req, cache, memo);
     } catch (const std::bad_alloc&) {
       // Out of memory for this search's lists: answer nothing rather than end
       // the worker; the next request starts from an empty cache.
       cache = SearchCache{};
+      memo = SnapshotMemo{};
       continue;
     }
     if (!ids || !current(req)) continue;

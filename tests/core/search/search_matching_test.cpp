@@ -134,7 +134,8 @@ TEST_F(SearchMatchingTest, PlainQueriesMatchExactlyAsTheTree) {
   } cases[] = {{"a", {}, true},          {"re", {}, true},           {"REPORT", {}, true},
                {"report !txt", {}, true}, {"!a", {}, true},          {"b c", {}, true},
                {"\"x y\"", {}, true},   {"caf\xC3\xA9", {}, true}, {"Report", {1, 0, 0, 0}, true},
-               {"file:a", {}, true},      {"folder:re !b", {}, true}, {"a | b", {}, false},
+               {"file:a", {}, true},      {"folder:re !b", {}, true}, {"a | b", {}, true},
+               {"<a|b> !c", {}, true},  {"a|case:B", {}, false},   {"a|!b", {}, false},
                {"ww:a", {}, false},       {"path:r", {}, false},       {"*.txt", {}, false},
                {"a", {0, 0, 1, 0}, false}, {"a", {0, 1, 0, 0}, false}, {"", {}, false}};
   for (const auto& c : cases) {
@@ -148,8 +149,19 @@ TEST_F(SearchMatchingTest, PlainQueriesMatchExactlyAsTheTree) {
     for (EntryId id = 0; id < total; ++id)
       ASSERT_EQ(entry_matches(fast, id), entry_matches(tree, id)) << c.text << " id " << id << " " << s.name(id);
   }
-  // Folded terms fold the name first: never plain.
-  EXPECT_FALSE(plain_query_of(compile_query("\xD9\x85\xD8\xAF", 0, {}, true)).has_value());
+  // Folded terms: the name is folded first only when folding can change what
+  // the word finds (it holds alef, heh or yeh); either way the same answers.
+  for (const char* text : {"\xD9\x85\xD8\xAF", "report", "\xD9\x85\xD8\xAF\xD8\xB1\xD8\xB3\xD8\xA9",
+                           "\xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF", "\xD9\x85\xD8\xAF|\xD8\xA7\xD9\x84",
+                           "\xD8\xA7|report"}) {
+    const QueryNode q = compile_query(text, 0, {}, /*fold=*/true);
+    auto plain = plain_query_of(q);
+    ASSERT_TRUE(plain.has_value()) << text;
+    const MatchContext tree = make_context(s, q, generation_);
+    const MatchContext fast = make_context(s, q, generation_, nullptr, plain);
+    for (EntryId id = 0; id < s.entry_total(); ++id)
+      ASSERT_EQ(entry_matches(fast, id), entry_matches(tree, id)) << text << " id " << id << " " << s.name(id);
+  }
 }
 
 TEST_F(SearchMatchingTest, BlocksThatWalkIdsWriteTheSnapshot) {

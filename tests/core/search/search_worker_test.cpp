@@ -233,6 +233,48 @@ TEST_F(SearchWorkerTest, EmptyIndexGivesEmptyLists) {
   }
 }
 
+TEST_F(SearchWorkerTest, KeptParentSnapshotFollowsAppendsAndFilledHoles) {
+  // The worker keeps the last parent snapshot while the store's layout is
+  // unchanged and extends it by appended entries; a filled hole changes the
+  // layout and makes it take a new one. Either way it must equal the store.
+  SharedIndex index = make_shared_index(test::make_random_index(21, 9000, 500));
+  Window w(index);
+  auto expect_snapshot_of_store = [&](const SearchResult& r, const char* when) {
+    auto lock = index->read();
+    ASSERT_EQ(r.parents->size(), lock->entry_total()) << when;
+    for (EntryId id = 0; id < lock->entry_total(); ++id) {
+      ASSERT_EQ((*r.parents)[id], EntryId{lock->record(id).parent}) << when << " id " << id;
+      ASSERT_EQ((*r.folder_flags)[id], std::uint8_t{lock->record(id).is_folder}) << when << " id " << id;
+    }
+  };
+  const QueryParams q{"report"};
+  SearchResult first = w.run(q, {});
+  expect_snapshot_of_store(first, "first");
+  SearchResult same = w.run(QueryParams{"notes"}, {});
+  EXPECT_EQ(same.parents, first.parents);  // nothing changed: the same lists
+
+  EntryId hole = 0;
+  {
+    auto s = index->write();
+    const EntryId folder = s->insert_entry_next("new folder", 0, true, 0, 5);
+    s->insert_entry_next("report appended", folder, false, 3, 5);
+    hole = static_cast<EntryId>(s->entry_total());
+    s->insert_entry(hole + 1, "after the hole", folder, false, 1, 5, /*ascii_fast_path=*/true);
+  }
+  SearchResult appended = w.run(q, {});
+  EXPECT_NE(appended.parents, first.parents);
+  expect_snapshot_of_store(appended, "after appending");
+
+  {
+    auto s = index->write();
+    s->insert_entry(hole, "report in the hole", 1, true, 0, 5, /*ascii_fast_path=*/true);
+  }
+  SearchResult filled = w.run(q, {});
+  expect_snapshot_of_store(filled, "after filling a hole");
+  EXPECT_EQ((*filled.parents)[hole], EntryId{1});
+  EXPECT_EQ((*filled.folder_flags)[hole], 1);
+}
+
 TEST_F(SearchWorkerTest, OrderChangesReuseTheMatchesAndTheirLists) {
   SharedIndex index = make_shared_index(test::make_random_index(11, 6000, 900));
   Window w(index);
@@ -249,10 +291,12 @@ TEST_F(SearchWorkerTest, OrderChangesReuseTheMatchesAndTheirLists) {
   SearchResult by_name = w.run(q, {SortKey::name, true, false}, SearchRequestKind::order_only);
   EXPECT_EQ(by_name.ids, first.ids) << "shared, not copied";
 
-  // The same text sent as a changed query matches again.
+  // The same text sent as a changed query matches again; the index did not
+  // change, so the parent snapshot is the one already sent.
   SearchResult again = w.run(q, {SortKey::name, true, false});
-  EXPECT_NE(again.parents, first.parents);
+  EXPECT_NE(again.ids, first.ids);
   EXPECT_EQ(*again.ids, *first.ids);
+  EXPECT_EQ(again.parents, first.parents);
 
   // A new index handle with an unchanged query key matches again.
   Window w2(make_shared_index(test::make_random_index(11, 6000, 900)));
