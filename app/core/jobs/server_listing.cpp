@@ -1,7 +1,6 @@
 #include "core/jobs/server_listing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/paths.h"
 #include "core/base/translate.h"
 #include "core/base/unicode.h"
 #include "core/remote/connect_server.h"
@@ -62,17 +62,6 @@ struct ListingContext {
 
 bool should_end(const IndexProgress& p) { return p.stop.load() || p.end_scan.load(); }
 
-void wait_while_paused(const IndexProgress& p) {
-  while (p.paused->load() && !should_end(p)) std::this_thread::sleep_for(std::chrono::milliseconds(40));
-}
-
-std::string child_path(const std::string& folder, std::string_view name) {
-  std::string out = folder;
-  if (out.empty() || out.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
-
 // The memory budget of a listing: half the limit, or all but 256 MiB of it
 // when that is more; 0 turns the test off.
 bool over_budget(const ListingContext& c, std::uint64_t rows, std::uint64_t name_bytes) {
@@ -93,7 +82,7 @@ void file_rows(RemoteListing& l, const ListingContext& c, const QueuedFolder& fo
   const ExclusionMatcher& m = *c.matcher;
   for (RemoteEntry& e : entries) {
     if (m.skip_hidden && !e.name.empty() && e.name.front() == '.') continue;
-    std::string path = child_path(folder.path, e.name);
+    std::string path = join_path(folder.path, e.name);
     const std::string full = c.address + path;
     const bool excluded = e.is_dir ? is_folder_excluded(m, e.name, full) : is_file_excluded(m, e.name, full);
     if (excluded) continue;
@@ -136,7 +125,7 @@ void remote_list_worker(RemoteListing& l, const ListingContext& c, RemoteSourceB
     ++l.busy;
     lk.unlock();
 
-    wait_while_paused(p);
+    (void)pause_wait(p);  // a stop is told by should_end
     if (should_end(p) || p.memory_limit_reached.load()) {
       lk.lock();
       --l.busy;
@@ -195,13 +184,6 @@ void remote_listing_thread(RemoteListing& l, const ListingContext& c) {
   remote_list_worker(l, c, std::move(*source));
 }
 
-std::string trimmed_name_of(std::string_view source) {
-  std::string_view t = source;
-  while (!t.empty() && t.back() == '/') t.remove_suffix(1);
-  const std::size_t slash = t.rfind('/');
-  return std::string(slash == std::string_view::npos ? t : t.substr(slash + 1));
-}
-
 // The live root entry named exactly `source`, made when missing; nullopt when
 // the name cannot be stored.
 std::optional<EntryId> server_root_entry(const SharedIndex& index, std::string_view source) {
@@ -228,7 +210,7 @@ void record_server_failure(IndexProgress& progress, std::string_view source, con
 
 bool index_server(const SharedIndex& index, IndexProgress& progress, const ExclusionMatcher& matcher,
                   std::string_view source, const RemoteOptions& options, const ServerConnector& connect) {
-  if (is_folder_excluded(matcher, trimmed_name_of(source), source)) return false;
+  if (is_folder_excluded(matcher, last_path_component(source), source)) return false;
   auto record = parse_server_path(source);
   if (!record) {
     record_server_failure(progress, source, RemoteError::server_error(translate_format("not a server address", {})));
@@ -322,7 +304,7 @@ std::uint64_t refresh_servers(const SharedIndex& index, IndexProgress& progress,
   };
   const std::uint64_t before = measure();
   for (const std::string& source : sources) {
-    wait_while_paused(progress);
+    (void)pause_wait(progress);  // a stop is told by should_end
     if (should_end(progress)) break;
     progress.current_folder.set(source);
     if (index_server(index, progress, matcher, source, options, connect) && !progress.stop.load())

@@ -6,17 +6,11 @@
 #include <chrono>
 #include <string>
 
+#include "core/base/text.h"
+
 namespace nv {
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -72,7 +66,7 @@ int month_number(std::string_view text) {
   static constexpr std::array<std::string_view, 12> kNames = {"january", "february", "march",     "april",
                                                               "may",     "june",     "july",      "august",
                                                               "september", "october", "november", "december"};
-  const std::string lower = lower_ascii(text);
+  const std::string lower = to_ascii_lower(text);
   for (size_t i = 0; i < kNames.size(); ++i) {
     if (lower == kNames[i] || lower == kNames[i].substr(0, 3)) return static_cast<int>(i) + 1;
   }
@@ -180,10 +174,10 @@ std::optional<RemoteEntry> parse_mlsd_line(std::string_view line) {
     pos = semi + 1;
     size_t eq = piece.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string fact = lower_ascii(piece.substr(0, eq));
+    const std::string fact = to_ascii_lower(piece.substr(0, eq));
     std::string_view value = piece.substr(eq + 1);
     if (fact == "type") {
-      type = lower_ascii(value);
+      type = to_ascii_lower(value);
     } else if (fact == "size" || fact == "sizd") {
       size = parse_u64(value, /*allow_plus=*/true).value_or(0);
     } else if (fact == "modify") {
