@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "core/base/translate.h"
+#include "core/remote/server_path.h"
 #include "core/base/user_folders.h"
 #include "core/base/version.h"
 #include "core/settings/index_sources.h"
@@ -120,6 +121,8 @@ bool is_first_run(const AppStart& start, bool settings_file_readable) {
 
 std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& toolkit) {
   install_translator(&core_translator);
+  // Names and paths that workers put into translated texts keep their order.
+  install_value_isolator(&isolate_ltr);
   auto app_ptr = std::make_unique<MainApp>();
   MainApp& app = *app_ptr;
   app.demo_mode = start.demo;
@@ -127,6 +130,9 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
 
   // The settings, and what they ask for before anything runs.
   app.settings = start.demo ? default_settings() : load_settings();
+  // Confirmed fingerprints and users of the configured servers, for every
+  // worker that connects before the next index job registers them again.
+  register_servers(app.settings.servers);
   const bool first_run = is_first_run(start, !settings_file_missing());
   {
     std::error_code ec;
