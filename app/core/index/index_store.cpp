@@ -89,6 +89,7 @@ bool IndexStore::insert_entry(EntryId id, std::string_view name, EntryId parent,
     entries_[id] = rec;
     --removed_count_;
     layout_stamp_ = next_layout_stamp();
+    if (id < sorted_until_) hole_filled_below_order_ = true;
   }
   if (is_folder) ++folder_count_;
   link(id, parent);
@@ -149,6 +150,7 @@ std::uint64_t IndexStore::remove_entries(std::span<const EntryId> ids) {
 void IndexStore::install_name_order(std::vector<EntryId> order, std::uint64_t sorted_until) {
   name_order_ = std::move(order);
   sorted_until_ = sorted_until;
+  hole_filled_below_order_ = false;
 }
 
 std::uint64_t IndexStore::index_memory_estimate() const {

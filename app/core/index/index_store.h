@@ -89,6 +89,11 @@ class IndexStore {
   // The NameOrder (name_order.h) and the entry total it covers.
   const std::vector<EntryId>& name_order() const { return name_order_; }
   std::uint64_t sorted_until() const { return sorted_until_; }
+  // Whether every live id below sorted_until() is in the name order: false
+  // once a hole below it was filled after the order was built (until the next
+  // order). Then the ordered ids that match some test are exactly those below
+  // sorted_until() that match it, whichever way they are collected.
+  bool name_order_holds_every_live_id() const { return !hole_filled_below_order_; }
 
   // Live folders not inside a compressed file / inside one; holes.
   std::uint64_t folder_count() const { return folder_count_; }
@@ -203,6 +208,7 @@ class IndexStore {
   std::uint64_t archive_folder_count_ = 0;
   std::uint64_t removed_count_ = 0;
   std::uint64_t layout_stamp_ = 0;
+  bool hole_filled_below_order_ = false;
 };
 
 // The lower-cased name the store keeps for `name` (a name as stored: UTF-8,

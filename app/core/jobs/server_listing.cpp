@@ -72,7 +72,6 @@ bool over_budget(const ListingContext& c, std::uint64_t rows, std::uint64_t name
   return c.memory_estimate + 24 * c.entry_total + 72 * rows + 2 * name_bytes > budget;
 }
 
-void start_worker(RemoteListing& l, const ListingContext& c, RemoteSourceBox source);
 void remote_listing_thread(RemoteListing& l, const ListingContext& c);
 
 // Files one listed folder's entries as rows and queues its subfolders.

@@ -1,6 +1,7 @@
 #include "core/search/search_matching.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <variant>
 
@@ -37,6 +38,22 @@ bool block_may_run(const MatchContext& ctx, std::size_t first) {
 using MatchBits = std::vector<std::uint64_t>;
 
 bool bit_set(const MatchBits& bits, EntryId id) { return (bits[id >> 6] >> (id & 63)) & 1u; }
+
+// The ids whose bits are set, ascending, when there are at most `limit`;
+// nullopt when there are more.
+std::optional<std::vector<EntryId>> sparse_matches(const MatchBits& bits, std::size_t limit) {
+  std::size_t count = 0;
+  for (std::uint64_t w : bits) {
+    count += static_cast<std::size_t>(std::popcount(w));
+    if (count > limit) return std::nullopt;
+  }
+  std::vector<EntryId> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
+      out.push_back(static_cast<EntryId>(i * 64 + static_cast<std::size_t>(std::countr_zero(w))));
+  return out;
+}
 
 // Calls f(id, record) for the ids of [first, end) in order. Records of one
 // chunk of the entry table lie side by side, so the walk steps a pointer and
@@ -300,6 +317,16 @@ std::vector<EntryId> match_name_order_range(const MatchContext& ctx, std::size_t
   if (name_order_range_walks_ids(ctx, start, end)) {
     const MatchBits bits = match_bits_below(ctx, sorted_until);
     if (!SortGeneration::is_current(ctx.generation)) return {};
+    // Few matches over the whole order: sorting them costs less than reading
+    // every position of the order back (80 MB at 20,000,000 entries). The
+    // order is sorted by the same total comparison, and holds every live id
+    // below sorted_until unless a hole was filled since, so the list is the same.
+    if (start == 0 && end == order.size() && ctx.store.name_order_holds_every_live_id()) {
+      if (auto few = sparse_matches(bits, sorted_until / 32)) {
+        if (!sort_ids_cancellable(*few, NameOrderCmp{ctx.store}, ctx.generation)) return {};
+        return std::move(*few);
+      }
+    }
     for_each_block(chunks, [&](std::size_t c) {
       if (!SortGeneration::is_current(ctx.generation)) return;
       const auto piece = range.subspan(c * kSortBlock, std::min(kSortBlock, range.size() - c * kSortBlock));

@@ -41,5 +41,19 @@ TEST(NameFilter, TheStoreKeepsItForInsertsHolesAndLoading) {
   EXPECT_GE(s.index_memory_estimate(), s.name_filter().memory_bytes());
 }
 
+TEST(NameFilter, StoreSaysWhenTheOrderMissesAFilledHole) {
+  IndexStore s;
+  const EntryId root = s.insert_entry_next("/data", kNoEntry, true, 0, 0);
+  s.insert_entry(5, "five", root, false, 1, 1, /*ascii_fast_path=*/true);  // ids 1..4 are holes
+  refresh_name_order(s);
+  EXPECT_TRUE(s.name_order_holds_every_live_id());
+  s.insert_entry_next("appended", root, false, 1, 1);  // above the order: still true
+  EXPECT_TRUE(s.name_order_holds_every_live_id());
+  s.insert_entry(2, "two", root, false, 1, 1, /*ascii_fast_path=*/true);
+  EXPECT_FALSE(s.name_order_holds_every_live_id());
+  refresh_name_order(s);
+  EXPECT_TRUE(s.name_order_holds_every_live_id());
+}
+
 }  // namespace
 }  // namespace nv

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "core/index/entry_names.h"
 #include "core/remote/server_credentials.h"
@@ -198,7 +200,16 @@ TEST_F(ServerListing, ParallelWorkersAndOneWorkersTimeout) {
   }
   server_.folders["/data"] = top;
   server_.folders["/data/d7"] = fail(RemoteError::timeout());
+  // Subfolders are answered only once a second connection is open (or after
+  // 5 s), so the overlap does not hang on how quickly the fake answers.
+  server_.before_answer = [this](const std::string& path) {
+    if (path == "/data") return;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server_.open.load() < 2 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   ASSERT_FALSE(list());
+  server_.before_answer = nullptr;
   EXPECT_GT(server_.peak.load(), 1);
   EXPECT_LE(server_.peak.load(), 4);
   // Every other folder was listed by the workers left.

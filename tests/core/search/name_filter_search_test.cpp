@@ -157,6 +157,23 @@ TEST_F(NameFilterSearchTest, EveryQueryGivesTheSameMatchesWithAndWithoutTheFilte
   EXPECT_GT(with_requirements_, checked_ / 3);
 }
 
+TEST_F(NameFilterSearchTest, FewMatchesAreSortedOnlyWhileTheOrderHoldsEveryId) {
+  // Few matches over the whole order are collected and sorted instead of
+  // read back through the order; a hole filled below the order since must
+  // not make the two ways differ.
+  IndexStore s = random_index(13);
+  expect_same(s, "wvkwvk");
+  expect_same(s, "42 ORT");
+  EntryId hole = kNoEntry;
+  for (EntryId id = 0; id < s.sorted_until() && hole == kNoEntry; ++id)
+    if (!s.record(id).live() && s.record(id).name_len == 0) hole = id;
+  ASSERT_NE(hole, kNoEntry);
+  s.insert_entry(hole, "wvkwvk filled", 0, false, 1, 1, /*ascii_fast_path=*/true);
+  ASSERT_FALSE(s.name_order_holds_every_live_id());
+  expect_same(s, "wvkwvk");
+  expect_same(s, "42 ORT");
+}
+
 TEST_F(NameFilterSearchTest, RareWordsPassOverBlocksThatCannotHoldThem) {
   const IndexStore s = random_index(12);
   const QueryNode q = compile_query("wvkwvk", 0, {}, false);
