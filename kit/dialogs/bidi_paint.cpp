@@ -58,7 +58,7 @@ ImFont* font_for_size(float size, std::string_view text) {
     bool covers = true;
     for (size_t pos = 0; pos < text.size() && covers;) {
       const char32_t c = nv::decode_utf8(text, pos);
-      if (c == U' ' || c == U'\n' || c > 0xFFFF) continue;
+      if (c == U' ' || c == U'\n' || c > 0xFFFF || is_never_drawn(c)) continue;
       covers = font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
     }
     if (!covers) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/unicode.h"
+#include "kit/text/bidi_controls.h"
 
 namespace nv::kit {
 
@@ -19,6 +20,8 @@ CharDirection char_direction(char32_t c) {
   if (c >= 0x00AA && nv::is_alphabetic(c)) return CharDirection::left_to_right;
   return CharDirection::neutral;
 }
+
+bool is_never_drawn(char32_t c) { return nv::is_explicit_bidi_formatting(c) || c == 0x2060; }
 
 char32_t mirror_bracket(char32_t c) {
   switch (c) {
@@ -45,28 +48,86 @@ std::vector<char32_t> decode_all(std::string_view text) {
   return out;
 }
 
-// Gives every stretch of neutrals the direction of both neighbours when they
-// agree, the base direction otherwise; the text's ends count as the base.
-std::vector<bool> resolve_directions(const std::vector<char32_t>& chars, bool base_rtl) {
-  const size_t n = chars.size();
-  std::vector<CharDirection> cls(n);
-  for (size_t i = 0; i < n; ++i) cls[i] = char_direction(chars[i]);
-  std::vector<bool> rtl(n);
-  for (size_t i = 0; i < n;) {
-    if (cls[i] != CharDirection::neutral) {
-      rtl[i] = cls[i] == CharDirection::right_to_left;
-      ++i;
+// Whether a program text's formatting character acts: the left-to-right
+// isolates that wrap values (paths, names) in translated sentences. Every
+// other one is neutral (bidi_controls.h); none is drawn.
+bool opens_isolate(char32_t c) { return c == 0x2066 && !formatting_is_neutral(c, FormattingPolicy::kProgramText); }
+bool closes_isolate(char32_t c) { return c == 0x2069 && !formatting_is_neutral(c, FormattingPolicy::kProgramText); }
+
+// The resolved direction of each character and how many left-to-right
+// isolates hold it.
+struct Resolved {
+  std::vector<bool> rtl;
+  std::vector<std::uint8_t> isolates;
+};
+
+// Resolves [first, last) with `base_rtl` as the direction at its ends: every
+// stretch of neutrals takes the direction of both neighbours when they agree,
+// the base direction otherwise. An isolate (U+2066 up to its U+2069, or to the
+// end when it is never closed) counts as one neutral here, so that a path
+// inside it neither takes nor gives the sentence's direction; its inside is
+// resolved on its own, left to right, one isolate deeper.
+void resolve_span(const std::vector<char32_t>& chars, std::size_t first, std::size_t last, bool base_rtl,
+                  std::uint8_t depth, Resolved& out) {
+  // Units of this level: a character, or a whole isolate [start, end).
+  struct Unit {
+    std::size_t start, end;
+    CharDirection cls;
+  };
+  std::vector<Unit> units;
+  for (std::size_t i = first; i < last;) {
+    if (opens_isolate(chars[i])) {
+      std::size_t end = i + 1;
+      for (int open = 1; end < last; ++end) {
+        if (opens_isolate(chars[end])) ++open;
+        if (closes_isolate(chars[end]) && --open == 0) break;
+      }
+      const std::size_t inner_last = end;
+      if (end < last) ++end;  // the closing U+2069
+      resolve_span(chars, i + 1, inner_last, /*base_rtl=*/false, static_cast<std::uint8_t>(depth + 1), out);
+      units.push_back({i, end, CharDirection::neutral});
+      i = end;
       continue;
     }
-    size_t end = i;
-    while (end < n && cls[end] == CharDirection::neutral) ++end;
-    const bool before = i == 0 ? base_rtl : static_cast<bool>(rtl[i - 1]);
-    const bool after = end == n ? base_rtl : cls[end] == CharDirection::right_to_left;
-    const bool dir = before == after ? before : base_rtl;
-    for (size_t k = i; k < end; ++k) rtl[k] = dir;
-    i = end;
+    units.push_back({i, i + 1, char_direction(chars[i])});
+    ++i;
   }
-  return rtl;
+  std::vector<bool> unit_rtl(units.size());
+  for (std::size_t u = 0; u < units.size();) {
+    if (units[u].cls != CharDirection::neutral) {
+      unit_rtl[u] = units[u].cls == CharDirection::right_to_left;
+      ++u;
+      continue;
+    }
+    std::size_t end = u;
+    while (end < units.size() && units[end].cls == CharDirection::neutral) ++end;
+    const bool before = u == 0 ? base_rtl : static_cast<bool>(unit_rtl[u - 1]);
+    const bool after = end == units.size() ? base_rtl : units[end].cls == CharDirection::right_to_left;
+    const bool dir = before == after ? before : base_rtl;
+    for (std::size_t k = u; k < end; ++k) unit_rtl[k] = dir;
+    u = end;
+  }
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const bool isolate = units[u].end - units[u].start > 1 || opens_isolate(chars[units[u].start]);
+    if (isolate) {
+      // Only the isolate's own two characters take the outer direction.
+      out.rtl[units[u].start] = unit_rtl[u];
+      out.isolates[units[u].start] = depth;
+      if (units[u].end - 1 > units[u].start && closes_isolate(chars[units[u].end - 1])) {
+        out.rtl[units[u].end - 1] = unit_rtl[u];
+        out.isolates[units[u].end - 1] = depth;
+      }
+      continue;
+    }
+    out.rtl[units[u].start] = unit_rtl[u];
+    out.isolates[units[u].start] = depth;
+  }
+}
+
+Resolved resolve_directions(const std::vector<char32_t>& chars, bool base_rtl) {
+  Resolved out{std::vector<bool>(chars.size()), std::vector<std::uint8_t>(chars.size(), 0)};
+  resolve_span(chars, 0, chars.size(), base_rtl, 0, out);
+  return out;
 }
 
 bool holds_arabic_block(std::string_view text) {
@@ -150,15 +211,21 @@ std::vector<std::pair<size_t, size_t>> wrap_runs(const std::vector<MeasuredRun>&
   return rows;
 }
 
+// The embedding level of a run: outside isolates, right-to-left runs 1 and
+// left-to-right runs 2 in a right-to-left text (0 in a left-to-right one);
+// inside n isolates, 2n for left to right and 2n + 1 for right to left, so
+// that an isolate's content stays together and in its own order.
+std::uint8_t run_level(const DirectionRun& run, bool base_rtl) {
+  if (run.isolates > 0) return static_cast<std::uint8_t>(2 * run.isolates + (run.right_to_left ? 1 : 0));
+  return base_rtl ? (run.right_to_left ? 1 : 2) : (run.right_to_left ? 1 : 0);
+}
+
 TextRow build_row(const std::vector<MeasuredRun>& runs, size_t first, size_t last, bool base_rtl,
                   float line_height) {
   while (first < last && runs[first].run.is_space) ++first;
   while (last > first && runs[last - 1].run.is_space) --last;
   std::vector<std::uint8_t> levels;
-  for (size_t i = first; i < last; ++i) {
-    const bool rtl = runs[i].run.right_to_left;
-    levels.push_back(base_rtl ? (rtl ? 1 : 2) : (rtl ? 1 : 0));
-  }
+  for (size_t i = first; i < last; ++i) levels.push_back(run_level(runs[i].run, base_rtl));
   TextRow row;
   float tallest = line_height;
   float x = 0.0f;
@@ -183,14 +250,20 @@ TextRow build_row(const std::vector<MeasuredRun>& runs, size_t first, size_t las
 
 std::vector<DirectionRun> split_bidi_runs(std::string_view text, bool right_to_left) {
   const std::vector<char32_t> chars = decode_all(text);
-  const std::vector<bool> rtl = resolve_directions(chars, right_to_left);
+  const Resolved resolved = resolve_directions(chars, right_to_left);
   std::vector<DirectionRun> runs;
+  char32_t previous = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars[i];
-    bool fresh = runs.empty() || rtl[i] != runs.back().right_to_left || c == U' ' || runs.back().is_space;
-    if (!fresh && rtl[i] && is_arabic_block(c) != is_arabic_block(chars[i - 1])) fresh = true;
-    if (fresh) runs.push_back({std::string(), static_cast<bool>(rtl[i]), c == U' '});
+    if (is_never_drawn(c)) continue;
+    const bool rtl = resolved.rtl[i];
+    const std::uint8_t isolates = resolved.isolates[i];
+    bool fresh = runs.empty() || rtl != runs.back().right_to_left || isolates != runs.back().isolates ||
+                 c == U' ' || runs.back().is_space;
+    if (!fresh && rtl && is_arabic_block(c) != is_arabic_block(previous)) fresh = true;
+    if (fresh) runs.push_back({std::string(), rtl, c == U' ', isolates});
     nv::append_utf8(runs.back().text, c);
+    previous = c;
   }
   return runs;
 }

@@ -42,6 +42,11 @@ bool is_arabic_block(char32_t c);
 // is neutral.
 CharDirection char_direction(char32_t c);
 
+// The explicit formatting characters (U+202A-202E, U+2066-2069) and U+2060,
+// which the program puts in place of a value's own formatting characters:
+// they steer the layout or hide something, and are never drawn.
+bool is_never_drawn(char32_t c);
+
 // "(" <-> ")", "<" <-> ">", "[" <-> "]", "{" <-> "}", "«" <-> "»"; any other
 // character comes back unchanged.
 char32_t mirror_bracket(char32_t c);
@@ -50,7 +55,8 @@ char32_t mirror_bracket(char32_t c);
 struct DirectionRun {
   std::string text;
   bool right_to_left = false;
-  bool is_space = false;  // a single U+0020 space
+  bool is_space = false;     // a single U+0020 space
+  std::uint8_t isolates = 0;  // how many left-to-right isolates hold it
 
   bool operator==(const DirectionRun&) const = default;
 };
@@ -59,6 +65,14 @@ struct DirectionRun {
 // direction. Every space is a run of its own; inside right-to-left text, Arabic
 // letters and right-to-left punctuation fall into separate runs. An empty text
 // gives no runs.
+//
+// Program texts wrap values (paths, names) in U+2066 ... U+2069 so that they
+// keep their own order inside a translated sentence; these isolates act here
+// as in the program's text layer (bidi_controls.h): the inside is resolved on
+// its own from left to right, and the whole counts as one neutral for the
+// sentence around it, so "/home" never shows as "home/". Every other
+// formatting character is neutral. None of them, nor U+2060 (put in place of
+// a value's own formatting characters), is drawn or part of a run.
 std::vector<DirectionRun> split_bidi_runs(std::string_view text, bool right_to_left);
 
 // Visual order of runs with the given embedding levels (rule L2: for every

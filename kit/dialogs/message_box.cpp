@@ -46,11 +46,11 @@ std::optional<std::size_t> message_box_body(const MessageBox& box) {
   const float column_w = w - kIconSize - kIconGap;
   const float column_left = rtl ? origin.x : origin.x + kIconSize + kIconGap;
   at({column_left, origin.y});
-  const ImVec2 title_size = bidi_text_label(box.title, rtl, kTitleSize, ImGui::GetColorU32(ImGuiCol_Text),
-                                            /*align_right=*/rtl, column_w);
+  const ImVec2 title_size =
+      bidi_text_label(box.title, rtl, kTitleSize, message_title_colour(), /*align_right=*/rtl, column_w);
   at({column_left, origin.y + title_size.y + 4.0f});
   const ImVec2 text_size =
-      bidi_text_label(box.text, rtl, ImGui::GetFontSize(), message_body_colour(), /*align_right=*/rtl, column_w);
+      bidi_text_label(box.text, rtl, ImGui::GetFontSize(), message_text_colour(), /*align_right=*/rtl, column_w);
   const float column_h = title_size.y + 4.0f + text_size.y;
   const float header_h = std::max({kIconSize, frame_h, column_h});
 
@@ -90,14 +90,18 @@ MessageBox::MessageBox(MessageIcon icon_kind, std::string_view title_text, std::
       id(ImHashStr(title_text.data(), title_text.size(), 0)),
       icon(icon_kind) {}
 
-ImU32 message_body_colour() {
+ImU32 message_title_colour() {
+  // The strong text colour: the text's own, pushed all the way away from the
+  // background it stands on.
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec4 text = style.Colors[ImGuiCol_Text];
   const ImVec4 bg = style.Colors[ImGuiCol_PopupBg];
-  constexpr float k = 0.18f;
-  return ImGui::GetColorU32(ImVec4(text.x + (bg.x - text.x) * k, text.y + (bg.y - text.y) * k,
-                                   text.z + (bg.z - text.z) * k, text.w));
+  auto luminance = [](const ImVec4& c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; };
+  const float v = luminance(text) >= luminance(bg) ? 1.0f : 0.0f;
+  return ImGui::GetColorU32(ImVec4(v, v, v, text.w));
 }
+
+ImU32 message_text_colour() { return ImGui::GetColorU32(ImGuiCol_Text); }
 
 ImVec2 bidi_text_label(std::string_view text, bool right_to_left, float font_size, ImU32 colour, bool align_right,
                        float available_width) {
@@ -172,7 +176,7 @@ MessageChoice MessageBox::show() {
   ImGui::PopStyleVar();
   if (!open) {
     ImGui::EndPopup();
-    return {};
+    return {.wants_frame = true};
   }
 
   std::optional<std::size_t> choice = message_box_body(*this);
@@ -197,7 +201,7 @@ MessageChoice MessageBox::show() {
   }
   if (choice) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
-  if (!choice) return {};
+  if (!choice) return {.wants_frame = g.DimBgRatio < 1.0f};
   return {*choice, static_cast<std::uint8_t>(buttons[*choice].kind)};
 }
 

@@ -33,9 +33,13 @@ namespace nv::kit {
 
 // The answer of one frame: `kind` is kNoChoice when nothing was chosen (then
 // `index` means nothing), else the chosen button's kind as a number.
+// `wants_frame`: the box asks for another frame soon (its darkened backdrop
+// is still fading in, which the toolkit advances only while frames are
+// drawn); an owner whose window sleeps between inputs asks for one.
 struct MessageChoice {
   std::size_t index = 0;
   std::uint8_t kind = kNoChoice;
+  bool wants_frame = false;
 
   bool chosen() const { return kind != kNoChoice; }
 };
@@ -72,8 +76,10 @@ bool bidi_text_button(const char* id, std::string_view label, bool right_to_left
 // The size a bidi_text_button with this label takes.
 ImVec2 bidi_text_button_size(std::string_view label, bool right_to_left);
 
-// The colour of a message box's body text: the style's text colour, a little
-// towards the popup background, so that the title stands out.
-ImU32 message_body_colour();
+// The colours of a message box's texts: the title in the style's strong text
+// colour (white over a dark style, black over a light one), the message in
+// its normal text colour.
+ImU32 message_title_colour();
+ImU32 message_text_colour();
 
 }  // namespace nv::kit

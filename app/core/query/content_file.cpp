@@ -23,6 +23,8 @@ struct BusGuard {
 
 struct sigaction g_previous_bus_action;
 
+std::function<void(const std::string&)> g_open_hook;
+
 std::uintptr_t page_size() {
   static const std::uintptr_t size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   return size;
@@ -82,7 +84,10 @@ class GuardScope {
 
 }  // namespace
 
+void set_content_open_hook(std::function<void(const std::string&)> hook) { g_open_hook = std::move(hook); }
+
 Result<MappedFile> MappedFile::open(const std::string& path) {
+  if (g_open_hook) g_open_hook(path);
   auto file = RegularFile::open(path);
   if (!file) return fail(file.error());
   if (file->size() > static_cast<std::uint64_t>(kMaxContentFileBytes))

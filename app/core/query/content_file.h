@@ -73,6 +73,11 @@ class MappedFile {
 Result<bool> search_mapped_file(const MappedFile& file, const ContentPattern& pattern,
                                 const ContentCancel& cancelled = {});
 
+// Test seam: called with the path before MappedFile::open opens a file, on
+// the thread that opens it; empty normally. Tests set it while no search runs
+// and empty it again before the next.
+void set_content_open_hook(std::function<void(const std::string&)> hook);
+
 // MappedFile::open, then search_mapped_file.
 Result<bool> file_contains(const std::string& path, const ContentPattern& pattern,
                            const ContentCancel& cancelled = {});

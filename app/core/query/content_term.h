@@ -3,11 +3,12 @@
 // and deciding whether an entry matches it.
 //
 // Building reads the calling thread's search_tls_slot (search_generation.h).
-// Matching runs on the search pool's threads while the index read lock is held,
-// many files at once; it reads the file through content_file.h (regular files
-// of at most 2 GiB only, mapped, never blocking) and gives up as soon as
-// SortGeneration no longer equals the term's generation: before the file is
-// opened and again before every block of it.
+// Matching reads the file through content_file.h (regular files of at most
+// 2 GiB only, mapped, never blocking), many files at once, and gives up as soon
+// as SortGeneration no longer equals the term's generation: before the file is
+// opened and again before every block of it. The search worker reads the files
+// with the index lock released (content_reads.h); these functions serve it and
+// any caller that reads a file itself.
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,9 @@
 #pragma once
 // Matching a Content term: whether the entry's file holds bytes that the term's
-// pattern finds. Runs on the search pool threads under the index read lock;
-// files are read there, one per call.
+// pattern finds. Runs on the search pool threads under the index read lock. A
+// term attached to the search worker's ContentReads answers from files read
+// outside the lock (content_reads.h); any other term reads the file there,
+// one per call.
 
 #include "core/index/entry_record.h"
 #include "core/query/query_node.h"

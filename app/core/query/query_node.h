@@ -22,6 +22,8 @@ class RE2;
 
 namespace nv {
 
+class ContentReads;
+
 // The node kind; its number is the index of the node's alternative in
 // QueryNode::Value. The terms are the kinds 0 to 12, the structure 13 to 16.
 enum class QueryNodeKind : std::uint64_t {
@@ -147,6 +149,11 @@ struct ContentTerm {
   std::uint64_t generation = 0;             // the search it was compiled for
   std::shared_ptr<const re2::RE2> pattern;  // over raw bytes
   std::uint64_t max_match_bytes = 0;        // longest match; 0: unbounded (content_pattern.h)
+  // Set while the search worker answers the term from files it reads outside
+  // the index lock (content_reads.h), with the term's place there; null: the
+  // term reads the file itself.
+  ContentReads* reads = nullptr;
+  std::uint32_t slot = 0;
 };
 struct InvalidTerm {
   NodeFlags flags;

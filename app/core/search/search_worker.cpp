@@ -8,6 +8,7 @@
 #include "core/base/thread_pool.h"
 #include "core/search/grouping.h"
 #include "core/search/parent_path_table.h"
+#include "core/query/content_reads.h"
 #include "core/query/query_candidates.h"
 #include "core/query/query_compile.h"
 #include "core/search/result_orders.h"
@@ -82,18 +83,12 @@ void set_phase(const SearchRequest& r, std::uint64_t phase) {
   if (r.progress) r.progress->phase.store(phase);
 }
 
-// Matching, under one read lock: compile, the NameOrder range, the unordered
-// tail, the merge and the snapshot. Fills the cache; false when abandoned (the
-// cache is then empty).
-bool match_request(const SearchRequest& req, SearchCache& cache, SnapshotMemo& memo) {
+// Matching under one read lock: the NameOrder range, the unordered tail, the
+// merge and the snapshot. Fills the cache; false when abandoned (the cache is
+// then empty). REQUIRES: the read lock on `s`.
+bool match_locked(const SearchRequest& req, const IndexStore& s, const QueryNode& query, SearchCache& cache,
+                  SnapshotMemo& memo) {
   cache = SearchCache{};
-  auto lock = req.index->read();
-  if (!current(req)) return false;
-  const IndexStore& s = *lock;
-
-  // Content terms record the generation they may read files for.
-  search_tls_slot() = req.generation;
-  const QueryNode query = compile_query(req.query, req.filter, req.options, req.fold);
   const bool empty = query.kind() == QueryNodeKind::EmptyQuery;
   const auto total = static_cast<std::uint32_t>(s.entry_total());
   // The last search's snapshot serves when the layout is unchanged. Otherwise
@@ -165,6 +160,33 @@ bool match_request(const SearchRequest& req, SearchCache& cache, SnapshotMemo& m
   cache.query_key = req.query_key;
   memo = SnapshotMemo{req.index, s.layout_stamp(), total, cache.parents, cache.folder_flags};
   return true;
+}
+
+// Matching, for a query compiled once for the request. A query without
+// content terms is matched under one read lock. One with content terms is
+// matched in rounds (content_reads.h): the files its terms need are read
+// between rounds with the lock released, so that a long content search never
+// holds up a writer (nor, since the lock prefers writers, the window's reads
+// behind it); only the last round, made under one lock from answers that
+// still fit the store, fills the cache.
+bool match_request(const SearchRequest& req, SearchCache& cache, SnapshotMemo& memo) {
+  cache = SearchCache{};
+  if (!current(req)) return false;
+  // Content terms record the generation they may read files for.
+  search_tls_slot() = req.generation;
+  QueryNode query = compile_query(req.query, req.filter, req.options, req.fold);
+  std::optional<ContentReads> reads;
+  if (query_has_content_term(query)) reads.emplace(query, req.generation);
+  for (int round = 1;; ++round) {
+    {
+      auto lock = req.index->read();
+      if (!current(req)) return false;
+      if (!match_locked(req, *lock, query, cache, memo)) return false;
+      if (!reads || !reads->has_noted() || round == kContentRounds) return true;
+    }
+    cache = SearchCache{};
+    if (!reads->read_noted()) return false;
+  }
 }
 
 // Sorts `ids` ascending by a key other than Name. REQUIRES: the read lock.

@@ -19,10 +19,12 @@
 //    SortGeneration, storing each request's generation before sending it.
 //  - The worker thread runs the loop inside its pool; every parallel step runs
 //    on the pool's threads and ends before the worker goes on.
-//  - The SharedIndex read lock is held from just before compiling until the
+//  - The SharedIndex read lock is held from the start of matching until the
 //    snapshot of parents and folder flags is complete, again for grouping, and
-//    again for a sort by any key but Name; never while waiting for a request or
-//    sending a result. Writers wait for these stretches only.
+//    again for a sort by any key but Name; never while waiting for a request,
+//    sending a result or reading files. A query with content terms is matched
+//    in rounds, the files it needs read between them with the lock released
+//    (content_reads.h). Writers wait for these stretches only.
 //
 // Why a newer request always wins, and an older result is never published
 // after a newer one:

@@ -14,6 +14,7 @@ void preferences_step(MainApp&, AppHost&) {}
 void exclusion_question_step(MainApp& app, AppHost& host) {
   if (!app.window.exclusion_confirm) return;
   const kit::MessageChoice choice = app.window.exclusion_confirm->box.show();
+  if (choice.wants_frame) host.request_repaint();
   if (!choice.chosen()) return;
   ExclusionConfirm answered = std::move(*app.window.exclusion_confirm);
   app.window.exclusion_confirm.reset();

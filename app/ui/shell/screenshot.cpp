@@ -64,6 +64,13 @@ void straighten_alpha(std::vector<std::uint8_t>& rgba) {
 }
 
 std::expected<void, std::string> write_image(const std::string& path, const RgbaImage& image) {
+  // The folders come first, whatever follows: the run that asked for them
+  // finds them made even when the image cannot be written.
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code ignored;  // a failure shows up when the file is opened
+    std::filesystem::create_directories(parent, ignored);
+  }
   // width * 4 * height must neither overflow nor exceed the pixels given.
   const std::uint64_t w = image.width > 0 ? static_cast<std::uint64_t>(image.width) : 0;
   const std::uint64_t h = image.height > 0 ? static_cast<std::uint64_t>(image.height) : 0;
@@ -87,12 +94,6 @@ std::expected<void, std::string> write_image(const std::string& path, const Rgba
     return std::unexpected("unknown image format \"" + ext + "\" (use .png, .bmp, .tga or .jpg)");
   }
   if (!ok) return std::unexpected("the image could not be encoded");
-
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) {
-    std::error_code ignored;  // a failure shows up when the file is opened
-    std::filesystem::create_directories(parent, ignored);
-  }
   return write_file(path, encoded);
 }
 

@@ -31,8 +31,9 @@ void straighten_alpha(std::vector<std::uint8_t>& rgba);
 
 // Writes `image` (straight RGBA) to `path` in the format its extension names,
 // case-insensitively: .png, .bmp, .tga, .jpg/.jpeg. Creates missing parent
-// folders first. Errors say what failed ("unknown image format ...", the
-// system's reason for a failed open or write).
+// folders first, whatever the extension or the image. Errors say what failed
+// ("unknown image format ...", the system's reason for a failed open or
+// write).
 std::expected<void, std::string> write_image(const std::string& path, const RgbaImage& image);
 
 // The capture callback: straightens the alpha, writes the image (reporting a

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
@@ -15,8 +16,10 @@
 
 #include "core/index/entry_names.h"
 #include "core/index/name_order.h"
+#include "core/query/content_file.h"
 #include "core/query/search_generation.h"
 #include "core/search/search_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace nv {
 namespace {
@@ -183,7 +186,7 @@ TEST_F(SearchWorkerTest, ResultsEqualBruteForceForEveryQueryOrderDirectionAndGro
           first = false;
           SearchResult r = w.run(q, o, kind);
           expect_result(s, r, q, o);
-          if (testing::Test::HasFailure()) return;
+          if (::testing::Test::HasFailure()) return;
         }
       }
     }
@@ -590,6 +593,81 @@ TEST_F(SearchWorkerTest, ContentTermsReadFilesForTheCurrentSearch) {
   EXPECT_EQ(md.ids->size(), 1u);
   std::error_code ec;
   fs::remove_all(root, ec);
+}
+
+// A folder of text files and a store over them: the root, then the files in
+// the order given.
+class ContentSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir_ / "a.txt") << "hello there";
+    std::ofstream(dir_ / "b.txt") << "nothing";
+    std::ofstream(dir_ / "c.txt") << "hello again";
+  }
+  void TearDown() override { set_content_open_hook({}); }
+
+  IndexStore store_of(std::initializer_list<const char*> names) {
+    IndexStore store;
+    const EntryId r = store.insert_entry_next(dir_.path(), kNoEntry, true, 0, 1);
+    for (const char* name : names) store.insert_entry_next(name, r, false, 11, 1);
+    refresh_name_order(store);
+    return store;
+  }
+
+  static std::vector<std::string> names_of(const SharedIndex& index, const SearchResult& r) {
+    std::vector<std::string> names;
+    auto s = index->read();
+    for (EntryId id : *r.ids) names.emplace_back(s->name(id));
+    return names;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(ContentSearchTest, AWriterIsNotHeldUpWhileFilesAreRead) {
+  // Reading files takes long over many of them. The lock prefers writers, so a
+  // writer waiting behind a search would hold up every reader, the window's
+  // too. While the search reads its first file, a writer takes the index, adds
+  // a file and removes one; the answer fits the index as the writer left it.
+  SharedIndex index = make_shared_index(store_of({"a.txt", "b.txt"}));
+  std::future<void> writer;
+  std::atomic<bool> writer_done{false};
+  std::once_flag once;
+  set_content_open_hook([&](const std::string&) {
+    std::call_once(once, [&] {
+      writer = std::async(std::launch::async, [&] {
+        auto w = index->write();
+        w->insert_entry_next("c.txt", 0, false, 11, 1);
+        const EntryId a = 1;
+        w->remove_entries(std::span<const EntryId>(&a, 1));
+      });
+      // Had the search kept the read lock, the writer would still wait here.
+      writer_done = writer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    });
+  });
+  Window w(index);
+  SearchResult r = w.run({"content:hello"}, {});
+  EXPECT_TRUE(writer_done.load()) << "the writer waited for the content search";
+  if (writer.valid()) writer.wait();
+  EXPECT_EQ(names_of(index, r), std::vector<std::string>{"c.txt"});
+}
+
+TEST_F(ContentSearchTest, AnAnswerNeverComesFromAnotherEntrysFile) {
+  // The store behind the handle is replaced while the files are read: id 1,
+  // read as a.txt, is now b.txt. Its answer must come from b.txt.
+  SharedIndex index = make_shared_index(store_of({"a.txt", "b.txt"}));
+  std::once_flag once;
+  set_content_open_hook([&](const std::string&) {
+    std::call_once(once, [&] {
+      std::thread([&] { *index->write() = store_of({"b.txt", "a.txt"}); }).join();
+    });
+  });
+  Window w(index);
+  SearchResult r = w.run({"content:hello | content:nothing"}, {});
+  EXPECT_EQ(names_of(index, r), (std::vector<std::string>{"a.txt", "b.txt"}));
+  SearchResult hello = w.run({"content:hello"}, {});
+  ASSERT_EQ(hello.ids->size(), 1u);
+  EXPECT_EQ((*hello.ids)[0], 2u);
 }
 
 TEST_F(SearchWorkerTest, RequestWithoutAnIndexIsAnsweredEmpty) {

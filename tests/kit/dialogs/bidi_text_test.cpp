@@ -189,6 +189,49 @@ TEST(LayoutBidiText, LatinPhraseInArabicKeepsItsOrderAndWrapsWhole) {
   EXPECT_EQ(layout.rows[0].width, 50.0f);  // the trailing space is dropped
 }
 
+// A path wrapped as the program wraps values in an Arabic sentence.
+#define LRI "\u2066"
+#define PDI "\u2069"
+
+TEST(LayoutBidiText, IsolatedPathKeepsItsSlashesInArabic) {
+  // "Exclude /home?" as the Arabic interface words it: the path sits in a
+  // left-to-right isolate, so its leading "/" stays in front of "home".
+  auto layout = layout_bidi_text(FixedPieces(), "استبعاد " LRI "/home" PDI "؟", true, kNoWrap);
+  ASSERT_EQ(layout.rows.size(), 1u);
+  EXPECT_EQ(row_glyphs(layout.rows[0]), (std::vector<std::string>{"A:؟", "/home", "A:داعبتسا"}));
+  // Without the isolate the slash took the sentence's direction.
+  layout = layout_bidi_text(FixedPieces(), "استبعاد /home؟", true, kNoWrap);
+  EXPECT_NE(row_glyphs(layout.rows[0]), (std::vector<std::string>{"A:؟", "/home", "A:داعبتسا"}));
+
+  // A path with spaces and a trailing slash stays whole and in order, and its
+  // own spaces are no break.
+  layout = layout_bidi_text(FixedPieces(), "في " LRI "/my docs/" PDI, true, 30.0f);
+  ASSERT_EQ(layout.rows.size(), 2u);
+  EXPECT_EQ(row_glyphs(layout.rows[0]), std::vector<std::string>{"A:يف"});
+  EXPECT_EQ(row_glyphs(layout.rows[1]), (std::vector<std::string>{"/my", "docs/"}));
+}
+
+TEST(SplitBidiRuns, IsolatesActAndAreNotDrawn) {
+  // The isolate's inside is its own left-to-right text; the marks themselves
+  // are no part of any run.
+  EXPECT_EQ(split_bidi_runs("ب " LRI "/a b" PDI, true),
+            (std::vector<DirectionRun>{{"ب", true, false, 0},
+                                       {" ", true, true, 0},
+                                       {"/a", false, false, 1},
+                                       {" ", false, true, 1},
+                                       {"b", false, false, 1}}));
+  // An Arabic name inside the isolate keeps its letters right to left, inside
+  // the isolate.
+  auto layout = layout_bidi_text(FixedPieces(), "ب " LRI "/x/تث" PDI, true, kNoWrap);
+  EXPECT_EQ(row_glyphs(layout.rows[0]), (std::vector<std::string>{"/x/", "A:ثت", "A:ب"}));
+  // A never closed isolate runs to the end; a stray closing mark, other
+  // formatting characters and U+2060 are neutral and undrawn.
+  EXPECT_EQ(split_bidi_runs("a" LRI "/b", true),
+            (std::vector<DirectionRun>{{"a", false, false, 0}, {"/b", false, false, 1}}));
+  EXPECT_EQ(split_bidi_runs("a" PDI "\u202E" "b\u2060c", false),
+            (std::vector<DirectionRun>{{"abc", false, false, 0}}));
+}
+
 TEST(LayoutBidiText, ArabicWordsWrapAndReadRightToLeft) {
   // Three two-letter words of 20 each, spaces of 4: two fit in 44, not three.
   auto layout = layout_bidi_text(FixedPieces(), "اب تث جح", true, 44.0f);

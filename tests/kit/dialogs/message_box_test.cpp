@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <set>
+
 #include "kit/headless_context.h"
 #include "kit/input/frame_input.h"
 
@@ -71,6 +73,50 @@ TEST_F(MessageBoxFrames, NothingChosenWithoutInput) {
   ASSERT_NE(box_window(box), nullptr);
   // 380 of content plus 18 on each side.
   EXPECT_EQ(box_window(box)->Size.x, 416.0f);
+}
+
+TEST_F(MessageBoxFrames, AsksForFramesUntilTheBackdropIsDark) {
+  // The toolkit fades the backdrop in only while frames are drawn; a window
+  // that sleeps between inputs would stay almost undimmed.
+  MessageBox box = ok_cancel();
+  EXPECT_TRUE(frame(box).wants_frame);
+  int frames = 1;
+  while (frame(box).wants_frame && frames < 100) ++frames;
+  // 60 frames a second, a fade of 1/6 s.
+  EXPECT_GE(frames, 9);
+  EXPECT_LE(frames, 12);
+  EXPECT_EQ(ImGui::GetCurrentContext()->DimBgRatio, 1.0f);
+  EXPECT_FALSE(frame(box).wants_frame);
+}
+
+// The colours the vertices of the box's window were painted with.
+std::set<ImU32> colours_of(ImGuiWindow* window) {
+  std::set<ImU32> out;
+  for (const ImDrawVert& v : window->DrawList->VtxBuffer) out.insert(v.col);
+  return out;
+}
+
+TEST_F(MessageBoxFrames, TitleInTheStrongColourMessageInTheNormalOne) {
+  for (bool dark : {true, false}) {
+    ImGui::SetCurrentContext(ui.context());
+    // Text a little off white or black, as the program's themes have it.
+    if (dark) {
+      ImGui::StyleColorsDark();
+      ImGui::GetStyle().Colors[ImGuiCol_Text] = ImVec4(225 / 255.0f, 225 / 255.0f, 225 / 255.0f, 1.0f);
+    } else {
+      ImGui::StyleColorsLight();
+      ImGui::GetStyle().Colors[ImGuiCol_Text] = ImVec4(30 / 255.0f, 30 / 255.0f, 30 / 255.0f, 1.0f);
+    }
+    const ImU32 strong = dark ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255);
+    EXPECT_EQ(message_title_colour(), strong) << dark;
+    EXPECT_EQ(message_text_colour(), ImGui::GetColorU32(ImGuiCol_Text)) << dark;
+    MessageBox box = ok_cancel();
+    for (int i = 0; i < 3; ++i) frame(box);  // an auto-sized window shows from its second frame
+    ASSERT_NE(box_window(box), nullptr);
+    const std::set<ImU32> colours = colours_of(box_window(box));
+    EXPECT_TRUE(colours.contains(strong)) << dark;
+    EXPECT_TRUE(colours.contains(ImGui::GetColorU32(ImGuiCol_Text))) << dark;
+  }
 }
 
 TEST_F(MessageBoxFrames, EnterChoosesTheDefaultCancel) {

@@ -82,6 +82,16 @@ TEST(WriteImage, CreatesMissingParentFolders) {
   fs::path p = fs::path(dir.path()) / "one" / "two" / "shot.png";
   ASSERT_TRUE(write_image(p.string(), checker(4, 4)));
   EXPECT_TRUE(fs::is_regular_file(p));
+  // An extension without a writer still gets its folders; the write fails.
+  fs::path gif = fs::path(dir.path()) / "D" / "a" / "b" / "s.gif";
+  auto unknown = write_image(gif.string(), checker(4, 4));
+  ASSERT_FALSE(unknown);
+  EXPECT_NE(unknown.error().find("unknown image format"), std::string::npos) << unknown.error();
+  EXPECT_TRUE(fs::is_directory(gif.parent_path()));
+  EXPECT_FALSE(fs::exists(gif));
+  fs::path empty = fs::path(dir.path()) / "E" / "shot.png";
+  EXPECT_FALSE(write_image(empty.string(), RgbaImage{}));
+  EXPECT_TRUE(fs::is_directory(empty.parent_path()));
 }
 
 TEST(WriteImage, FailuresSayWhy) {
