@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <chrono>
 #include <unordered_set>
 
 #include "core/base/paths.h"
@@ -10,6 +10,7 @@
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
 #include "core/scan/child_match.h"
+#include "core/scan/long_paths.h"
 #include "core/scan/mounts.h"
 #include "core/scan/scan_folder.h"
 
@@ -17,12 +18,6 @@ namespace nv {
 namespace {
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
-
-std::int64_t whole_seconds(const struct timespec& t) {
-  std::int64_t s = t.tv_sec;
-  if (s < 0 && t.tv_nsec > 0) s += 1;
-  return s;
-}
 
 IoError interrupted() { return {IoErrorKind::interrupted, std::string(kChangeUpdateInterrupted)}; }
 
@@ -57,8 +52,16 @@ bool RescanContext::own_folder(std::string_view path) const {
 
 Result<std::int64_t> folder_time_on_disk(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail(IoError::from_errno(errno, path));
+  if (const int err = stat_at_any_length(path, st, /*follow=*/true); err != 0)
+    return fail(IoError::from_errno(err, path));
   return whole_seconds(st.st_mtim);
+}
+
+bool folder_time_settled(std::int64_t time, std::int64_t now) { return time != kMissingTime && time < now; }
+
+std::int64_t unix_seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 void rescan_subtree(const std::string& base_path, ParentRef parent, const ListedChild& child,
@@ -201,10 +204,14 @@ Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<
     if (!pause_wait(progress)) return fail(interrupted());
     // Read before the listing: a change made while it is listed leaves the
     // stored time older than the folder, so the next check lists it again.
-    const Result<std::int64_t> time = folder_time_on_disk(f.path);
+    const Result<std::int64_t> read = folder_time_on_disk(f.path);
+    const std::int64_t now = unix_seconds_now();
     FolderDiff diff;
     const bool listed = rescan_folder(index, f.id, f.path, diff, ctx).has_value();
-    if (listed && time && *time != f.mtime) diff.updates.push_back({f.id, 0, *time});
+    if (listed && read) {
+      const std::int64_t time = folder_time_settled(*read, now) ? *read : kMissingTime;
+      if (time != f.mtime) diff.updates.push_back({f.id, 0, time});
+    }
     if (!diff.empty()) diffs.push_back(std::move(diff));
   }
 

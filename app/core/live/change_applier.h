@@ -136,4 +136,12 @@ std::uint64_t apply_changed_folders_quietly(const SharedIndex& index, std::span<
 // permission_denied) when it cannot be read.
 Result<std::int64_t> folder_time_on_disk(const std::string& path);
 
+// Whether a folder time read at `now` (Unix seconds) can vouch for a listing
+// made after it. Times are whole seconds, so a change later in the second the
+// time was read leaves the time as it was: a time of the current second (or
+// later) is stored as missing instead, and the next check lists the folder
+// again rather than trusting it.
+bool folder_time_settled(std::int64_t time, std::int64_t now);
+std::int64_t unix_seconds_now();
+
 }  // namespace nv

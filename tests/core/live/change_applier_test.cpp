@@ -12,6 +12,7 @@
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/jobs/relist_fixture.h"
+#include "core/live/live_fixtures.h"
 #include "core/rules/rule_pattern.h"
 #include "core/scan/member_diff.h"
 #include "core/scan/mounts.h"
@@ -76,8 +77,14 @@ struct Applier : ::testing::Test {
   ChangeSeams seams;
   SharedIndex index;
 
-  void scan() { index = scan_tree(root, no_rules()); }
+  // Folders get times of their own (see live_fixtures.h): before the scan,
+  // and again for those changed since when they are handed over.
+  void scan() {
+    testing::set_folder_times(root, testing::kScannedFolderTime);
+    index = scan_tree(root, no_rules());
+  }
   Result<std::uint64_t> apply(std::vector<std::string> paths, const ExclusionMatcher& m = no_rules()) {
+    testing::settle_changed_folders(root);
     seams.lister = lister.fn();
     return apply_changed_folders(index, paths, m, *progress, seams);
   }
@@ -209,7 +216,7 @@ TEST_F(Applier, DeletedFoldersAreRemovedAndADeletedRootIsUnavailable) {
   // a/sub is named itself and gone; b goes by re-listing its parent.
   auto r = apply({root + "/a/sub", root});
   ASSERT_TRUE(r) << r.error().message();
-  expect_like_fresh_scan();
+  EXPECT_EQ(live_paths(index), live_paths(scan_tree(root, no_rules())));
 
   fs::remove_all(root);
   auto gone = apply({root});
