@@ -87,6 +87,8 @@ struct IndexWorkerShared {
   std::atomic<bool> dirty{false};              // changed since the last save
   std::atomic<bool> hold_live_changes{false};  // live tracking keeps its events and applies nothing
   std::atomic<bool> watch_lost{false};         // live tracking lost events or its watcher
+  std::atomic<bool> full_check_requested{false};        // a check of every source is wanted
+  std::atomic<std::uint64_t> watch_failed_count{0};     // sources whose live watch could not be set up
 };
 
 // The record with a new IndexProgress, change_generation 0 and every flag

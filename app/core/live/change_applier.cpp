@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <unordered_set>
 
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
+#include "core/live/check_history.h"
 #include "core/scan/child_match.h"
 #include "core/scan/long_paths.h"
 #include "core/scan/mounts.h"
@@ -58,11 +58,6 @@ Result<std::int64_t> folder_time_on_disk(const std::string& path) {
 }
 
 bool folder_time_settled(std::int64_t time, std::int64_t now) { return time != kMissingTime && time < now; }
-
-std::int64_t unix_seconds_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 void rescan_subtree(const std::string& base_path, ParentRef parent, const ListedChild& child,
                     std::vector<PendingEntry>& out, const RescanContext& ctx) {
@@ -205,7 +200,7 @@ Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<
     // Read before the listing: a change made while it is listed leaves the
     // stored time older than the folder, so the next check lists it again.
     const Result<std::int64_t> read = folder_time_on_disk(f.path);
-    const std::int64_t now = unix_seconds_now();
+    const std::int64_t now = unix_time_now();
     FolderDiff diff;
     const bool listed = rescan_folder(index, f.id, f.path, diff, ctx).has_value();
     if (listed && read) {

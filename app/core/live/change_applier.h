@@ -142,6 +142,5 @@ Result<std::int64_t> folder_time_on_disk(const std::string& path);
 // later) is stored as missing instead, and the next check lists the folder
 // again rather than trusting it.
 bool folder_time_settled(std::int64_t time, std::int64_t now);
-std::int64_t unix_seconds_now();
 
 }  // namespace nv

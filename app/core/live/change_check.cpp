@@ -1,6 +1,5 @@
 #include "core/live/change_check.h"
 
-#include <algorithm>
 
 #include <oneapi/tbb/task_group.h>
 
@@ -69,7 +68,7 @@ void check_folder_job(const Walk& w, std::vector<FolderToVisit> work) {
     FolderFacts facts = facts_of(w, item);
     if (!facts.live) continue;
     const Result<std::int64_t> time = folder_time_on_disk(item.path);
-    const std::int64_t now = unix_seconds_now();
+    const std::int64_t now = unix_time_now();
     if (!time) {
       const IoErrorKind kind = time.error().kind();
       if (kind == IoErrorKind::not_found && !facts.root && item.path.find(kReplacementChar) == std::string::npos) {
@@ -108,8 +107,6 @@ void check_folder_job(const Walk& w, std::vector<FolderToVisit> work) {
   }
 }
 
-std::int64_t system_unix_now() { return std::max<std::int64_t>(unix_seconds_now(), 0); }
-
 // index.journal alone, for a check that changed nothing.
 Result<void> save_journal_only(const ChangeCheckTask& t) {
   if (!t.journal) return {};
@@ -136,11 +133,7 @@ void save_and_record(ChangeCheckTask& t, std::int64_t start) {
     return;
   }
   if (p.stop.load()) return;
-  {
-    auto completed = p.completed_sources.lock();
-    record_check_results(t.history, t.sources, *completed, start);
-  }
-  record_check_results(t.history, t.sources, {}, t.unix_now());
+  record_finished_check(t.history, t.sources, p.completed_sources.get(), start, t.unix_now());
   if (Result<void> r = save_check_history(t.history, t.index_path, t.key); !r)
     p.save_error.set(translate_format("Could not save check history: {e}", {{"e", r.error().message()}}));
   if (t.send_history) t.send_history(t.history, t.index_path, t.key);
@@ -223,7 +216,7 @@ void change_check_thread(ChangeCheckTask task) {
   std::unique_lock<std::mutex> save_guard;
   if (task.save_lock) save_guard = std::unique_lock(*task.save_lock);
   std::unique_lock update_guard(task.worker->update_lock);
-  if (!task.unix_now) task.unix_now = system_unix_now;
+  if (!task.unix_now) task.unix_now = unix_time_now;
   IndexProgress& p = *task.progress;
   const std::int64_t start = task.unix_now();
   const auto [servers, locals] = split_server_sources(task.sources);
