@@ -2,6 +2,7 @@
 
 #include "core/archive/archive_kind.h"
 #include "core/archive/archive_listing.h"
+#include "core/jobs/server_listing.h"
 #include "core/scan/member_diff.h"
 
 namespace nv {
@@ -22,6 +23,13 @@ ChangeSeams change_seams(std::vector<std::string> own_data_folders) {
   seams.archives = archive_relister();
   seams.own_data_folders = std::move(own_data_folders);
   return seams;
+}
+
+RefreshServersFn server_refresher() {
+  return [](const SharedIndex& index, IndexProgress& progress, const ExclusionMatcher& matcher,
+            std::span<const std::string> servers, const ServerListLimits& limits) {
+    return refresh_servers(index, progress, matcher, servers, remote_options(limits));
+  };
 }
 
 }  // namespace nv

@@ -12,6 +12,7 @@
 
 #include "core/jobs/archive_index.h"
 #include "core/live/change_applier.h"
+#include "core/live/change_check.h"
 
 namespace nv {
 
@@ -23,5 +24,9 @@ ArchiveRelister archive_relister(ArchiveLister lister = {});
 // Seams for the program: the real folder listing, compressed files listed
 // again, and the program's own data folders (lower-cased) kept out.
 ChangeSeams change_seams(std::vector<std::string> own_data_folders);
+
+// The change check's server refresh: refresh_servers() (server_listing.h)
+// with the limits the check hands it.
+RefreshServersFn server_refresher();
 
 }  // namespace nv

@@ -54,7 +54,7 @@ void start_change_check(MainApp& app, AppHost& host, std::optional<std::vector<s
     events.send(CheckHistoryLoadedEvent{std::move(key), std::move(index_path), std::move(history)});
   };
   task.request_repaint = events.repaint();
-  // task.refresh_servers stays empty until servers are listed into the index.
+  task.refresh_servers = server_refresher();
 
   std::shared_ptr<IndexProgress> progress = task.progress;
   std::shared_ptr<IndexProgress> save_progress = task.save_progress;

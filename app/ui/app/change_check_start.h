@@ -11,9 +11,6 @@
 // saved-index loader has not answered; a background save runs; the window is
 // closing; an exclusion update runs or waits; in a demo run.
 //
-// Servers are not listed again yet: the server refresh is a seam that the
-// servers' code fills (refresh_servers of the task).
-//
 // GUI thread only.
 
 #include <cstdint>

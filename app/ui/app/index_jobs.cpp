@@ -1,7 +1,6 @@
 #include "ui/app/index_jobs.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
