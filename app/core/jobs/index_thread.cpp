@@ -39,11 +39,7 @@ ScanJob make_index_scan_job(const Settings& settings, std::span<const std::strin
   register_servers(settings.servers);
   job.index_server = [](const SharedIndex& index, IndexProgress& progress, const ExclusionMatcher& matcher,
                         std::string_view server_text, const ServerListLimits& limits) {
-    RemoteOptions options;
-    options.max_connections = limits.connections;
-    options.max_file_bytes = limits.max_file_bytes;
-    options.timeout = limits.time_limit;
-    return index_server(index, progress, matcher, server_text, options);
+    return index_server(index, progress, matcher, server_text, remote_options(limits));
   };
   return job;
 }

@@ -207,6 +207,14 @@ void record_server_failure(IndexProgress& progress, std::string_view source, con
   set_server_error(source, error);
 }
 
+RemoteOptions remote_options(const ServerListLimits& limits) {
+  RemoteOptions options;
+  options.max_connections = limits.connections;
+  options.max_file_bytes = limits.max_file_bytes;
+  options.timeout = limits.time_limit;
+  return options;
+}
+
 bool index_server(const SharedIndex& index, IndexProgress& progress, const ExclusionMatcher& matcher,
                   std::string_view source, const RemoteOptions& options, const ServerConnector& connect) {
   if (is_folder_excluded(matcher, last_path_component(source), source)) return false;

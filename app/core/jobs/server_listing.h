@@ -37,6 +37,7 @@
 #include "core/remote/remote_source.h"
 #include "core/remote/server_path.h"
 #include "core/rules/exclusion_matcher.h"
+#include "core/scan/scan_job.h"
 
 namespace nv {
 
@@ -49,6 +50,9 @@ namespace nv {
 // removed meanwhile. An empty `connect` means connect_server.
 bool index_server(const SharedIndex& index, IndexProgress& progress, const ExclusionMatcher& matcher,
                   std::string_view source, const RemoteOptions& options, const ServerConnector& connect = {});
+
+// The remote options of a scan's or a check's server limits.
+RemoteOptions remote_options(const ServerListLimits& limits);
 
 // index_server for each source in order, waiting while paused and leaving at
 // stop or end_scan; a source listed completely goes into completed_sources.

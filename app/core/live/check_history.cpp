@@ -1,6 +1,8 @@
 #include "core/live/check_history.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <vector>
 
 #include "core/base/fresh_file.h"
@@ -124,6 +126,17 @@ std::optional<CheckHistory> parse_check_history(std::string_view bytes, std::str
     history[source_key(source)] = CheckTimes{*success, *check};
   }
   return history;
+}
+
+void record_finished_check(CheckHistory& history, std::span<const std::string> all,
+                           std::span<const std::string> completed, std::int64_t start, std::int64_t end) {
+  record_check_results(history, all, completed, start);
+  record_check_results(history, all, {}, end);
+}
+
+std::int64_t unix_time_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count(), 0);
 }
 
 std::string check_history_path(const std::string& index_path) { return replace_extension(index_path, "checks"); }

@@ -66,6 +66,17 @@ std::string format_check_history(const CheckHistory& history, std::string_view k
 // for `key_text`.
 std::optional<CheckHistory> parse_check_history(std::string_view bytes, std::string_view key_text);
 
+// How a check or an index job that ran from `start` to `end` records itself:
+// every source of the job was checked at `end`, the completed ones completely
+// at `start`. So a completed source is not due for 24 hours, and one that was
+// not completed is due 15 minutes after the end unless an earlier complete
+// check is less than 24 hours old.
+void record_finished_check(CheckHistory& history, std::span<const std::string> all,
+                           std::span<const std::string> completed, std::int64_t start, std::int64_t end);
+
+// The wall clock in whole Unix seconds; 0 when it reads before 1970.
+std::int64_t unix_time_now();
+
 // index.checks and its temporary beside an index path.
 std::string check_history_path(const std::string& index_path);
 

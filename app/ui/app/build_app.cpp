@@ -14,6 +14,7 @@
 #include "core/remote/server_path.h"
 #include "core/base/user_folders.h"
 #include "core/base/version.h"
+#include "core/live/check_history.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_matcher.h"
@@ -96,6 +97,9 @@ void start_loader(MainApp& app) {
     if (repaint) repaint();
   };
   job.build_demo_index = build_demo_index;
+  job.load_check_history = [](const std::string& index_path, std::string_view key) {
+    return load_check_history(index_path, key);
+  };
   start_or_die(app, [job = std::move(job)]() mutable { saved_index_loader_thread(std::move(job)); });
 }
 

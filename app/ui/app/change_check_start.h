@@ -1,9 +1,15 @@
 #pragma once
-// The window's side of the change check (Refresh, F5, the 24-hour and
-// 15-minute rule) and of the live watch's counts, as seams: the change check
-// and live monitoring are not built yet, so starting a check does nothing (no
-// check job appears) and nothing is requested or counted. The callers already
-// follow the rules of the running program, so these fill in place.
+// The window's side of the change check: View > Refresh (F5) and the check
+// scheduler start one through start_change_check, which decides from the
+// application object whether a check may run now, builds its task from the
+// settings in force and runs change_check_thread (core/live/change_check.h)
+// on a worker thread of the window. The finished check is taken back by the
+// frame update (worker_events.h: finish_change_check).
+//
+// Refused (nothing happens, nothing is remembered) while: indexing is paused;
+// the first-run setup is open; a change check or an index job runs; the
+// saved-index loader has not answered; a background save runs; the window is
+// closing; an exclusion update runs or waits; in a demo run.
 //
 // GUI thread only.
 
@@ -19,12 +25,32 @@ namespace nv {
 
 struct MainApp;
 
-// Starts a change check of `sources` (none: the due sources) on its own
-// thread, setting check_job and last_check_started. Not built yet: does nothing.
+// What decides whether a check may start, read from the application object.
+struct ChangeCheckGate {
+  bool indexing_paused = false;
+  bool first_run_setup_open = false;
+  bool check_running = false;
+  bool index_job_running = false;
+  bool loader_pending = false;
+  bool save_running = false;
+  bool closing = false;
+  bool exclusion_update_running_or_waiting = false;
+  bool demo = false;
+
+  bool operator==(const ChangeCheckGate&) const = default;
+};
+
+ChangeCheckGate change_check_gate(const MainApp& app, const AppHost& host);
+bool change_check_may_start(const ChangeCheckGate& gate);
+
+// Starts a change check of `sources`, or of every source (the index roots of
+// the detected drives, then the servers) when none is given; an empty list
+// starts nothing. Sets check_job, save_job and last_check_started when it
+// starts.
 void start_change_check(MainApp& app, AppHost& host, std::optional<std::vector<std::string>> sources);
 
-// The full-check request of the index workers: raised when an index job ends
-// or indexing resumes, taken by the check scheduler. Not built yet.
+// The full-check request of the index workers (IndexWorkerShared): raised when
+// an index job ends or live monitoring lost events, taken by the scheduler.
 void request_full_check(MainApp& app);
 bool take_full_check_request(MainApp& app);
 
@@ -32,7 +58,7 @@ bool take_full_check_request(MainApp& app);
 std::vector<std::string> due_sources(const CheckHistory& history, std::int64_t now,
                                      const std::vector<std::string>& sources);
 
-// Sources whose live watch could not be set up. Not built yet: 0.
+// Sources whose live watch could not be set up.
 std::uint64_t failed_watch_count(const MainApp& app);
 
 }  // namespace nv

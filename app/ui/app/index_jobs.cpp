@@ -1,7 +1,6 @@
 #include "ui/app/index_jobs.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +8,7 @@
 #include "core/index/index_side_files.h"
 #include "core/index/save_job.h"
 #include "core/jobs/index_thread.h"
+#include "core/live/check_history.h"
 #include "core/scan/mounts.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
@@ -121,18 +121,7 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   request_search(app, SearchRequestKind::query_changed);
 }
 
-void record_index_job_checks(CheckHistory& history, std::span<const std::string> sources,
-                             std::span<const std::string> completed, std::int64_t start, std::int64_t end) {
-  record_check_results(history, sources, completed, start);
-  record_check_results(history, sources, {}, end);
-}
-
 namespace {
-
-std::int64_t unix_seconds_now() {
-  const std::time_t t = std::time(nullptr);
-  return t < 0 ? 0 : static_cast<std::int64_t>(t);
-}
 
 // The journal side file as the job starts: loaded for this index and key; a
 // fresh index has no volume positions yet. (No source of this platform has a
@@ -167,7 +156,7 @@ void write_missing_sources_file(const IndexBuildInputs& in, const std::string& p
 }  // namespace
 
 void index_build_thread(IndexBuildInputs in) {
-  const std::int64_t start = unix_seconds_now();
+  const std::int64_t start = unix_time_now();
   std::lock_guard save_guard(*in.save_lock);
   const std::string path = index_file_path(in.settings);
   const std::string key = index_key_text(in.settings);
@@ -179,7 +168,7 @@ void index_build_thread(IndexBuildInputs in) {
   const std::vector<std::string> job_sources = job.sources;
   auto record_checks = [&](const std::vector<std::string>& completed) {
     CheckHistory history = load_check_history(path, key);
-    record_index_job_checks(history, job_sources, completed, start, unix_seconds_now());
+    record_finished_check(history, job_sources, completed, start, unix_time_now());
     if (Result<void> saved = save_check_history(history, path, key); !saved) {
       in.events.notice(tr_format("Could not save check history: {e}", {{"e", saved.error().message()}}));
     }

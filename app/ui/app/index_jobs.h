@@ -85,18 +85,10 @@ bool index_job_starts_fresh(IndexMode mode, const Settings& settings, std::strin
 // index.sources from the roots the index holds when that file is missing (a
 // failure becomes the job's outcome text and the job goes on); then the scan,
 // the save and the exclusions snapshot (index_thread.h). After a good save the
-// check history records the job (record_index_job_checks), is saved ("Could
+// check history records the job (record_finished_check), is saved ("Could
 // not save check history: {e}" on failure) and is sent to the window. Sets
 // `finished`, asks for a frame, and only then lets go of save_lock.
 void index_build_thread(IndexBuildInputs in);
-
-// The check history after an index job that ran from `start` to `end` (Unix
-// seconds): every source of the job was checked at `end`, the completed ones
-// completely at `start`. So a completed source is not due for 24 hours, and
-// one the scan did not complete is due 15 minutes after the job unless an
-// earlier complete check is less than 24 hours old.
-void record_index_job_checks(CheckHistory& history, std::span<const std::string> sources,
-                             std::span<const std::string> completed, std::int64_t start, std::int64_t end);
 
 // Hands the index a job fills to the live-update workers (waits for the mutex
 // of their index handle, which the GUI thread never takes).

@@ -99,6 +99,8 @@ struct AppJobs {
   std::shared_ptr<IndexProgress> loader_progress;  // the saved-index loader's
   std::shared_ptr<IndexProgress> search_progress;  // the newest search request's
   std::shared_ptr<std::mutex> save_lock = std::make_shared<std::mutex>();
+  // Held by a change check from its start to its end: one check at a time.
+  std::shared_ptr<std::mutex> check_lock = std::make_shared<std::mutex>();
   std::shared_ptr<std::atomic<bool>> save_running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> file_op_running = std::make_shared<std::atomic<bool>>(false);
   SharedJournalState journal_state;

@@ -74,8 +74,9 @@ class ExclusionUpdates : public test::AppFixture {
 
   bool settle() {
     return frames_until([&] {
-      return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app) && !app->channels.live_status &&
-             !app->window.exclusion_update_running && !app->window.pending_exclusion_update;
+      return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !search_pending(*app) &&
+             !app->channels.live_status && !app->window.exclusion_update_running &&
+             !app->window.pending_exclusion_update;
     });
   }
 

@@ -99,7 +99,10 @@ TEST_F(Frames, AnIdleWindowAsksForAFrameEveryThirtySeconds) {
   add_file("a.txt");
   write_settings_file(tree_settings());
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
+  // After indexing, the window checks every source once; then it is idle.
+  ASSERT_TRUE(frames_until([&] {
+    return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !search_pending(*app);
+  }));
   host.forget();
   handle_worker_events(*app, host);
   EXPECT_EQ(host.soonest(), kIdleWake);

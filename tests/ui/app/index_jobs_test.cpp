@@ -294,7 +294,7 @@ TEST_F(IndexJobs, CheckHistoryTimesOfAJob) {
     if (c.earlier != CheckTimes{}) history["/data"] = c.earlier;
     const std::vector<std::string> sources{"/data"};
     const std::vector<std::string> completed = c.completed ? sources : std::vector<std::string>{};
-    record_index_job_checks(history, sources, completed, start, end);
+    record_finished_check(history, sources, completed, start, end);
     EXPECT_EQ(history["/data"].last_check, end) << c.what;
     EXPECT_EQ(history["/data"].last_success, c.completed ? start : c.earlier.last_success) << c.what;
     EXPECT_EQ(source_check_due(history, c.now, "/data"), c.due) << c.what;

@@ -1,0 +1,226 @@
+#include "core/live/change_applier.h"
+
+#include <sys/stat.h>
+
+#include <unordered_set>
+
+#include "core/base/paths.h"
+#include "core/base/unicode.h"
+#include "core/index/entry_names.h"
+#include "core/index/entry_walks.h"
+#include "core/live/check_history.h"
+#include "core/scan/child_match.h"
+#include "core/scan/long_paths.h"
+#include "core/scan/mounts.h"
+#include "core/scan/scan_folder.h"
+
+namespace nv {
+namespace {
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+
+IoError interrupted() { return {IoErrorKind::interrupted, std::string(kChangeUpdateInterrupted)}; }
+
+// A compressed file whose size or time changed, to be listed again once the
+// read lock is gone.
+struct ArchiveToRelist {
+  EntryId id;
+  std::string path;  // bytes on disk
+  std::string name;
+  std::vector<EntryId> old_members;
+};
+
+void relist_archive(const ArchiveToRelist& a, FolderDiff& diff, const RescanContext& ctx) {
+  const ArchiveRelist r = ctx.seams.archives(a.path, a.name, ParentRef::existing(a.id), diff.new_entries, ctx.matcher);
+  if (r == ArchiveRelist::not_archive) return;
+  // Listed or not, the old members go: a file that cannot be read keeps none.
+  diff.removed.insert(diff.removed.end(), a.old_members.begin(), a.old_members.end());
+  if (r == ArchiveRelist::failed) ctx.progress.archives_failed.fetch_add(1);
+  if (r == ArchiveRelist::truncated) ctx.progress.archives_cut.fetch_add(1);
+}
+
+}  // namespace
+
+Result<std::vector<ListedChild>> RescanContext::list(std::string_view path) const {
+  if (seams.lister) return seams.lister(path, matcher, progress);
+  return list_folder(path, matcher, progress, seams.network);
+}
+
+bool RescanContext::own_folder(std::string_view path) const {
+  return !seams.own_data_folders.empty() && is_own_data_folder(lossy_utf8(path), seams.own_data_folders);
+}
+
+Result<std::int64_t> folder_time_on_disk(const std::string& path) {
+  struct stat st {};
+  if (const int err = stat_at_any_length(path, st, /*follow=*/true); err != 0)
+    return fail(IoError::from_errno(err, path));
+  return whole_seconds(st.st_mtim);
+}
+
+bool folder_time_settled(std::int64_t time, std::int64_t now) { return time != kMissingTime && time < now; }
+
+void rescan_subtree(const std::string& base_path, ParentRef parent, const ListedChild& child,
+                    std::vector<PendingEntry>& out, const RescanContext& ctx) {
+  struct Item {
+    std::string base;  // bytes on disk
+    ParentRef parent;
+    ListedChild child;
+  };
+  std::vector<Item> stack;
+  stack.push_back({base_path, parent, child});
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    const ListedChild& c = item.child;
+    const std::string path = join_path(item.base, on_disk_name(c));
+    if (c.is_folder && ctx.own_folder(path)) continue;
+    const std::size_t k = out.size();
+    out.push_back(PendingEntry{c.name, c.size, c.mtime, c.is_folder, item.parent, 0});
+    if (c.descend) {
+      Result<std::vector<ListedChild>> listed = ctx.list(path);
+      if (!listed) {
+        if (listed.error().kind() != IoErrorKind::permission_denied) {
+          ctx.unavailable.fetch_add(1);
+          out[k].mtime = kMissingTime;
+        }
+        continue;
+      }
+      // Reversed onto the stack, so the children come out in listing order.
+      for (auto it = listed->rbegin(); it != listed->rend(); ++it)
+        stack.push_back({path, ParentRef::pending(k), std::move(*it)});
+    } else if (!c.is_folder && ctx.matcher.index_archives && ctx.seams.archives) {
+      const ArchiveRelist r = ctx.seams.archives(path, c.name, ParentRef::pending(k), out, ctx.matcher);
+      if (r == ArchiveRelist::failed) ctx.progress.archives_failed.fetch_add(1);
+      if (r == ArchiveRelist::truncated) ctx.progress.archives_cut.fetch_add(1);
+    }
+  }
+}
+
+std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index, EntryId id, const std::string& path,
+                                                        FolderDiff& diff, const RescanContext& ctx) {
+  Result<std::vector<ListedChild>> listed = ctx.list(path);
+  if (!listed) {
+    const IoErrorKind kind = listed.error().kind();
+    if (kind == IoErrorKind::not_found) {
+      // A name that is not UTF-8 is known to the index only with U+FFFD in
+      // place of its bytes, which names nothing on disk: such a folder is
+      // listed with its parent, never removed for not being found.
+      if (path.find(kReplacementChar) != std::string::npos) return std::nullopt;
+      bool root = false;
+      {
+        auto r = index->read();
+        root = id < r->entry_total() && r->record(id).parent == kNoEntry;
+      }
+      if (!root) {
+        diff.removed.push_back(id);
+        return std::nullopt;
+      }
+    }
+    if (kind != IoErrorKind::permission_denied) ctx.unavailable.fetch_add(1);
+    return std::nullopt;
+  }
+  std::vector<ListedChild>& rows = *listed;
+
+  std::vector<FolderToVisit> subfolders;
+  std::vector<const ListedChild*> new_rows;
+  std::vector<ArchiveToRelist> archives;
+  {
+    auto r = index->read();
+    const IndexStore& s = *r;
+    if (id >= s.entry_total() || !s.record(id).live()) return subfolders;  // removed meanwhile
+    ChildMatcher children(s, id, ChildMatcher::Key::lower);
+    for (const ListedChild& row : rows) {
+      const std::string child_path = join_path(path, on_disk_name(row));
+      // Left out, as the scan leaves it out; an entry of it goes with the leftovers.
+      if (row.is_folder && ctx.own_folder(child_path)) continue;
+      const EntryId old = children.take(row.name, row.is_folder != 0);
+      if (old == kNoEntry) {
+        new_rows.push_back(&row);
+        continue;
+      }
+      const EntryRecord& rec = s.record(old);
+      if (rec.folder() != (row.is_folder != 0) || s.name(old) != row.name) {
+        diff.removed.push_back(old);
+        new_rows.push_back(&row);
+        continue;
+      }
+      if (row.is_folder) {
+        if (row.descend) subfolders.push_back({old, child_path});
+        continue;
+      }
+      if (rec.size == row.size && rec.mtime == row.mtime) continue;
+      diff.updates.push_back({old, row.size, row.mtime});
+      if (ctx.matcher.index_archives && ctx.seams.archives)
+        archives.push_back({old, child_path, row.name, collect_live_children(s, s.first_child(old))});
+    }
+    children.append_leftovers(diff.removed);
+  }
+  // The disk work comes after the lock.
+  for (const ArchiveToRelist& a : archives) relist_archive(a, diff, ctx);
+  for (const ListedChild* row : new_rows) rescan_subtree(path, ParentRef::existing(id), *row, diff.new_entries, ctx);
+  return subfolders;
+}
+
+Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<const std::string> paths,
+                                            const ExclusionMatcher& matcher, IndexProgress& progress,
+                                            const ChangeSeams& seams) {
+  if (!pause_wait(progress)) return fail(interrupted());
+
+  struct Named {
+    EntryId id;
+    std::string path;  // as given: bytes on disk
+    std::int64_t mtime;
+  };
+  std::vector<Named> folders;
+  {
+    auto r = index->read();
+    const IndexStore& s = *r;
+    if (s.sorted_until() == 0) return fail(IoError::other(std::string(kIndexNotReady)));
+    const NetworkMounts mounts = seams.network ? seams.network() : nullptr;
+    std::unordered_set<EntryId> seen;
+    for (const std::string& path : paths) {
+      const std::string text = lossy_utf8(path);
+      if (is_folder_excluded(matcher, last_path_component(text), text)) continue;
+      const FolderLookup found = find_folder_by_path(s, path);
+      if (found.kind != FolderLookupKind::found) continue;
+      const EntryRecord& rec = s.record(found.id);
+      // A network share's mount folder is never listed here.
+      if (rec.parent != kNoEntry && mounts && !mounts->empty() &&
+          (mounts->contains(entry_path(s, found.id)) || mounts->contains(path)))
+        continue;
+      if (seen.insert(found.id).second) folders.push_back({found.id, path, rec.mtime});
+    }
+  }
+
+  std::atomic<std::uint64_t> unavailable{0};
+  const RescanContext ctx{matcher, progress, seams, unavailable};
+  std::vector<FolderDiff> diffs;
+  for (const Named& f : folders) {
+    if (!pause_wait(progress)) return fail(interrupted());
+    // Read before the listing: a change made while it is listed leaves the
+    // stored time older than the folder, so the next check lists it again.
+    const Result<std::int64_t> read = folder_time_on_disk(f.path);
+    const std::int64_t now = unix_time_now();
+    FolderDiff diff;
+    const bool listed = rescan_folder(index, f.id, f.path, diff, ctx).has_value();
+    if (listed && read) {
+      const std::int64_t time = folder_time_settled(*read, now) ? *read : kMissingTime;
+      if (time != f.mtime) diff.updates.push_back({f.id, 0, time});
+    }
+    if (!diff.empty()) diffs.push_back(std::move(diff));
+  }
+
+  if (!pause_wait(progress) || progress.stop.load()) return fail(interrupted());
+  if (unavailable.load() > 0) return fail(IoError::other(std::string(kChangedFolderUnavailable)));
+  if (diffs.empty()) return 0;
+  auto w = index->write();
+  return apply_folder_diffs(*w, std::move(diffs));
+}
+
+std::uint64_t apply_changed_folders_quietly(const SharedIndex& index, std::span<const std::string> paths,
+                                            const ExclusionMatcher& matcher, IndexProgress& progress,
+                                            const ChangeSeams& seams) {
+  return apply_changed_folders(index, paths, matcher, progress, seams).value_or(0);
+}
+
+}  // namespace nv
