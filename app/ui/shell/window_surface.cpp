@@ -241,6 +241,11 @@ bool WindowSurface::close_requested() const { return glfwWindowShouldClose(windo
 
 void WindowSurface::clear_close_request() { glfwSetWindowShouldClose(window_, GLFW_FALSE); }
 
+void WindowSurface::request_close() {
+  glfwSetWindowShouldClose(window_, GLFW_TRUE);
+  ++g_event_serial;  // the close is handled in a frame of its own
+}
+
 void WindowSurface::set_title(std::string_view title) {
   glfwSetWindowTitle(window_, std::string(title).c_str());
 }
