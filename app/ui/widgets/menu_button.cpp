@@ -53,6 +53,26 @@ bool moving_towards(ImGuiWindow* window, ImGuiWindow* child) {
   return ImTriangleContainsPoint(a, b, c, g.IO.MousePos);
 }
 
+// Menus open from inside panels that narrow the window padding and item
+// spacing for their own layout; a menu takes the values the style had before
+// any of that. Pushed before a menu's popup begins, popped after it ends.
+ImVec2 unpushed(ImGuiStyleVar var, ImVec2 current) {
+  ImGuiContext& g = *GImGui;
+  for (const ImGuiStyleMod& mod : g.StyleVarStack)
+    if (mod.VarIdx == var) return ImVec2(mod.BackupFloat[0], mod.BackupFloat[1]);
+  return current;
+}
+
+void push_menu_style() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 padding = unpushed(ImGuiStyleVar_WindowPadding, style.WindowPadding);
+  const ImVec2 spacing = unpushed(ImGuiStyleVar_ItemSpacing, style.ItemSpacing);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, spacing);
+}
+
+void pop_menu_style() { ImGui::PopStyleVar(2); }
+
 }  // namespace
 
 MenuBar::MenuBar(std::span<const std::string_view> labels, std::optional<std::size_t> forced)
@@ -110,12 +130,19 @@ std::optional<std::size_t> MenuBar::begin_open_menu() {
   ImGui::SetNextWindowPos(
       menu_popup_position(mins_[*open], maxs_[*open], size, screen_min, screen_max, ui_is_right_to_left()),
       ImGuiCond_Always);
-  if (!ImGui::BeginPopupEx(ids_[*open], kMenuFlags)) return std::nullopt;
+  push_menu_style();
+  if (!ImGui::BeginPopupEx(ids_[*open], kMenuFlags)) {
+    pop_menu_style();
+    return std::nullopt;
+  }
   remember_size(bar, ids_[*open], ImGui::GetWindowSize());
   return open;
 }
 
-void MenuBar::end_menu() { ImGui::EndPopup(); }
+void MenuBar::end_menu() {
+  ImGui::EndPopup();
+  pop_menu_style();
+}
 
 bool begin_submenu(std::string_view label, bool open_now, bool enabled) {
   ImGuiContext& g = *GImGui;
@@ -182,11 +209,18 @@ bool begin_submenu(std::string_view label, bool open_now, bool enabled) {
   }
   ImGuiWindowFlags flags = kMenuFlags | ImGuiWindowFlags_ChildMenu | ImGuiWindowFlags_NoNavFocus;
   if (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) flags |= ImGuiWindowFlags_ChildWindow;
-  if (!ImGui::BeginPopupEx(id, flags)) return false;
+  push_menu_style();
+  if (!ImGui::BeginPopupEx(id, flags)) {
+    pop_menu_style();
+    return false;
+  }
   remember_size(window, id, ImGui::GetWindowSize());
   return true;
 }
 
-void end_submenu() { ImGui::EndPopup(); }
+void end_submenu() {
+  ImGui::EndPopup();
+  pop_menu_style();
+}
 
 }  // namespace nv

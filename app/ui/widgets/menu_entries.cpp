@@ -87,6 +87,9 @@ MenuResponse MenuButton::add(bool enabled) const {
              ImGuiSelectableFlags_DontClosePopups;
   if (!enabled) flags |= ImGuiSelectableFlags_Disabled;
   MenuResponse r;
+  // The parts go in the entry's own box; the highlight reaches half the item
+  // spacing further on both sides.
+  const float left = ImGui::GetCursorScreenPos().x;
   r.clicked = ImGui::Selectable("##entry", selected_, flags, ImVec2(width, height)) && enabled;
   r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   r.min = ImGui::GetItemRectMin();
@@ -102,7 +105,7 @@ MenuResponse MenuButton::add(bool enabled) const {
   const bool rtl = ui_is_right_to_left();
   // Without a gap the parts hug the starting edge: the right one in a
   // right-to-left interface, so the entry is the mirror image of its English form.
-  float x = (rtl && !far_part) ? r.max.x - natural_width() : r.min.x;
+  float x = (rtl && !far_part) ? left + width - natural_width() : left;
   auto slot = [&](float w) {
     ImVec2 a(x, r.min.y), b(x + w, r.max.y);
     x += w + part_spacing();
