@@ -97,7 +97,7 @@ std::optional<std::size_t> MenuBar::open_index() const {
   return std::nullopt;
 }
 
-void MenuBar::title(std::size_t i) {
+MenuResponse MenuBar::title(std::size_t i) {
   ImGuiContext& g = *GImGui;
   const bool menus_open = was_open_.has_value();
   const bool this_open = was_open_ == i;
@@ -116,6 +116,7 @@ void MenuBar::title(std::size_t i) {
   } else if (r.clicked || (r.hovered && menus_open && !this_open)) {
     want_open_ = i;
   }
+  return r;
 }
 
 std::optional<std::size_t> MenuBar::begin_open_menu() {

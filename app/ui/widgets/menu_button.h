@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/widgets/menu_entries.h"
+
 namespace nv {
 
 class MenuBar {
@@ -42,7 +44,7 @@ class MenuBar {
   MenuBar(std::span<const std::string_view> labels, std::optional<std::size_t> forced);
 
   // Draws title `i` at the current place (an item of the bar's row).
-  void title(std::size_t i);
+  MenuResponse title(std::size_t i);
 
   // After every title: opens or closes menus as the titles asked, then begins
   // the open menu's popup. Returns its title's index; the caller draws the
