@@ -49,6 +49,7 @@
 #include "ui/app/worker_threads.h"
 #include "ui/shell/run_loop.h"
 #include "ui/shell/screenshot.h"
+#include "ui/window/context_menu.h"
 #include "ui/window/result_rows.h"
 #include "ui/window/results_table.h"
 #include "ui/window/row_record.h"
@@ -183,6 +184,8 @@ struct ResultsState {
   // The table's own state: scroll position, column widths, pointer memory,
   // laid-out texts of the rows it drew.
   ResultsTableView table_view;
+  // The row the context menu was opened on.
+  ResultContextMenu context_menu;
 };
 
 // ---- Windows, dialogs and notices -----------------------------------------

@@ -131,16 +131,21 @@ std::optional<std::size_t> MenuBar::begin_open_menu() {
   ImGui::SetNextWindowPos(
       menu_popup_position(mins_[*open], maxs_[*open], size, screen_min, screen_max, ui_is_right_to_left()),
       ImGuiCond_Always);
-  push_menu_style();
-  if (!ImGui::BeginPopupEx(ids_[*open], kMenuFlags)) {
-    pop_menu_style();
-    return std::nullopt;
-  }
+  if (!begin_menu_popup(ids_[*open], kMenuFlags)) return std::nullopt;
   remember_size(bar, ids_[*open], ImGui::GetWindowSize());
   return open;
 }
 
-void MenuBar::end_menu() {
+void MenuBar::end_menu() { end_menu_popup(); }
+
+bool begin_menu_popup(ImGuiID id, ImGuiWindowFlags flags) {
+  push_menu_style();
+  if (ImGui::BeginPopupEx(id, flags)) return true;
+  pop_menu_style();
+  return false;
+}
+
+void end_menu_popup() {
   ImGui::EndPopup();
   pop_menu_style();
 }
@@ -210,18 +215,11 @@ bool begin_submenu(std::string_view label, bool open_now, bool enabled) {
   }
   ImGuiWindowFlags flags = kMenuFlags | ImGuiWindowFlags_ChildMenu | ImGuiWindowFlags_NoNavFocus;
   if (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) flags |= ImGuiWindowFlags_ChildWindow;
-  push_menu_style();
-  if (!ImGui::BeginPopupEx(id, flags)) {
-    pop_menu_style();
-    return false;
-  }
+  if (!begin_menu_popup(id, flags)) return false;
   remember_size(window, id, ImGui::GetWindowSize());
   return true;
 }
 
-void end_submenu() {
-  ImGui::EndPopup();
-  pop_menu_style();
-}
+void end_submenu() { end_menu_popup(); }
 
 }  // namespace nv

@@ -65,6 +65,12 @@ class MenuBar {
   int level_ = 0;
 };
 
+// Begins the popup `id` as a menu: with the style's own window padding and
+// item spacing, whatever the panel it opens from narrowed them to. When it
+// returns true, end_menu_popup() follows.
+bool begin_menu_popup(ImGuiID id, ImGuiWindowFlags flags);
+void end_menu_popup();
+
 // An entry that opens the submenu `label` (untranslated) inside an open menu:
 // the submenu opens while the entry is hovered or clicked, and closes when
 // the pointer rests on another entry of the parent menu (unless it is moving
