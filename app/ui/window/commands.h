@@ -90,12 +90,12 @@ struct ClickedRowFacts {
 
 // What the availability rules read, gathered from the application object.
 struct CommandFacts {
-  SelectionFacts selection;
+  SelectionFacts selection{};
   bool undo_offer = false;  // an exclusion can be undone
   // An exclusion update runs or waits, a projection is shown, or the results
   // on screen are outdated: no new exclusion can start.
   bool exclusion_busy = false;
-  ClickedRowFacts row;      // context menu only
+  ClickedRowFacts row{};    // context menu only
 };
 
 struct Availability {

@@ -27,7 +27,7 @@ ContextEntry entry(std::string_view label, CommandId id, const CommandFacts& fac
   return e;
 }
 
-ContextEntry separator() { return ContextEntry{ContextEntry::Kind::separator}; }
+ContextEntry separator() { return ContextEntry{.kind = ContextEntry::Kind::separator}; }
 
 std::string fill(std::string_view label, std::string_view placeholder, const std::string& value) {
   if (placeholder.empty()) return std::string(tr(label));

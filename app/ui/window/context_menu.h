@@ -33,9 +33,9 @@ namespace nv {
 // placeholder) and the placeholder's value.
 struct ContextEntry {
   enum class Kind : std::uint8_t { entry, separator, exclude_submenu } kind = Kind::entry;
-  std::string_view label;
-  std::string_view placeholder;  // the name inside the braces; empty for none
-  std::string value;
+  std::string_view label{};
+  std::string_view placeholder{};  // the name inside the braces; empty for none
+  std::string value{};
   Command command{};
   Availability availability{};
 };

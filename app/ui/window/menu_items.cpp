@@ -10,24 +10,24 @@ using K = MenuItem::Kind;
 using C = CommandId;
 
 constexpr MenuItem entry(std::string_view label, C id, std::string_view shortcut = {}) {
-  return MenuItem{K::entry, label, shortcut, Command{id}};
+  return MenuItem{.kind = K::entry, .label = label, .shortcut = shortcut, .command = Command{id}};
 }
 constexpr MenuItem toggle(std::string_view label, C id, std::string_view hover = {}) {
-  return MenuItem{K::toggle, label, {}, Command{id}, hover};
+  return MenuItem{.kind = K::toggle, .label = label, .command = Command{id}, .hover = hover};
 }
 constexpr MenuItem sort_choice(std::string_view label, SortKey key) {
-  return MenuItem{K::choice, label, {}, Command{C::sort_by, static_cast<std::uint8_t>(key)}};
+  return MenuItem{.kind = K::choice, .label = label, .command = Command{C::sort_by, static_cast<std::uint8_t>(key)}};
 }
 constexpr MenuItem direction(std::string_view label, C id) {
-  return MenuItem{K::choice, label, {}, Command{id}, {}, /*keep_open=*/true};
+  return MenuItem{.kind = K::choice, .label = label, .command = Command{id}, .keep_open = true};
 }
 constexpr MenuItem filter_choice(std::uint8_t preset) {
-  return MenuItem{K::choice, kFilterPresets[preset].label, {}, Command{C::filter, preset}};
+  return MenuItem{.kind = K::choice, .label = kFilterPresets[preset].label, .command = Command{C::filter, preset}};
 }
 constexpr MenuItem submenu(std::string_view label, MenuId menu) {
-  return MenuItem{K::submenu, label, {}, Command{}, {}, false, menu};
+  return MenuItem{.kind = K::submenu, .label = label, .submenu = menu};
 }
-constexpr MenuItem kSeparator{K::separator};
+constexpr MenuItem kSeparator{.kind = K::separator};
 
 constexpr MenuItem kFile[] = {
     entry("New Search Window", C::new_search_window),

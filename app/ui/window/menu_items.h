@@ -34,10 +34,10 @@ struct MenuItem {
     submenu,
   };
   Kind kind = Kind::entry;
-  std::string_view label;     // untranslated
-  std::string_view shortcut;  // untranslated; empty for none
+  std::string_view label{};     // untranslated
+  std::string_view shortcut{};  // untranslated; empty for none
   Command command{};
-  std::string_view hover;     // hover text while enabled; empty for none
+  std::string_view hover{};     // hover text while enabled; empty for none
   bool keep_open = false;     // a choice that leaves the menu open
   MenuId submenu = MenuId::file;
 };

@@ -118,7 +118,7 @@ TEST_F(Commands, DisabledEntriesWithAndWithoutAReason) {
   app.jobs.file_op_running->store(true);
   EXPECT_EQ(availability(CommandId::move_to), (Availability{false, kExpandTheGroup}));
   app.jobs.file_op_running->store(false);
-  app.window.undo_offer = UndoOffer{"*.log", host.clock};
+  app.window.undo_offer.emplace();
   EXPECT_EQ(availability(CommandId::undo_exclusion), Availability{});
 }
 
@@ -227,11 +227,11 @@ TEST_F(Commands, ExclusionRequestsOnCompressedFileItemsAreRefusedWithANotice) {
   app.settings.servers.push_back(ServerRecord{});
   show_rows({1, 2, 4});
   select(1, 3);  // a member of the zip and a server file: the compressed file is named
-  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name}, 1);
+  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name, ""}, 1);
   EXPECT_EQ(app.window.notice, "Items inside a compressed file cannot be copied, moved, deleted or excluded");
 
   app.results.selection.clear();
-  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name}, 2);
+  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name, ""}, 2);
   EXPECT_EQ(app.results.selection.ranges()[0], (RowRange{2, 3})) << "the clicked row alone";
   EXPECT_EQ(app.window.notice, "Items on a server cannot be copied, moved, deleted or excluded");
 }
@@ -243,11 +243,11 @@ TEST_F(Commands, ExclusionRequestWaitsForCurrentResultsAndAQuietExclusionState) 
   auto groups = std::make_shared<GroupInfo>();
   groups->groups[1] = {1, 5};
   app.results.group_info = groups;
-  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name}, 0);
+  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name, ""}, 0);
   EXPECT_EQ(app.window.notice, "before");
   EXPECT_TRUE(app.results.expanded_groups.empty());
   app.search.generation_shown = 1;
-  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name}, 0);
+  apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name, ""}, 0);
   EXPECT_EQ(app.window.notice, "Choose a location below the expanded group") << "a group asks for a location first";
 }
 
