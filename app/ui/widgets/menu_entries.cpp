@@ -172,14 +172,16 @@ MenuResponse recent_search_row(std::string_view query, bool selected) {
 }
 
 bool drop_down_for_id(const char* id, std::string_view preview) {
+  // The id names the combo; it is never shown beside it.
+  const std::string label = std::string("##") + id;
   std::string& forced = forced_drop_down();
   if (!forced.empty() && forced == id) {
     // ImGui names a combo's list after the combo's own identity.
-    ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(id));
+    ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label.c_str()));
     if (!ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None)) ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
   }
   std::string shown(preview);
-  return ImGui::BeginCombo(id, shown.c_str());
+  return ImGui::BeginCombo(label.c_str(), shown.c_str());
 }
 
 void force_drop_down_open(std::string id) { forced_drop_down() = std::move(id); }
