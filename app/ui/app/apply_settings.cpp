@@ -13,7 +13,7 @@
 #include "ui/app/live_start.h"
 #include "ui/app/main_app.h"
 #include "ui/app/request_search.h"
-#include "ui/app/server_seams.h"
+#include "core/remote/server_credentials.h"
 #include "ui/app/settings_save.h"
 #include "ui/app/status_texts.h"
 #include "ui/i18n/language.h"

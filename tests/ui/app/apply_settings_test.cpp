@@ -9,7 +9,7 @@
 #include "core/settings/settings_file.h"
 #include "ui/app/app_fixture.h"
 #include "ui/app/settings_save.h"
-#include "ui/app/server_seams.h"
+#include "core/remote/server_credentials.h"
 
 namespace nv {
 namespace {
