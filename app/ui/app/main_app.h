@@ -42,13 +42,15 @@
 #include "ui/app/app_event.h"
 #include "ui/app/app_host.h"
 #include "ui/app/dialog_seams.h"
+#include "ui/app/index_move.h"
 #include "ui/app/live_watch.h"
 #include "ui/app/run_overrides.h"
 #include "ui/app/screen_samples.h"
-#include "ui/app/search_history.h"
+#include "core/settings/search_history.h"
 #include "ui/app/worker_threads.h"
 #include "ui/shell/run_loop.h"
 #include "ui/shell/screenshot.h"
+#include "ui/window/context_menu.h"
 #include "ui/window/result_rows.h"
 #include "ui/window/results_table.h"
 #include "ui/window/row_record.h"
@@ -108,6 +110,8 @@ struct AppJobs {
   // end_scan ends the update early at exit.
   std::shared_ptr<IndexProgress> exclusion_job;
   CheckHistory check_history;
+  // A move of the saved index to another folder; null when none was started.
+  std::shared_ptr<IndexMove> index_move;
   // Settings saves: one lock for all of them, and the generation of the newest.
   std::shared_ptr<std::mutex> settings_save_lock = std::make_shared<std::mutex>();
   std::shared_ptr<std::atomic<std::uint64_t>> settings_save_generation =
@@ -183,6 +187,8 @@ struct ResultsState {
   // The table's own state: scroll position, column widths, pointer memory,
   // laid-out texts of the rows it drew.
   ResultsTableView table_view;
+  // The row the context menu was opened on.
+  ResultContextMenu context_menu;
 };
 
 // ---- Windows, dialogs and notices -----------------------------------------
@@ -212,6 +218,9 @@ struct WindowState {
   std::string dismissable_message;
   bool preset_banner = false;
   std::optional<UndoOffer> undo_offer;
+  // Active exclusion rules of the settings (status bar); none until counted
+  // after the last change of the settings.
+  std::optional<std::uint64_t> exclusion_count;
   std::optional<Settings> pending_exclusion_update;
   bool exclusion_update_running = false;
   bool index_requested = false;

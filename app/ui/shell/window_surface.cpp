@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "kit/input/frame_input.h"
 #include "ui/shell/fonts.h"
 
 namespace nv {
@@ -44,13 +45,23 @@ struct WindowSurface::Callbacks {
 
   static void key(GLFWwindow* w, int key, int scancode, int action, int mods) {
     with_context(w, [&](WindowSurface* self) {
+      // Every press and repeat in the order it came: ImGui 1.86 sees only
+      // whether a key is down when a frame starts.
+      if (action == GLFW_PRESS || action == GLFW_REPEAT) {
+        const kit::KeyMods km{(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0,
+                              (mods & GLFW_MOD_ALT) != 0, (mods & GLFW_MOD_SUPER) != 0};
+        kit::frame_input_of(self->context_).record_press(key, km, action == GLFW_REPEAT);
+      }
       if (action == GLFW_PRESS) self->key_hold_.pressed(key);
       if (action == GLFW_RELEASE && self->key_hold_.hold_release({key, scancode, mods})) return;
       ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
     });
   }
   static void character(GLFWwindow* w, unsigned int c) {
-    with_context(w, [&](WindowSurface*) { ImGui_ImplGlfw_CharCallback(w, c); });
+    with_context(w, [&](WindowSurface* self) {
+      kit::frame_input_of(self->context_).record_char(static_cast<char32_t>(c));
+      ImGui_ImplGlfw_CharCallback(w, c);
+    });
   }
   static void mouse_button(GLFWwindow* w, int button, int action, int mods) {
     with_context(w, [&](WindowSurface*) { ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods); });
@@ -159,6 +170,7 @@ WindowSurface::~WindowSurface() {
   if (font_texture_ready_) ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(font_texture_));
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
+  kit::forget_frame_input(context_);
   ImGui::DestroyContext(context_);
   glfwSetWindowUserPointer(window_, nullptr);
   glfwDestroyWindow(window_);
@@ -240,6 +252,11 @@ void WindowSurface::flush_held_releases() {
 bool WindowSurface::close_requested() const { return glfwWindowShouldClose(window_) != 0; }
 
 void WindowSurface::clear_close_request() { glfwSetWindowShouldClose(window_, GLFW_FALSE); }
+
+void WindowSurface::request_close() {
+  glfwSetWindowShouldClose(window_, GLFW_TRUE);
+  ++g_event_serial;  // the close is handled in a frame of its own
+}
 
 void WindowSurface::set_title(std::string_view title) {
   glfwSetWindowTitle(window_, std::string(title).c_str());

@@ -29,6 +29,7 @@ struct MenuResponse {
   bool hovered = false;   // also when disabled, for the hover reason
   bool changed = false;   // menu_toggle_entry: the flag was inverted
   ImVec2 min{}, max{};
+  ImGuiID id = 0;         // the entry's item id
 };
 
 // An entry built but not added yet: the caller adds it enabled or disabled
@@ -42,6 +43,13 @@ class MenuButton {
   MenuButton& keep_menu_open(bool keep = true);
   // Drawn highlighted, as the chosen row of a list.
   MenuButton& selected(bool selected = true);
+  // As wide as its parts (a menu-bar title), not the menu's whole width.
+  MenuButton& fit_to_content();
+  // The button of a menu or submenu: acts on the press, never closes the
+  // menu it lies in, and does not hold the pointer.
+  MenuButton& opens_menu();
+  // A submenu's arrow at the far edge, pointing away from the label.
+  MenuButton& submenu_arrow();
 
   MenuResponse add(bool enabled = true) const;
 
@@ -56,6 +64,9 @@ class MenuButton {
   bool on_;
   bool keep_open_ = false;
   bool selected_ = false;
+  bool fit_ = false;
+  bool opens_menu_ = false;
+  bool arrow_ = false;
 };
 
 // The parts of one entry: `untranslated` picks the glyph, `translated` is shown.
