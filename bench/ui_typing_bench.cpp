@@ -64,6 +64,7 @@ class LoopHost : public nv::AppHost {
   void set_clipboard_text(std::string_view) override {}
   void set_title(std::string_view) override {}
   bool close_requested() const override { return false; }
+  void request_close() override {}
   void screenshot_frame(nv::ScreenshotStep&) override {}
 
   std::optional<nv::Instant> due;
