@@ -2,9 +2,11 @@
 
 #include "core/actions/extract_member.h"
 #include "core/actions/open_folder.h"
+#include "core/actions/open_server_file.h"
 #include "core/base/translate.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
+#include "core/remote/remote_error.h"
 #include "core/remote/server_path.h"
 
 namespace nv {
@@ -57,14 +59,25 @@ std::expected<LocalFile, std::string> member_file(const ArchiveTarget& t, bool r
                                           {{"name", name}, {"e", extract_error_text(extracted.error())}}));
 }
 
+// The download of opening: a connection of its own, at most 256 MiB, 30 s for
+// every step, into the context's private folder.
+std::expected<std::string, std::string> download_to_open(const ServerTarget& t, const std::string& private_folder,
+                                                         const std::function<void(std::uint64_t)>& progress) {
+  const std::string base = private_folder.empty() ? private_open_folder() : private_folder;
+  RemoteResult<std::string> copy = open_server_file_into(base, t.root, t.server_path, t.size,
+                                                         indexing_remote_options(), progress, connect_server);
+  if (!copy) return std::unexpected(remote_error_message(copy.error()));
+  return *copy;
+}
+
 std::expected<LocalFile, std::string> server_file(const ServerTarget& t, const ActionContext& context) {
   if (t.folder) return std::unexpected(translate_format("Choose a file for this action", {}));
   const std::string name = server_item_name(t.server_path);
   send(context, translate_format("Downloading {name} from the server...", {{"name", name}}));
   DownloadProgressNotice progress(t.size, name, context.notice);
+  const auto report = [&](std::uint64_t done) { progress(done); };
   std::expected<std::string, std::string> copy =
-      context.download ? context.download(t, [&](std::uint64_t done) { progress(done); })
-                       : std::unexpected(translate_format("servers cannot be reached from this program", {}));
+      context.download ? context.download(t, report) : download_to_open(t, context.private_folder, report);
   if (!copy)
     return std::unexpected(translate_format("Could not download {name}: {e}", {{"name", name}, {"e", copy.error()}}));
   return LocalFile{lossy_utf8(*copy), translate_format("Downloaded {name}", {{"name", name}})};

@@ -65,7 +65,7 @@ std::optional<std::vector<ActionTarget>> read_selected_items(const SharedIndex& 
 
 // Downloads a server file into the private folder: the copy's local path, or
 // the translated text of why not ({e} of "Could not download {name}: {e}").
-// `progress` gets the bytes received so far.
+// `progress` gets the bytes received so far. Tests put their own in place.
 using ServerDownload = std::function<std::expected<std::string, std::string>(
     const ServerTarget& target, const std::function<void(std::uint64_t done)>& progress)>;
 
@@ -76,7 +76,7 @@ struct ActionContext {
   // The private folder that members are extracted into (open_folder.h);
   // empty means private_open_folder().
   std::string private_folder;
-  // Server downloads; empty: servers cannot be reached from this build.
+  // Server downloads; empty: open_server_file() into the private folder.
   ServerDownload download;
 };
 

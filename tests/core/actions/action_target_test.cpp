@@ -170,6 +170,17 @@ TEST(LocalFileForAction, ServerItems) {
   EXPECT_EQ(n.texts, (std::vector<std::string>{"Downloading  from the server...", "Downloading : 100%"}));
 }
 
+TEST(LocalFileForAction, TheRealDownloadReportsItsError) {
+  TempDir dir("nvfind-targets");
+  Notices n;
+  // No server record answers to this text: refused before any connection.
+  auto r = local_file_for_action(ServerTarget{"sftp://", "/a.txt", 3, false}, true, n.context(dir / "private"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Could not download a.txt: ")) << r.error();
+  EXPECT_GT(r.error().size(), std::string("Could not download a.txt: ").size());
+  EXPECT_EQ(n.texts, (std::vector<std::string>{"Downloading a.txt from the server..."}));
+}
+
 TEST(ServerAddresses, FolderUrlAndLocationText) {
   const ServerTarget nested{"sftp://me@host:2222/srv", "/srv/pub/notes.md", 1, false};
   const ServerTarget top{"ftp://nas/", "/x.txt", 1, false};
