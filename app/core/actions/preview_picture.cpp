@@ -1,6 +1,8 @@
 #include "core/actions/preview_picture.h"
 
+#include <algorithm>
 #include <climits>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -125,37 +127,91 @@ std::string decoder_reason() {
 
 bool too_long(std::span<const std::uint8_t> bytes) { return bytes.size() > static_cast<std::size_t>(INT_MAX); }
 
-// Whether a huffman table segment (DHT) of a JPEG declares more than the 256
+// Whether a JPEG holds a huffman table (DHT) that declares more than the 256
 // codes a table holds. The decoder of this stb_image version writes past its
 // tables on such a segment; the check that later versions make is made here,
-// before the decoder sees the bytes. The decoder looks for markers byte by
-// byte through damaged data, so every FF C4 pair is read as a segment: a
-// valid file holds that pair only as a marker (entropy-coded data escapes
-// FF), and a false alarm costs only the preview of a damaged-looking file.
-bool has_oversized_huffman_table(std::span<const std::uint8_t> b) {
-  for (std::size_t i = 0; i + 1 < b.size(); ++i) {
-    if (b[i] != 0xFF || b[i + 1] != 0xC4) continue;
-    std::size_t p = i + 2;
-    if (p + 2 > b.size()) return false;  // the decoder reads a length of 0
-    long left = (long(b[p]) << 8 | b[p + 1]) - 2;
-    p += 2;
-    // Past the end the decoder reads zeros, which add no codes.
-    while (left > 0 && p < b.size()) {
+// before the decoder sees the bytes.
+//
+// The walk visits every marker the decoder can act on, and more: segments
+// are skipped by their length, the entropy-coded data after a scan header up
+// to the next marker that is neither a stuffed FF 00 nor a restart, and bytes
+// between segments one at a time, as the decoder looks for markers through
+// damaged data. Where the decoder would give up (an unknown marker, a bad
+// length), the walk goes on, so it can only see more tables than the decoder.
+class JpegTableWalk {
+ public:
+  explicit JpegTableWalk(std::span<const std::uint8_t> b) : b_(b) {}
+
+  bool oversized_table() {
+    if (!starts_with_image_marker()) return false;  // the decoder sees no JPEG
+    bool in_scan = false;
+    while (std::optional<std::uint8_t> m = next_marker(in_scan)) {
+      in_scan = false;
+      if (*m == 0xD9) return false;  // end of image
+      if (*m == 0xC4) {
+        if (table_segment_oversized()) return true;
+        continue;
+      }
+      const bool segment = *m == 0xDD || *m == 0xDB || (*m >= 0xE0 && *m <= 0xEF) || *m == 0xFE ||
+                           (*m >= 0xC0 && *m <= 0xC2) || *m == 0xDA || *m == 0xDC;
+      if (!segment) continue;
+      pos_ += std::max<std::size_t>(get16(), 2) - 2;
+      in_scan = *m == 0xDA;
+    }
+    return false;
+  }
+
+ private:
+  // Past the end the decoder reads zeros.
+  std::uint8_t get8() { return pos_ < b_.size() ? b_[pos_++] : (pos_++, 0); }
+  std::size_t get16() {
+    const std::size_t hi = get8();
+    return hi << 8 | get8();
+  }
+
+  bool starts_with_image_marker() {
+    if (b_.empty() || b_[0] != 0xFF) return false;
+    while (pos_ < b_.size() && b_[pos_] == 0xFF) ++pos_;
+    return get8() == 0xD8;
+  }
+
+  // The next FF xx (fill bytes skipped); inside entropy-coded data, stuffed
+  // FF 00 and the restart markers are data.
+  std::optional<std::uint8_t> next_marker(bool in_scan) {
+    while (pos_ < b_.size()) {
+      if (b_[pos_++] != 0xFF) continue;
+      while (pos_ < b_.size() && b_[pos_] == 0xFF) ++pos_;
+      if (pos_ >= b_.size()) return std::nullopt;
+      const std::uint8_t m = b_[pos_++];
+      if (in_scan && (m == 0x00 || (m >= 0xD0 && m <= 0xD7))) continue;
+      return m;
+    }
+    return std::nullopt;
+  }
+
+  // Reads the tables of one DHT segment as the decoder does.
+  bool table_segment_oversized() {
+    long left = static_cast<long>(get16()) - 2;
+    while (left > 0 && pos_ < b_.size()) {
+      get8();  // table class and number
       long codes = 0;
-      for (std::size_t k = p + 1; k <= p + 16 && k < b.size(); ++k) codes += b[k];
+      for (int i = 0; i < 16; ++i) codes += get8();
       if (codes > 256) return true;
-      p += 17 + static_cast<std::size_t>(codes);
+      pos_ += static_cast<std::size_t>(codes);
       left -= 17 + codes;
     }
+    return false;
   }
-  return false;
-}
+
+  std::span<const std::uint8_t> b_;
+  std::size_t pos_ = 0;
+};
 
 }  // namespace
 
 std::expected<PictureSize, std::string> picture_size(std::span<const std::uint8_t> bytes) {
   if (too_long(bytes)) return std::unexpected("the file is too large");
-  if (has_oversized_huffman_table(bytes)) return std::unexpected("Corrupt JPEG");
+  if (JpegTableWalk(bytes).oversized_table()) return std::unexpected("Corrupt JPEG");
   // The header readers allocate too (a PNG's chunks, a JPEG's tables).
   BudgetScope scope(std::uint64_t{1} << 24);
   // Each format is asked on its own: the decoder's combined query would

@@ -185,6 +185,14 @@ TEST(PreviewPicture, OversizedHuffmanTableIsRefused) {
   // A truncated segment counts the missing bytes as zeros, as the decoder reads them.
   const std::string cut = jpeg.substr(0, 2) + std::string("\xFF\xC4\x01\xA2\x00\x01\x05\xFF\xFF", 9);
   EXPECT_FALSE(picture_size(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size())));
+  // The same bytes inside an application segment (where profiles and
+  // thumbnails live) are data: the picture decodes.
+  const std::string app_data = std::string("\xFF\xC4\x00\x13\x00", 5) + std::string(16, '\x20');
+  const std::string with_app = jpeg.substr(0, 2) + "\xFF\xE1" + std::string(1, '\0') +
+                               std::string(1, static_cast<char>(app_data.size() + 2)) + app_data + jpeg.substr(2);
+  auto decoded = decode_picture(std::span(reinterpret_cast<const std::uint8_t*>(with_app.data()), with_app.size()));
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, 16);
 }
 
 TEST(PictureScale, FittedSizes) {
