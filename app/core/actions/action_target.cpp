@@ -3,6 +3,7 @@
 #include "core/actions/extract_member.h"
 #include "core/actions/open_folder.h"
 #include "core/actions/open_server_file.h"
+#include "core/base/paths.h"
 #include "core/base/translate.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
@@ -86,9 +87,8 @@ std::expected<LocalFile, std::string> server_file(const ServerTarget& t, const A
 // The folder part of a server path: up to its last "/", "/" when that is the
 // first character or there is none.
 std::string server_parent_folder(std::string_view server_path) {
-  const std::size_t slash = server_path.rfind('/');
-  if (slash == std::string_view::npos || slash == 0) return "/";
-  return std::string(server_path.substr(0, slash));
+  if (server_path.find('/') == std::string_view::npos) return "/";
+  return parent_folder(server_path);
 }
 
 }  // namespace

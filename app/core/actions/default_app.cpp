@@ -60,9 +60,8 @@ std::optional<std::string> open_with_default_app(std::string_view target) {
 
 std::string containing_folder(std::string_view path) {
   std::string_view trimmed = strip_trailing_separators(path);
-  const std::size_t slash = trimmed.rfind('/');
-  if (slash == std::string_view::npos || slash == 0) return "/";
-  return std::string(trimmed.substr(0, slash));
+  if (trimmed.find('/') == std::string_view::npos) return "/";
+  return parent_folder(trimmed);
 }
 
 void open_containing_folder(std::string_view path) {
