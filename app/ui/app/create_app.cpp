@@ -86,7 +86,7 @@ std::unique_ptr<MainApp> create_app(const AppCreator& creator, const AppToolkit&
       {"menu-filter", "filter"}, {"menu-language", "language"},
       {"menu-size-unit", "adv_unit"}, {"menu-advanced-filter", "adv_filter"}};
   for (const auto& [show, drop_down] : kHeldOpen) {
-    if (creator.show_target == show) force_drop_down_open(drop_down);
+    if (creator.show_target == show) set_screenshot_menu(drop_down);
   }
   apply_show_target(*app);
   app->window.samples = make_screen_samples(*app, creator.show_target);

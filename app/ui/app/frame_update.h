@@ -32,7 +32,7 @@ void worker_events_step(MainApp& app, AppHost& host);       // worker_events.h
 void index_move_step(MainApp& app, AppHost& host);          // apply_settings.h
 void wait_for_drag_step(MainApp& app, AppHost& host);
 void splash_drop_step(MainApp& app, AppHost& host);
-void keyboard_step(MainApp& app, AppHost& host);            // keys of the window (seam)
+void keyboard_step(MainApp& app, AppHost& host);            // keyboard.h
 void pending_repaint_step(MainApp& app, AppHost& host);
 void close_request_step(MainApp& app, AppHost& host);       // exit_save.h
 void window_title_step(MainApp& app, AppHost& host);

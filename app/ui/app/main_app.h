@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actions/drag_paths.h"
 #include "core/base/channel.h"
 #include "core/index/job_state.h"
 #include "core/live/journal_state.h"
@@ -61,13 +62,6 @@ namespace nv {
 // The report of a live-monitoring start: the stop flag of the new watch.
 using LiveReportChannel = Channel<LiveStopFlag>;
 
-// A prepared drag-out: the local paths, or the text of why it failed.
-struct DragPrepared {
-  std::optional<std::string> error;
-  std::vector<std::string> local_paths;
-};
-using DragChannel = Channel<DragPrepared>;
-
 // ---- Channels -------------------------------------------------------------
 
 struct AppChannels {
@@ -81,7 +75,7 @@ struct AppChannels {
   // The report of a live-monitoring start under way; null when none is.
   std::shared_ptr<LiveReportChannel> live_status;
   // A running drag preparation; null when none runs.
-  std::shared_ptr<DragChannel> drag_prepare_result;
+  std::shared_ptr<DragResultChannel> drag_prepare_result;
 };
 
 // ---- The index and its jobs ------------------------------------------------

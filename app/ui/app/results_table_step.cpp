@@ -3,6 +3,7 @@
 #include "ui/app/apply_command.h"
 #include "ui/app/main_app.h"
 #include "ui/app/request_search.h"
+#include "ui/app/table_actions.h"
 #include "ui/window/click_selection.h"
 #include "ui/window/header_rule.h"
 #include "ui/window/results_table.h"
@@ -69,7 +70,7 @@ void show_results_table(MainApp& app, AppHost& host) {
   if (out.scroll_to_row_taken) r.scroll_to_row.reset();
   r.drag_press = out.drag_press;
   r.drag_started = out.drag_started;
-  // A drag-out request waits for the table's actions, which prepare it.
+  if (out.drag_request) start_drag_out(app);
   if (out.click) click_select_row(app, out.click->row, out.click->command, out.click->shift);
 
   // The context menu, drawn over the rows this frame drew (the new row cache).
@@ -88,8 +89,7 @@ void show_results_table(MainApp& app, AppHost& host) {
     return;
   }
   if (choice.exclusion) apply_exclusion_request(app, host, *choice.exclusion, choice.row);
-  // A double click (out.open_request) is carried out by the table's actions
-  // once they exist.
+  if (out.open_request) open_double_clicked_row(app, host, *out.open_request);
   if (choice.command) apply_row_command(app, host, *choice.command, choice.row);
   if (out.header_click) {
     SortOrder order = sort_after_header_click(SortOrder{s.sort_key, s.sort_ascending}, *out.header_click);

@@ -3,7 +3,7 @@
 // results and rows, and carrying out what its rows and header asked for, in
 // this order after the table is drawn (every row then saw one state):
 //   1. the press memory of drag-outs is stored;
-//   2. a drag-out request (its preparation comes with the table's actions);
+//   2. a drag-out request starts preparing the selection (table_actions.h);
 //   3. a click changes the selection (click_select_row);
 //   4. the context menu is drawn (opened on the row a secondary click asked
 //      for);
@@ -11,7 +11,7 @@
 //      expands or collapses the group, and the remaining steps wait for the
 //      next frame, since row indices moved;
 //   6. an "Exclude from index" request (apply_command.h);
-//   7. a double click opens the row (with the table's actions);
+//   7. a double click opens the row (table_actions.h);
 //   8. a context-menu command on its row (apply_command.h);
 //   9. a header click sorts by the column (header_rule.h) and sends the
 //      search again with the new order.

@@ -12,7 +12,9 @@
 #include <imgui_internal.h>
 
 #include "kit/input/frame_input.h"
+#include "ui/shell/dialog_chords.h"
 #include "ui/shell/fonts.h"
+#include "ui/shell/key_codes.h"
 
 namespace nv {
 namespace {
@@ -27,6 +29,16 @@ struct GlChoice {
   const char* glsl;
 };
 constexpr GlChoice kGlChoices[] = {{3, 2, true, "#version 150"}, {3, 0, false, "#version 130"}};
+
+// The window names its keys without GLFW's header (key_codes.h).
+static_assert(keys::kA == GLFW_KEY_A && keys::kC == GLFW_KEY_C && keys::kF == GLFW_KEY_F && keys::kH == GLFW_KEY_H &&
+              keys::kP == GLFW_KEY_P);
+static_assert(keys::kEscape == GLFW_KEY_ESCAPE && keys::kEnter == GLFW_KEY_ENTER &&
+              keys::kKeypadEnter == GLFW_KEY_KP_ENTER && keys::kF5 == GLFW_KEY_F5);
+static_assert(keys::kRight == GLFW_KEY_RIGHT && keys::kLeft == GLFW_KEY_LEFT && keys::kDown == GLFW_KEY_DOWN &&
+              keys::kUp == GLFW_KEY_UP);
+static_assert(keys::kPageUp == GLFW_KEY_PAGE_UP && keys::kPageDown == GLFW_KEY_PAGE_DOWN &&
+              keys::kHome == GLFW_KEY_HOME && keys::kEnd == GLFW_KEY_END);
 
 }  // namespace
 
@@ -51,6 +63,8 @@ struct WindowSurface::Callbacks {
         const kit::KeyMods km{(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0,
                               (mods & GLFW_MOD_ALT) != 0, (mods & GLFW_MOD_SUPER) != 0};
         kit::frame_input_of(self->context_).record_press(key, km, action == GLFW_REPEAT);
+        // The dialog chords act whichever window has the focus.
+        note_dialog_chord(key, km);
       }
       if (action == GLFW_PRESS) self->key_hold_.pressed(key);
       if (action == GLFW_RELEASE && self->key_hold_.hold_release({key, scancode, mods})) return;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kClockGlyph = "\xE2\x97\xB7";  // U+25F7
 
-std::string& forced_drop_down() {
+std::string& screenshot_menu() {
   static std::string id;
   return id;
 }
@@ -209,8 +209,7 @@ MenuResponse recent_search_row(std::string_view query, bool selected) {
 bool drop_down_for_id(const char* id, std::string_view preview) {
   // The id names the combo; it is never shown beside it.
   const std::string label = std::string("##") + id;
-  std::string& forced = forced_drop_down();
-  if (!forced.empty() && forced == id) {
+  if (is_screenshot_menu(id)) {
     // ImGui names a combo's list after the combo's own identity.
     ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label.c_str()));
     if (!ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None)) ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
@@ -219,7 +218,9 @@ bool drop_down_for_id(const char* id, std::string_view preview) {
   return ImGui::BeginCombo(label.c_str(), shown.c_str());
 }
 
-void force_drop_down_open(std::string id) { forced_drop_down() = std::move(id); }
+void set_screenshot_menu(std::string id) { screenshot_menu() = std::move(id); }
+
+bool is_screenshot_menu(std::string_view id) { return !screenshot_menu().empty() && screenshot_menu() == id; }
 
 void paint_menu_mark(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color, MenuMark mark, bool on) {
   MarkShape shape = menu_mark_shape(mark, on, centre(min, max));

@@ -92,12 +92,17 @@ MenuButton menu_title(std::string_view label);
 
 // ImGui's combo box under the identity `id` ("filter", "language", "adv_unit",
 // "adv_filter"); opened before it is drawn when the screenshot mode asked for
-// it (force_drop_down_open). Same contract as ImGui::BeginCombo: EndCombo()
+// it (is_screenshot_menu). Same contract as ImGui::BeginCombo: EndCombo()
 // when it returns true.
 bool drop_down_for_id(const char* id, std::string_view preview);
 
-// The drop-down the screenshot mode shows open (empty: none).
-void force_drop_down_open(std::string id);
+// The drop-down list the screenshot mode shows open, by its id (empty: none).
+// Set once at start from the --show value. Kept for the whole process rather
+// than per toolkit context: the lists live in different native windows (the
+// language list in Preferences, the unit and filter lists in Advanced Search).
+void set_screenshot_menu(std::string id);
+// Whether `id` is exactly the id set for the screenshot.
+bool is_screenshot_menu(std::string_view id);
 
 // Painters, centred on the slot [min, max].
 void paint_menu_mark(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color, MenuMark mark, bool on);

@@ -161,7 +161,10 @@ TEST(MenuEntries, DisabledEntryIsHoveredButNotClicked) {
 
 TEST(MenuEntries, ForcedDropDownIsOpenForTheScreenshot) {
   testing::ImGuiFixture im;
-  force_drop_down_open("language");
+  set_screenshot_menu("language");
+  EXPECT_TRUE(is_screenshot_menu("language"));
+  EXPECT_FALSE(is_screenshot_menu("languag"));
+  EXPECT_FALSE(is_screenshot_menu("filter"));
   bool opened = false;
   for (int i = 0; i < 2; ++i) {
     im.frame([&] {
@@ -172,7 +175,8 @@ TEST(MenuEntries, ForcedDropDownIsOpenForTheScreenshot) {
       if (drop_down_for_id("filter", "All files")) ImGui::EndCombo();
     });
   }
-  force_drop_down_open("");
+  set_screenshot_menu("");
+  EXPECT_FALSE(is_screenshot_menu(""));
   EXPECT_TRUE(opened);
 }
 
