@@ -1,6 +1,7 @@
 #include "ui/window/menu_items.h"
 
 #include "core/query/filter_preset.h"
+#include "ui/window/shortcuts.h"
 
 namespace nv {
 
@@ -9,8 +10,8 @@ namespace {
 using K = MenuItem::Kind;
 using C = CommandId;
 
-constexpr MenuItem entry(std::string_view label, C id, std::string_view shortcut = {}) {
-  return MenuItem{.kind = K::entry, .label = label, .shortcut = shortcut, .command = Command{id}};
+constexpr MenuItem entry(std::string_view label, C id) {
+  return MenuItem{.kind = K::entry, .label = label, .shortcut = shortcut_text(id), .command = Command{id}};
 }
 constexpr MenuItem toggle(std::string_view label, C id, std::string_view hover = {}) {
   return MenuItem{.kind = K::toggle, .label = label, .command = Command{id}, .hover = hover};
@@ -32,7 +33,7 @@ constexpr MenuItem kSeparator{.kind = K::separator};
 constexpr MenuItem kFile[] = {
     entry("New Search Window", C::new_search_window),
     kSeparator,
-    entry("Open", C::open, "Enter"),
+    entry("Open", C::open),
     entry("Open with...", C::open_with),
     entry("Preview file", C::preview),
     entry("Open Path", C::open_path),
@@ -45,14 +46,14 @@ constexpr MenuItem kFile[] = {
 constexpr MenuItem kEdit[] = {
     entry("Undo exclusion", C::undo_exclusion),
     kSeparator,
-    entry("Copy Full Name to Clipboard", C::copy_full_name, "Ctrl+C"),
+    entry("Copy Full Name to Clipboard", C::copy_full_name),
     entry("Copy Path to Clipboard", C::copy_path),
     kSeparator,
     entry("Copy to...", C::copy_to),
     entry("Move to...", C::move_to),
     entry("Delete...", C::delete_selected),
     kSeparator,
-    entry("Select All", C::select_all, "Ctrl+A"),
+    entry("Select All", C::select_all),
 };
 
 constexpr MenuItem kView[] = {
@@ -65,7 +66,7 @@ constexpr MenuItem kView[] = {
     kSeparator,
     submenu("Sort by", MenuId::sort_by),
     kSeparator,
-    entry("Refresh", C::refresh, "F5"),
+    entry("Refresh", C::refresh),
 };
 
 constexpr MenuItem kSortBy[] = {
@@ -83,7 +84,7 @@ constexpr MenuItem kSortBy[] = {
 constexpr MenuItem kSearch[] = {
     submenu("Recent searches", MenuId::recent_searches),
     kSeparator,
-    entry("Advanced Search...", C::advanced_search, "Ctrl+Shift+F"),
+    entry("Advanced Search...", C::advanced_search),
     kSeparator,
     toggle("Match Case", C::match_case),
     toggle("Match Whole Word", C::match_whole_word),
@@ -106,7 +107,7 @@ constexpr MenuItem kTools[] = {
     entry("Rebuild Index", C::rebuild_index),
     kSeparator,
     entry("What to Index...", C::what_to_index),
-    entry("Preferences...", C::preferences, "Ctrl+P"),
+    entry("Preferences...", C::preferences),
 };
 
 constexpr MenuItem kHelp[] = {
