@@ -203,6 +203,9 @@ void apply_row_command(MainApp& app, AppHost& host, const Command& command, RowI
 void apply_exclusion_request(MainApp& app, AppHost& host, const ExclusionRequest& request, RowIndex row) {
   ResultsState& r = app.results;
   select_clicked_row(app, row);
+  // The table of this frame was drawn before the request: the rows it hid,
+  // the group it expanded or the new selection show in the next frame.
+  host.request_repaint();
 
   if (request.kind == ExclusionRequestKind::custom_rule) {
     const RowRecord* record = lookup_row_cache(r.row_cache, row);

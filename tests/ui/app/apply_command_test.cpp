@@ -246,9 +246,12 @@ TEST_F(Commands, ExclusionRequestWaitsForCurrentResultsAndAQuietExclusionState) 
   apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name, ""}, 0);
   EXPECT_EQ(app.window.notice, "before");
   EXPECT_TRUE(app.results.expanded_groups.empty());
+  EXPECT_GT(host.repaints, 0) << "a refused request still asks for the next frame";
   app.search.generation_shown = 1;
+  host.forget();
   apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name, ""}, 0);
   EXPECT_EQ(app.window.notice, "Choose a location below the expanded group") << "a group asks for a location first";
+  EXPECT_GT(host.repaints, 0) << "the expanded rows show at once";
 }
 
 }  // namespace
