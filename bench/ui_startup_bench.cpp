@@ -53,6 +53,7 @@ class BenchHost : public nv::AppHost {
   void set_clipboard_text(std::string_view) override {}
   void set_title(std::string_view) override {}
   bool close_requested() const override { return false; }
+  void request_close() override {}
   void screenshot_frame(nv::ScreenshotStep&) override {}
 };
 

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
 seconds="${FUZZ_SECONDS:-25}"
-targets="${FUZZ_TARGETS:-index_loader rar_headers gz_header zip_directory side_files ftp_listing}"
+targets="${FUZZ_TARGETS:-index_loader rar_headers gz_header zip_directory side_files ftp_listing preview_picture}"
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
 cmake --build "$build"
 cd "$build"

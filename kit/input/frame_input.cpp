@@ -26,12 +26,19 @@ bool KeyFilter::matches(const KeyMods& mods) const {
 
 void FrameInput::record_press(int key, KeyMods mods, bool repeat) {
   recording_ = true;
-  recorded_.push_back({key, mods, repeat});
+  recorded_.push_back({key, mods, repeat, recorded_typed_.size()});
 }
 
-void FrameInput::begin_frame(std::vector<KeyPress> presses) {
+void FrameInput::record_char(char32_t c) {
+  recording_ = true;
+  recorded_typed_.push_back(c);
+}
+
+void FrameInput::begin_frame(std::vector<KeyPress> presses, std::u32string typed) {
   presses_ = std::move(presses);
   taken_.assign(presses_.size(), false);
+  typed_ = std::move(typed);
+  typed_taken_ = false;
   reserved_ = std::move(next_reserved_);
   next_reserved_.clear();
 }
@@ -40,20 +47,33 @@ void FrameInput::begin_frame_from(const ImGuiIO& io) {
   if (recording_) {
     std::vector<KeyPress> presses;
     presses.swap(recorded_);
-    begin_frame(std::move(presses));
+    std::u32string typed;
+    typed.swap(recorded_typed_);
+    begin_frame(std::move(presses), std::move(typed));
     return;
+  }
+  // The toolkit's queue holds UTF-16 units; its own text fields read the
+  // characters before the keys, and so does this order.
+  std::u32string typed;
+  for (int i = 0; i < io.InputQueueCharacters.Size; ++i) {
+    const char32_t unit = io.InputQueueCharacters[i];
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      typed.push_back(0xFFFD);
+    } else {
+      typed.push_back(unit);
+    }
   }
   const KeyMods mods{io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper};
   std::vector<KeyPress> presses;
   for (int key = 0; key < IM_ARRAYSIZE(io.KeysDown); ++key) {
     if (!io.KeysDown[key]) continue;
     if (io.KeysDownDuration[key] == 0.0f) {
-      presses.push_back({key, mods, false});
+      presses.push_back({key, mods, false, typed.size()});
     } else if (ImGui::GetCurrentContext() != nullptr && ImGui::IsKeyPressed(key, /*repeat=*/true)) {
-      presses.push_back({key, mods, true});
+      presses.push_back({key, mods, true, typed.size()});
     }
   }
-  begin_frame(std::move(presses));
+  begin_frame(std::move(presses), std::move(typed));
 }
 
 bool FrameInput::available(std::size_t i, int key, KeyFilter filter, KeyOwner owner) const {
@@ -62,6 +82,15 @@ bool FrameInput::available(std::size_t i, int key, KeyFilter filter, KeyOwner ow
   for (const Reservation& r : reserved_)
     if (r.key == key && r.owner != owner && r.filter.matches(p.mods)) return false;
   return true;
+}
+
+bool FrameInput::press_available(std::size_t i, KeyOwner owner) const {
+  if (i >= presses_.size()) return false;
+  return available(i, presses_[i].key, KeyFilter{}, owner);
+}
+
+std::u32string_view FrameInput::typed() const {
+  return typed_taken_ ? std::u32string_view() : std::u32string_view(typed_);
 }
 
 bool FrameInput::pressed(int key, KeyFilter filter, KeyOwner owner) const {
@@ -108,6 +137,8 @@ FrameInput& frame_input() {
   }
   return layer;
 }
+
+FrameInput& frame_input_of(ImGuiContext* context) { return layers()[context]; }
 
 void forget_frame_input(ImGuiContext* context) { layers().erase(context); }
 

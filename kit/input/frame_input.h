@@ -15,6 +15,12 @@
 // pressed and released within one frame is not lost. Until anything has been
 // recorded, the layer reads the presses the toolkit reports for the frame.
 //
+// Typed characters travel the same way (`record_char`, else the toolkit's
+// queue of the frame). Each press knows how many of the frame's characters
+// came before it, so a text field that gets "a", Backspace, "b" in one frame
+// applies them in that order. A text field takes the characters it inserts
+// (`take_typed`); nobody else sees them then.
+//
 // Key codes are the native key numbers the toolkit indexes io.KeysDown with
 // (GLFW key codes under the GLFW backend; io.KeyMap maps the toolkit's named
 // keys to them).
@@ -23,6 +29,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct ImGuiContext;
@@ -40,7 +48,8 @@ struct KeyMods {
 struct KeyPress {
   int key = -1;
   KeyMods mods;
-  bool repeat = false;  // produced by holding the key down
+  bool repeat = false;       // produced by holding the key down
+  std::size_t typed_before = 0;  // characters of the frame typed before this press
 };
 
 // Which modifier states a reader accepts. `command` is Ctrl or Super.
@@ -64,12 +73,15 @@ class FrameInput {
   // A press (or a repeat) from the window's key callback, kept for the next
   // frame. From the first call on, the layer takes presses only from here.
   void record_press(int key, KeyMods mods, bool repeat);
+  // A typed character from the window's character callback, kept for the next
+  // frame (with recording on, the toolkit's queue is not read).
+  void record_char(char32_t c);
 
   // Starts a frame with the given presses. What was taken last frame is
   // forgotten; last frame's reservations hold for this frame. Call it once per
   // frame, before anything reads the layer: a second start in one frame would
   // drop the reservations.
-  void begin_frame(std::vector<KeyPress> presses);
+  void begin_frame(std::vector<KeyPress> presses, std::u32string typed = {});
 
   // Starts a frame from the recorded presses, or from the toolkit's own
   // report of this frame when nothing has ever been recorded.
@@ -85,6 +97,17 @@ class FrameInput {
 
   // As `pressed`, and every such press is used up for the rest of the frame.
   bool take(int key, KeyFilter filter = {}, KeyOwner owner = 0);
+
+  // Whether press `i` of presses() is neither taken nor reserved for another
+  // owner; `take_press` uses up that one press. For readers that act on
+  // presses one by one in the order they came.
+  bool press_available(std::size_t i, KeyOwner owner = 0) const;
+  void take_press(std::size_t i) { taken_.at(i) = true; }
+
+  // The characters typed this frame and not taken yet, in order.
+  std::u32string_view typed() const;
+  // Uses up the characters typed this frame.
+  void take_typed() { typed_taken_ = true; }
 
   // Keeps the presses of `key` that `filter` accepts for `owner` during the
   // next frame.
@@ -107,7 +130,10 @@ class FrameInput {
 
   std::vector<KeyPress> presses_;
   std::vector<bool> taken_;
+  std::u32string typed_;
+  bool typed_taken_ = false;
   std::vector<KeyPress> recorded_;
+  std::u32string recorded_typed_;
   bool recording_ = false;
   std::vector<Reservation> reserved_;
   std::vector<Reservation> next_reserved_;
@@ -119,6 +145,10 @@ class FrameInput {
 // start it themselves; they only forward key callbacks when they want every
 // short press.
 FrameInput& frame_input();
+
+// The layer of `context` without starting a frame: for a host's key and
+// character callbacks, which run between frames.
+FrameInput& frame_input_of(ImGuiContext* context);
 
 // Drops the layer of a context that is being destroyed.
 void forget_frame_input(ImGuiContext* context);

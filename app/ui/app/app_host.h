@@ -39,6 +39,9 @@ class AppHost {
   virtual void set_title(std::string_view title) = 0;
   // True in the frame in which the window was asked to close.
   virtual bool close_requested() const = 0;
+  // Asks the window to close as its close button does: a following frame
+  // sees close_requested() (File > Exit).
+  virtual void request_close() = 0;
 
   // One frame of screenshot mode: counts the frame, asks for the next one,
   // captures at the right frame and gives up after too many.

@@ -64,17 +64,16 @@ std::int64_t local_today() {
 }
 
 SearchHistory make_history(const Settings& settings, bool demo) {
-  SearchHistory h;
-  h.limit = std::min(settings.history_limit, kHistoryLimitMax);
   if (demo) {
+    // Kept in memory only: a demo run never reads or writes history.txt.
+    SearchHistory h = open_history(std::nullopt, settings.history_limit, /*keep=*/false);
     h.keep = true;
     h.entries = demo_history_entries();
     if (h.entries.size() > h.limit) h.entries.resize(h.limit);
     return h;
   }
-  h.file_path = (std::filesystem::path(settings_dir()) / "history.txt").string();
-  h.keep = settings.keep_history;
-  return h;
+  return open_history((std::filesystem::path(settings_dir()) / "history.txt").string(), settings.history_limit,
+                      settings.keep_history);
 }
 
 void start_search_worker(MainApp& app) {

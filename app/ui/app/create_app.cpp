@@ -5,6 +5,7 @@
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
 #include "ui/shell/fonts.h"
+#include "ui/widgets/menu_entries.h"
 
 namespace nv {
 
@@ -80,6 +81,13 @@ std::unique_ptr<MainApp> create_app(const AppCreator& creator, const AppToolkit&
     if (toolkit.context != nullptr) load_ui_fonts(toolkit.context, *app->overrides.dark_mode);
   }
   app->window.show_target = creator.show_target;
+  // Drop-down lists held open for a screenshot.
+  static constexpr std::pair<std::string_view, const char*> kHeldOpen[] = {
+      {"menu-filter", "filter"}, {"menu-language", "language"},
+      {"menu-size-unit", "adv_unit"}, {"menu-advanced-filter", "adv_filter"}};
+  for (const auto& [show, drop_down] : kHeldOpen) {
+    if (creator.show_target == show) set_screenshot_menu(drop_down);
+  }
   apply_show_target(*app);
   app->window.samples = make_screen_samples(*app, creator.show_target);
   // The held card of --show splash stands in for the real one.

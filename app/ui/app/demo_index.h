@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/index/index_store.h"
-#include "ui/app/search_history.h"
+#include "core/settings/search_history.h"
 
 namespace nv {
 

@@ -1,13 +1,21 @@
 #include "ui/app/frame_update.h"
 
+#include <imgui.h>
+
 #include "core/base/version.h"
+#include "kit/input/frame_input.h"
+#include "ui/app/apply_command.h"
 #include "ui/app/dialog_steps.h"
 #include "ui/app/exit_save.h"
+#include "ui/app/keyboard.h"
 #include "ui/app/main_app.h"
 #include "ui/app/panels.h"
+#include "ui/app/search_row.h"
 #include "ui/app/timers.h"
 #include "ui/app/worker_events.h"
 #include "ui/i18n/tr.h"
+#include "ui/shell/dialog_chords.h"
+#include "ui/window/input_queries.h"
 
 namespace nv {
 
@@ -20,7 +28,8 @@ void worker_events_step(MainApp& app, AppHost& host) { handle_worker_events(app,
 void wait_for_drag_step(MainApp& app, AppHost& host) {
   ResultsState& r = app.results;
   if (!app.channels.drag_prepare_result) return;
-  std::optional<DragPrepared> answer = app.channels.drag_prepare_result->try_recv();
+  if (drag_wait_cancelled(host.close_requested())) r.drag_cancel_requested = true;
+  std::optional<DragResult> answer = app.channels.drag_prepare_result->try_recv();
   if (!answer) {
     if (app.channels.drag_prepare_result->closed()) {
       app.channels.drag_prepare_result.reset();
@@ -33,11 +42,10 @@ void wait_for_drag_step(MainApp& app, AppHost& host) {
   app.channels.drag_prepare_result.reset();
   if (r.drag_cancel_requested) {
     app.window.notice = std::string(tr("Drag cancelled"));
-  } else if (answer->error) {
-    app.window.notice = *answer->error;
+  } else if (!answer->has_value()) {
+    app.window.notice = answer->error();
   } else {
-    // This platform has no native drag-out of files.
-    app.window.notice = std::string(tr("Native drag-out is not on Linux in r5"));
+    app.window.notice = native_drag_out(**answer);
   }
 }
 
@@ -56,9 +64,20 @@ void splash_drop_step(MainApp& app, AppHost& host) {
   }
 }
 
-void keyboard_step(MainApp&, AppHost&) {
-  // The window's own keys (result moves, Enter, copy, the dialog chords) come
-  // with the results table; the search box reads its typing itself.
+void keyboard_step(MainApp& app, AppHost& host) {
+  const DialogChords chords = take_dialog_chords();
+  const CommandRunner run = [&](const Command& command) {
+    if (command_availability(app, command, CommandSource::keyboard).enabled) apply_command(app, host, command);
+  };
+  if (ImGui::GetCurrentContext() == nullptr) {
+    // Without a window there are no keys, but the chords still count.
+    kit::FrameInput none;
+    handle_keyboard(app, none, KeyFocus{}, chords, run);
+    return;
+  }
+  const KeyFocus focus{.search_box = search_box_has_focus(), .any_widget = any_widget_has_focus()};
+  const KeyboardOutcome out = handle_keyboard(app, kit::frame_input(), focus, chords, run);
+  if (out.release_search_box_focus) release_search_box_focus();
 }
 
 void pending_repaint_step(MainApp& app, AppHost& host) {

@@ -29,9 +29,10 @@ using FrameStep = void (*)(MainApp& app, AppHost& host);
 
 // The steps of `update`, in order.
 void worker_events_step(MainApp& app, AppHost& host);       // worker_events.h
+void index_move_step(MainApp& app, AppHost& host);          // apply_settings.h
 void wait_for_drag_step(MainApp& app, AppHost& host);
 void splash_drop_step(MainApp& app, AppHost& host);
-void keyboard_step(MainApp& app, AppHost& host);            // keys of the window (seam)
+void keyboard_step(MainApp& app, AppHost& host);            // keyboard.h
 void pending_repaint_step(MainApp& app, AppHost& host);
 void close_request_step(MainApp& app, AppHost& host);       // exit_save.h
 void window_title_step(MainApp& app, AppHost& host);
@@ -42,7 +43,7 @@ void screen_samples_step(MainApp& app, AppHost& host);     // screen_samples.h
 void screenshot_step(MainApp& app, AppHost& host);
 
 inline constexpr FrameStep kFrameSteps[] = {
-    worker_events_step, wait_for_drag_step, splash_drop_step, keyboard_step,
+    worker_events_step, index_move_step, wait_for_drag_step, splash_drop_step, keyboard_step,
     pending_repaint_step, close_request_step, window_title_step, panels_step,
     dialogs_step, splash_step, screen_samples_step, screenshot_step,
 };

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actions/drag_paths.h"
 #include "core/base/channel.h"
 #include "core/index/job_state.h"
 #include "core/live/journal_state.h"
@@ -42,13 +43,15 @@
 #include "ui/app/app_event.h"
 #include "ui/app/app_host.h"
 #include "ui/app/dialog_seams.h"
+#include "ui/app/index_move.h"
 #include "ui/app/live_watch.h"
 #include "ui/app/run_overrides.h"
 #include "ui/app/screen_samples.h"
-#include "ui/app/search_history.h"
+#include "core/settings/search_history.h"
 #include "ui/app/worker_threads.h"
 #include "ui/shell/run_loop.h"
 #include "ui/shell/screenshot.h"
+#include "ui/window/context_menu.h"
 #include "ui/window/result_rows.h"
 #include "ui/window/results_table.h"
 #include "ui/window/row_record.h"
@@ -58,13 +61,6 @@ namespace nv {
 
 // The report of a live-monitoring start: the stop flag of the new watch.
 using LiveReportChannel = Channel<LiveStopFlag>;
-
-// A prepared drag-out: the local paths, or the text of why it failed.
-struct DragPrepared {
-  std::optional<std::string> error;
-  std::vector<std::string> local_paths;
-};
-using DragChannel = Channel<DragPrepared>;
 
 // ---- Channels -------------------------------------------------------------
 
@@ -79,7 +75,7 @@ struct AppChannels {
   // The report of a live-monitoring start under way; null when none is.
   std::shared_ptr<LiveReportChannel> live_status;
   // A running drag preparation; null when none runs.
-  std::shared_ptr<DragChannel> drag_prepare_result;
+  std::shared_ptr<DragResultChannel> drag_prepare_result;
 };
 
 // ---- The index and its jobs ------------------------------------------------
@@ -110,6 +106,8 @@ struct AppJobs {
   // end_scan ends the update early at exit.
   std::shared_ptr<IndexProgress> exclusion_job;
   CheckHistory check_history;
+  // A move of the saved index to another folder; null when none was started.
+  std::shared_ptr<IndexMove> index_move;
   // Settings saves: one lock for all of them, and the generation of the newest.
   std::shared_ptr<std::mutex> settings_save_lock = std::make_shared<std::mutex>();
   std::shared_ptr<std::atomic<std::uint64_t>> settings_save_generation =
@@ -185,6 +183,8 @@ struct ResultsState {
   // The table's own state: scroll position, column widths, pointer memory,
   // laid-out texts of the rows it drew.
   ResultsTableView table_view;
+  // The row the context menu was opened on.
+  ResultContextMenu context_menu;
 };
 
 // ---- Windows, dialogs and notices -----------------------------------------
@@ -214,6 +214,9 @@ struct WindowState {
   std::string dismissable_message;
   bool preset_banner = false;
   std::optional<UndoOffer> undo_offer;
+  // Active exclusion rules of the settings (status bar); none until counted
+  // after the last change of the settings.
+  std::optional<std::uint64_t> exclusion_count;
   std::optional<Settings> pending_exclusion_update;
   bool exclusion_update_running = false;
   bool index_requested = false;

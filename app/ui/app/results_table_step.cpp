@@ -1,7 +1,9 @@
 #include "ui/app/results_table_step.h"
 
+#include "ui/app/apply_command.h"
 #include "ui/app/main_app.h"
 #include "ui/app/request_search.h"
+#include "ui/app/table_actions.h"
 #include "ui/window/click_selection.h"
 #include "ui/window/header_rule.h"
 #include "ui/window/results_table.h"
@@ -26,6 +28,18 @@ bool toggle_group_expansion(MainApp& app, RowIndex row, GroupToggleMode mode) {
   return toggle_group_expansion(group_rows_fields(app), row, mode);
 }
 
+ContextMenuChoice draw_context_menu(MainApp& app) {
+  ResultsState& r = app.results;
+  const std::optional<RowIndex> row = r.context_menu.open_row();
+  if (!row) return {};
+  const RowsView rows(r.result_rows, r.member_rows, r.group_info.get());
+  const RowEntry at = row_entry(rows, *row);
+  std::optional<std::uint64_t> group_count;
+  if (at.group_header && at.entry) group_count = rows.group_members(*at.entry)->size();
+  return r.context_menu.draw(at.entry, group_count, lookup_row_cache(r.row_cache, *row), command_facts(app, *row),
+                             app.window.show_target == "menu-exclude");
+}
+
 void show_results_table(MainApp& app, AppHost& host) {
   SearchState& s = app.search;
   ResultsState& r = app.results;
@@ -34,6 +48,8 @@ void show_results_table(MainApp& app, AppHost& host) {
     return;
   }
 
+  // The screenshot mode opens the context menu of the first row at a fixed point.
+  const bool screenshot_menu = app.window.show_target == "menu-context" || app.window.show_target == "menu-exclude";
   ResultsTableInput in{.result_rows = r.result_rows,
                        .member_rows = r.member_rows,
                        .group_info = r.group_info.get(),
@@ -47,21 +63,34 @@ void show_results_table(MainApp& app, AppHost& host) {
                        .scroll_to_row = r.scroll_to_row,
                        .drag_press = r.drag_press,
                        .drag_started = r.drag_started,
-                       .open_first_row_menu = app.window.show_target == "menu-context"};
+                       .open_first_row_menu = screenshot_menu};
   ResultsTableOutput out = r.table_view.draw(in);
 
   if (out.repaint_after) host.request_repaint_after(*out.repaint_after);
   if (out.scroll_to_row_taken) r.scroll_to_row.reset();
   r.drag_press = out.drag_press;
   r.drag_started = out.drag_started;
-  // A drag-out request waits for the table's actions, which prepare it.
+  if (out.drag_request) start_drag_out(app);
   if (out.click) click_select_row(app, out.click->row, out.click->command, out.click->shift);
-  if (out.group_toggle) {
-    toggle_group_expansion(app, out.group_toggle->row, out.group_toggle->mode);
+
+  // The context menu, drawn over the rows this frame drew (the new row cache).
+  if (out.context_menu) {
+    const RowsView rows(r.result_rows, r.member_rows, r.group_info.get());
+    if (out.context_menu->row < rows.count())
+      r.context_menu.open(out.context_menu->row, rows.entry(out.context_menu->row), out.context_menu->at,
+                          screenshot_menu);
+  }
+  const ContextMenuChoice choice = draw_context_menu(app);
+  std::optional<GroupToggle> toggle = out.group_toggle;
+  if (choice.command && choice.command->id == CommandId::show_all_locations)
+    toggle = GroupToggle{choice.row, GroupToggleMode::expand};
+  if (toggle) {
+    toggle_group_expansion(app, toggle->row, toggle->mode);
     return;
   }
-  // A double click (out.open_request) and the context menu (out.context_menu)
-  // are carried out by the table's actions once they exist.
+  if (choice.exclusion) apply_exclusion_request(app, host, *choice.exclusion, choice.row);
+  if (out.open_request) open_double_clicked_row(app, host, *out.open_request);
+  if (choice.command) apply_row_command(app, host, *choice.command, choice.row);
   if (out.header_click) {
     SortOrder order = sort_after_header_click(SortOrder{s.sort_key, s.sort_ascending}, *out.header_click);
     s.sort_key = order.key;

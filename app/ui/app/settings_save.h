@@ -23,6 +23,12 @@ struct SettingsSaveInputs {
   std::shared_ptr<std::atomic<std::uint64_t>> generation;
 };
 
+// The save after a change of the settings (apply_settings), started with the
+// generation `own` it raised the counter to: it writes only while the counter
+// still holds `own`, so of several quick changes only the newest reaches the
+// file. A failure is the notice "Could not save preferences: {e}".
+void save_preferences_thread(SettingsSaveInputs in, std::uint64_t own);
+
 // The save that construction asks for when loading changed the settings: it
 // writes only while no change of the settings asked for a save since start-up
 // (the generation is still 0). A failure is the notice "Could not save

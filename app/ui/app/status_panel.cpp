@@ -1,11 +1,11 @@
-// The "status" panel: the result count on the first line, and on the second
-// the latest notice with the last search time, or the running job's source
-// and folder. The full status texts (selection, exclusions, background status
-// with its bar) take the first line's place later.
+// The "status" panel: the counts, the exclusions button and the background
+// status on the first line (status_texts.h), and on the second the latest
+// notice with the last search time, or the running job's source and folder.
 #include <imgui.h>
 
 #include "ui/app/main_app.h"
 #include "ui/app/panels.h"
+#include "ui/app/status_texts.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/numbers.h"
 #include "ui/i18n/tr.h"
@@ -27,11 +27,9 @@ StatusLine status_line_text(const MainApp& app) {
   return {job->current_source.get() + "  |  " + job->current_folder.get(), false};
 }
 
-void status_bar(MainApp& app, AppHost&) {
+void status_bar(MainApp& app, AppHost& host) {
   const RowPalette palette = row_palette(app_dark_mode(app));
-  directional_row("status_details", [&](DirectionalArea&) {
-    bidi_label(format_object_count(app.results.result_rows->size()));
-  });
+  status_details_row(app, host);
   const StatusLine line = status_line_text(app);
   const ImU32 colour = palette.secondary_text.u32();
   const float width = ImGui::GetContentRegionAvail().x;

@@ -26,6 +26,7 @@ class FrameHost : public AppHost {
   void set_clipboard_text(std::string_view text) override;
   void set_title(std::string_view title) override { frame_.set_title(title); }
   bool close_requested() const override { return frame_.close_requested(); }
+  void request_close() override { frame_.request_close(); }
   void screenshot_frame(ScreenshotStep& step) override;
 
  private:

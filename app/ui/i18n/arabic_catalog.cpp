@@ -304,6 +304,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Check finished | {skipped} folders unavailable; retry scheduled (F5 to retry now)	اكتمل الفحص | {skipped} من المجلدات غير متاحة؛ جُدولت إعادة المحاولة (F5 لإعادة المحاولة الآن)
 	Could not save check history: {e}	تعذّر حفظ سجل الفحص: {e}
 	Could not save preferences: {e}	تعذّر حفظ التفضيلات: {e}
+	Could not move the index: {e}	تعذّر نقل الفهرس: {e}
 	Delete {count} selected files or folders, including folder contents? Windows will use the Recycle Bin where supported and warn if deletion must be permanent.	حذف {count} من الملفات أو المجلدات المحددة مع محتويات المجلدات؟ سيستخدم Windows سلة المحذوفات حيث تتوفر وسينبّه إن كان الحذف نهائيًا.
 	Export failed: {e}	فشل التصدير: {e}
 	Exported {count} paths to {path}	صُدِّر {count} من المسارات إلى {path}

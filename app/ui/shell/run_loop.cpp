@@ -58,6 +58,10 @@ void GuiFrame::set_title(std::string_view title) {
   if (surface_ != nullptr) surface_->set_title(title);
 }
 
+void GuiFrame::request_close() const {
+  if (surface_ != nullptr) surface_->request_close();
+}
+
 namespace {
 
 std::string g_glfw_error;

@@ -57,6 +57,10 @@ class GuiFrame {
   void set_title(std::string_view title);
   // Ends the run loop after this frame (as a close, without close_requested).
   void close() { close_called_ = true; }
+  // Asks for the main window to close as if its close button were clicked:
+  // the next frame sees close_requested(), the application handles it there
+  // as any close, and the window closes after that frame.
+  void request_close() const;
 
  private:
   friend struct RunLoop;

@@ -11,7 +11,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "kit/input/frame_input.h"
+#include "ui/shell/dialog_chords.h"
 #include "ui/shell/fonts.h"
+#include "ui/shell/key_codes.h"
 
 namespace nv {
 namespace {
@@ -26,6 +29,16 @@ struct GlChoice {
   const char* glsl;
 };
 constexpr GlChoice kGlChoices[] = {{3, 2, true, "#version 150"}, {3, 0, false, "#version 130"}};
+
+// The window names its keys without GLFW's header (key_codes.h).
+static_assert(keys::kA == GLFW_KEY_A && keys::kC == GLFW_KEY_C && keys::kF == GLFW_KEY_F && keys::kH == GLFW_KEY_H &&
+              keys::kP == GLFW_KEY_P);
+static_assert(keys::kEscape == GLFW_KEY_ESCAPE && keys::kEnter == GLFW_KEY_ENTER &&
+              keys::kKeypadEnter == GLFW_KEY_KP_ENTER && keys::kF5 == GLFW_KEY_F5);
+static_assert(keys::kRight == GLFW_KEY_RIGHT && keys::kLeft == GLFW_KEY_LEFT && keys::kDown == GLFW_KEY_DOWN &&
+              keys::kUp == GLFW_KEY_UP);
+static_assert(keys::kPageUp == GLFW_KEY_PAGE_UP && keys::kPageDown == GLFW_KEY_PAGE_DOWN &&
+              keys::kHome == GLFW_KEY_HOME && keys::kEnd == GLFW_KEY_END);
 
 }  // namespace
 
@@ -44,13 +57,25 @@ struct WindowSurface::Callbacks {
 
   static void key(GLFWwindow* w, int key, int scancode, int action, int mods) {
     with_context(w, [&](WindowSurface* self) {
+      // Every press and repeat in the order it came: ImGui 1.86 sees only
+      // whether a key is down when a frame starts.
+      if (action == GLFW_PRESS || action == GLFW_REPEAT) {
+        const kit::KeyMods km{(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0,
+                              (mods & GLFW_MOD_ALT) != 0, (mods & GLFW_MOD_SUPER) != 0};
+        kit::frame_input_of(self->context_).record_press(key, km, action == GLFW_REPEAT);
+        // The dialog chords act whichever window has the focus.
+        note_dialog_chord(key, km);
+      }
       if (action == GLFW_PRESS) self->key_hold_.pressed(key);
       if (action == GLFW_RELEASE && self->key_hold_.hold_release({key, scancode, mods})) return;
       ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
     });
   }
   static void character(GLFWwindow* w, unsigned int c) {
-    with_context(w, [&](WindowSurface*) { ImGui_ImplGlfw_CharCallback(w, c); });
+    with_context(w, [&](WindowSurface* self) {
+      kit::frame_input_of(self->context_).record_char(static_cast<char32_t>(c));
+      ImGui_ImplGlfw_CharCallback(w, c);
+    });
   }
   static void mouse_button(GLFWwindow* w, int button, int action, int mods) {
     with_context(w, [&](WindowSurface*) { ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods); });
@@ -159,6 +184,7 @@ WindowSurface::~WindowSurface() {
   if (font_texture_ready_) ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(font_texture_));
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
+  kit::forget_frame_input(context_);
   ImGui::DestroyContext(context_);
   glfwSetWindowUserPointer(window_, nullptr);
   glfwDestroyWindow(window_);
@@ -240,6 +266,11 @@ void WindowSurface::flush_held_releases() {
 bool WindowSurface::close_requested() const { return glfwWindowShouldClose(window_) != 0; }
 
 void WindowSurface::clear_close_request() { glfwSetWindowShouldClose(window_, GLFW_FALSE); }
+
+void WindowSurface::request_close() {
+  glfwSetWindowShouldClose(window_, GLFW_TRUE);
+  ++g_event_serial;  // the close is handled in a frame of its own
+}
 
 void WindowSurface::set_title(std::string_view title) {
   glfwSetWindowTitle(window_, std::string(title).c_str());

@@ -70,6 +70,8 @@ class WindowSurface {
   // The window system asked to close it (the close button, Alt+F4 ...).
   bool close_requested() const;
   void clear_close_request();
+  // Asks to close it as the window system would: close_requested() holds from now on.
+  void request_close();
   void set_title(std::string_view title);
 
   // Bumped by every input or window event of any surface; the run loop draws a

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kClockGlyph = "\xE2\x97\xB7";  // U+25F7
 
-std::string& forced_drop_down() {
+std::string& screenshot_menu() {
   static std::string id;
   return id;
 }
@@ -50,44 +50,68 @@ MenuButton& MenuButton::selected(bool selected) {
   return *this;
 }
 
+MenuButton& MenuButton::fit_to_content() {
+  fit_ = true;
+  return *this;
+}
+
+MenuButton& MenuButton::opens_menu() {
+  opens_menu_ = true;
+  return *this;
+}
+
+MenuButton& MenuButton::submenu_arrow() {
+  arrow_ = true;
+  return *this;
+}
+
 float MenuButton::natural_width() const {
   float s = button_font_size();
   float w = s + label_.size().x;
   int parts = 2;
   if (mark_ != MenuMark::kNone) w += kMenuIconWidth, ++parts;
   if (shortcut_) w += shortcut_->size().x + 2 * ImGui::GetFontSize(), ++parts;
+  if (arrow_) w += kMenuIconWidth + 2 * ImGui::GetFontSize(), ++parts;
   return w + part_spacing() * static_cast<float>(parts - 1);
 }
 
 MenuResponse MenuButton::add(bool enabled) const {
   const float s = button_font_size();
   const float height = std::max(ImGui::GetFrameHeight() - 2.0f, s + 4.0f);
-  const float width = std::max(natural_width(), ImGui::GetContentRegionAvail().x);
+  const float width = fit_ ? natural_width() : std::max(natural_width(), ImGui::GetContentRegionAvail().x);
 
   ImGui::PushID(untranslated_.c_str());
   ImGuiSelectableFlags flags = keep_open_ ? ImGuiSelectableFlags_DontClosePopups : 0;
+  if (opens_menu_)
+    flags |= ImGuiSelectableFlags_NoHoldingActiveID | ImGuiSelectableFlags_SelectOnClick |
+             ImGuiSelectableFlags_DontClosePopups;
   if (!enabled) flags |= ImGuiSelectableFlags_Disabled;
   MenuResponse r;
+  // The parts go in the entry's own box; the highlight reaches half the item
+  // spacing further on both sides.
+  const float left = ImGui::GetCursorScreenPos().x;
   r.clicked = ImGui::Selectable("##entry", selected_, flags, ImVec2(width, height)) && enabled;
   r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   r.min = ImGui::GetItemRectMin();
   r.max = ImGui::GetItemRectMax();
+  r.id = ImGui::GetItemID();
   ImGui::PopID();
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImU32 text_color = ImGui::GetColorU32(enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
   const std::string_view glyph = menu_glyph_in_font(button_font(), untranslated_);
-  const float gap = width - natural_width() + (shortcut_ ? 2 * ImGui::GetFontSize() : 0.0f);
+  const bool far_part = shortcut_.has_value() || arrow_;
+  const float gap = width - natural_width() + (far_part ? 2 * ImGui::GetFontSize() : 0.0f);
   const bool rtl = ui_is_right_to_left();
   // Without a gap the parts hug the starting edge: the right one in a
   // right-to-left interface, so the entry is the mirror image of its English form.
-  float x = (rtl && !shortcut_) ? r.max.x - natural_width() : r.min.x;
+  float x = (rtl && !far_part) ? left + width - natural_width() : left;
   auto slot = [&](float w) {
     ImVec2 a(x, r.min.y), b(x + w, r.max.y);
     x += w + part_spacing();
     return std::pair{a, b};
   };
-  for (EntryPart part : menu_entry_part_order(mark_, shortcut_.has_value(), rtl)) {
+  for (EntryPart part : menu_entry_part_order(mark_, shortcut_.has_value(), rtl, arrow_)) {
     switch (part) {
       case EntryPart::kMark: {
         auto [a, b] = slot(kMenuIconWidth);
@@ -112,6 +136,17 @@ MenuResponse MenuButton::add(bool enabled) const {
         ImVec2 size = shortcut_->size();
         auto [a, b] = slot(size.x);
         shortcut_->draw(dl, ImVec2(a.x, centre(a, b).y - size.y / 2));
+        break;
+      }
+      case EntryPart::kArrow: {
+        auto [a, b] = slot(kMenuIconWidth);
+        if (rtl) {
+          paint_rtl_menu_arrow(dl, a, b, text_color);
+        } else {
+          // The toolkit's own arrow, centred in the slot.
+          const ImVec2 c = centre(a, b);
+          ImGui::RenderArrow(dl, ImVec2(c.x - s / 2, c.y - s / 2), text_color, ImGuiDir_Right);
+        }
         break;
       }
     }
@@ -172,17 +207,20 @@ MenuResponse recent_search_row(std::string_view query, bool selected) {
 }
 
 bool drop_down_for_id(const char* id, std::string_view preview) {
-  std::string& forced = forced_drop_down();
-  if (!forced.empty() && forced == id) {
+  // The id names the combo; it is never shown beside it.
+  const std::string label = std::string("##") + id;
+  if (is_screenshot_menu(id)) {
     // ImGui names a combo's list after the combo's own identity.
-    ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(id));
+    ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label.c_str()));
     if (!ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None)) ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
   }
   std::string shown(preview);
-  return ImGui::BeginCombo(id, shown.c_str());
+  return ImGui::BeginCombo(label.c_str(), shown.c_str());
 }
 
-void force_drop_down_open(std::string id) { forced_drop_down() = std::move(id); }
+void set_screenshot_menu(std::string id) { screenshot_menu() = std::move(id); }
+
+bool is_screenshot_menu(std::string_view id) { return !screenshot_menu().empty() && screenshot_menu() == id; }
 
 void paint_menu_mark(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color, MenuMark mark, bool on) {
   MarkShape shape = menu_mark_shape(mark, on, centre(min, max));

@@ -29,6 +29,7 @@ struct MenuResponse {
   bool hovered = false;   // also when disabled, for the hover reason
   bool changed = false;   // menu_toggle_entry: the flag was inverted
   ImVec2 min{}, max{};
+  ImGuiID id = 0;         // the entry's item id
 };
 
 // An entry built but not added yet: the caller adds it enabled or disabled
@@ -42,6 +43,13 @@ class MenuButton {
   MenuButton& keep_menu_open(bool keep = true);
   // Drawn highlighted, as the chosen row of a list.
   MenuButton& selected(bool selected = true);
+  // As wide as its parts (a menu-bar title), not the menu's whole width.
+  MenuButton& fit_to_content();
+  // The button of a menu or submenu: acts on the press, never closes the
+  // menu it lies in, and does not hold the pointer.
+  MenuButton& opens_menu();
+  // A submenu's arrow at the far edge, pointing away from the label.
+  MenuButton& submenu_arrow();
 
   MenuResponse add(bool enabled = true) const;
 
@@ -56,6 +64,9 @@ class MenuButton {
   bool on_;
   bool keep_open_ = false;
   bool selected_ = false;
+  bool fit_ = false;
+  bool opens_menu_ = false;
+  bool arrow_ = false;
 };
 
 // The parts of one entry: `untranslated` picks the glyph, `translated` is shown.
@@ -81,12 +92,17 @@ MenuButton menu_title(std::string_view label);
 
 // ImGui's combo box under the identity `id` ("filter", "language", "adv_unit",
 // "adv_filter"); opened before it is drawn when the screenshot mode asked for
-// it (force_drop_down_open). Same contract as ImGui::BeginCombo: EndCombo()
+// it (is_screenshot_menu). Same contract as ImGui::BeginCombo: EndCombo()
 // when it returns true.
 bool drop_down_for_id(const char* id, std::string_view preview);
 
-// The drop-down the screenshot mode shows open (empty: none).
-void force_drop_down_open(std::string id);
+// The drop-down list the screenshot mode shows open, by its id (empty: none).
+// Set once at start from the --show value. Kept for the whole process rather
+// than per toolkit context: the lists live in different native windows (the
+// language list in Preferences, the unit and filter lists in Advanced Search).
+void set_screenshot_menu(std::string id);
+// Whether `id` is exactly the id set for the screenshot.
+bool is_screenshot_menu(std::string_view id);
 
 // Painters, centred on the slot [min, max].
 void paint_menu_mark(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color, MenuMark mark, bool on);

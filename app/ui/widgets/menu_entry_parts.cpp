@@ -5,14 +5,14 @@
 
 namespace nv {
 
-std::vector<EntryPart> menu_entry_part_order(MenuMark mark, bool has_shortcut, bool right_to_left) {
+std::vector<EntryPart> menu_entry_part_order(MenuMark mark, bool has_shortcut, bool right_to_left, bool has_arrow) {
   std::vector<EntryPart> parts;
   if (mark != MenuMark::kNone) parts.push_back(EntryPart::kMark);
   parts.push_back(EntryPart::kGlyph);
   parts.push_back(EntryPart::kLabel);
-  if (has_shortcut) {
+  if (has_shortcut || has_arrow) {
     parts.push_back(EntryPart::kGap);
-    parts.push_back(EntryPart::kShortcut);
+    parts.push_back(has_arrow ? EntryPart::kArrow : EntryPart::kShortcut);
   }
   if (right_to_left) std::reverse(parts.begin(), parts.end());
   return parts;
@@ -47,6 +47,27 @@ std::array<ImVec2, 3> rtl_menu_arrow(ImVec2 min, ImVec2 max) {
     p = ImVec2(2 * c.x - turned.x, turned.y);
   }
   return points;
+}
+
+ImVec2 menu_popup_position(ImVec2 title_min, ImVec2 title_max, ImVec2 size, ImVec2 screen_min, ImVec2 screen_max,
+                           bool right_to_left) {
+  float x = right_to_left ? title_max.x - size.x : title_min.x;
+  x = std::max(screen_min.x, std::min(x, screen_max.x - size.x));
+  float y = title_max.y;
+  if (y + size.y > screen_max.y) y = std::max(screen_min.y, screen_max.y - size.y);
+  return ImVec2(x, y);
+}
+
+SubmenuPlacement submenu_placement(float parent_left, float overlap, float top, ImVec2 size, ImVec2 screen_min,
+                                   ImVec2 screen_max, bool right_to_left) {
+  SubmenuPlacement p;
+  const float right = parent_left + overlap;
+  if (!right_to_left || right - size.x < screen_min.x) return p;
+  p.toolkit = false;
+  float y = top;
+  if (y + size.y > screen_max.y) y = screen_max.y - size.y;
+  p.pos = ImVec2(right, std::max(screen_min.y, y));
+  return p;
 }
 
 float recent_search_text_width(float available, float glyph_size) {

@@ -22,12 +22,14 @@ enum class MenuMark : std::uint8_t {
   kNone = 3,   // no slot at all: the titles of the menu bar
 };
 
-enum class EntryPart : std::uint8_t { kMark, kGlyph, kLabel, kGap, kShortcut };
+enum class EntryPart : std::uint8_t { kMark, kGlyph, kLabel, kGap, kShortcut, kArrow };
 
 // The parts of an entry from left to right. A right-to-left entry is the
 // mirror image of its left-to-right form; the gap takes all free width, so a
-// shortcut sits at the far edge (right in English, left in Arabic).
-std::vector<EntryPart> menu_entry_part_order(MenuMark mark, bool has_shortcut, bool right_to_left);
+// shortcut or a submenu's arrow sits at the far edge (right in English, left
+// in Arabic). An entry has a shortcut or an arrow, never both.
+std::vector<EntryPart> menu_entry_part_order(MenuMark mark, bool has_shortcut, bool right_to_left,
+                                             bool has_arrow = false);
 
 // Width of the mark slot and the check box's side.
 inline constexpr float kMenuIconWidth = 14.0f;
@@ -47,6 +49,26 @@ MarkShape menu_mark_shape(MenuMark mark, bool on, ImVec2 centre);
 // its triangle left-top, right-top, centre-bottom, turned by −90 degrees about
 // the centre, then mirrored about the centre's x.
 std::array<ImVec2, 3> rtl_menu_arrow(ImVec2 min, ImVec2 max);
+
+// Where the menu of a menu-bar title goes: below the title, starting at the
+// title's left edge, or in a right-to-left interface ending at its right
+// edge; moved back inside the screen when it would stick out. `size` is the
+// menu's size (its previous frame's).
+ImVec2 menu_popup_position(ImVec2 title_min, ImVec2 title_max, ImVec2 size, ImVec2 screen_min, ImVec2 screen_max,
+                           bool right_to_left);
+
+// Where a submenu goes. In a left-to-right interface the toolkit places it
+// beside its parent menu (to the right, or to the left when there is no
+// room): `toolkit` is set. In a right-to-left interface it opens to the left,
+// its right edge overlapping the parent's left edge by `overlap`, and its top
+// at `top` moved up to stay on screen: `pos` is its top right corner. When
+// there is no room on the left it goes back to the toolkit's placement.
+struct SubmenuPlacement {
+  bool toolkit = true;
+  ImVec2 pos{};  // the top right corner, when not toolkit
+};
+SubmenuPlacement submenu_placement(float parent_left, float overlap, float top, ImVec2 size, ImVec2 screen_min,
+                                   ImVec2 screen_max, bool right_to_left);
 
 // Width a recent search may take in a list `available` wide whose clock glyph
 // is `glyph_size` wide: available − glyph_size − 24, but at least 20.

@@ -92,6 +92,50 @@ TEST(FrameInput, RecordedPressesAreKeptEvenWhenTheKeyIsAlreadyUp) {
   EXPECT_FALSE(in.any_press());
 }
 
+TEST(FrameInput, RecordedCharactersKeepTheirPlaceAmongPresses) {
+  ImGuiIO io{};
+  FrameInput in;
+  in.record_char(U'a');
+  in.record_press(kEnter, {}, false);
+  in.record_char(U'\u0628');
+  in.record_char(U'c');
+  in.begin_frame_from(io);
+  EXPECT_EQ(in.typed(), U"a\u0628c");
+  ASSERT_EQ(in.presses().size(), 1u);
+  EXPECT_EQ(in.presses()[0].typed_before, 1u);
+  EXPECT_TRUE(in.press_available(0));
+  in.take_press(0);
+  EXPECT_FALSE(in.press_available(0));
+  EXPECT_FALSE(in.pressed(kEnter));
+  in.take_typed();
+  EXPECT_TRUE(in.typed().empty());
+  in.begin_frame_from(io);
+  EXPECT_TRUE(in.typed().empty()) << "recorded characters are handed out once";
+}
+
+TEST(FrameInput, WithoutRecordingTheToolkitsCharactersComeFirst) {
+  ImGuiIO io{};
+  io.KeysDown[kEnter] = true;
+  io.KeysDownDuration[kEnter] = 0.0f;
+  io.InputQueueCharacters.push_back(static_cast<ImWchar>('x'));
+  io.InputQueueCharacters.push_back(static_cast<ImWchar>(0xD83D));  // half of a pair: unusable
+  FrameInput in;
+  in.begin_frame_from(io);
+  EXPECT_EQ(in.typed(), U"x\uFFFD");
+  ASSERT_EQ(in.presses().size(), 1u);
+  EXPECT_EQ(in.presses()[0].typed_before, 2u);
+}
+
+TEST(FrameInput, AReservedPressIsNotAvailableToOthers) {
+  FrameInput in;
+  in.begin_frame({});
+  in.reserve_next_frame(kEnter, {}, 7);
+  in.begin_frame({press(kEnter)});
+  EXPECT_FALSE(in.press_available(0));
+  EXPECT_TRUE(in.press_available(0, 7));
+  EXPECT_FALSE(in.press_available(1));
+}
+
 TEST(FrameInput, WithoutRecordingReadsTheToolkitsPresses) {
   ImGuiIO io{};
   io.KeysDown[kEnter] = true;

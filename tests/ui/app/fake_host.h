@@ -18,6 +18,7 @@ class FakeHost : public AppHost {
   Instant clock = Instant{} + std::chrono::hours(1000);
   std::int64_t unix_clock = 1'700'000'000;
   bool closing = false;
+  bool close_asked = false;  // the application asked the window to close
 
   int repaints = 0;
   std::vector<std::chrono::nanoseconds> delays;
@@ -32,6 +33,7 @@ class FakeHost : public AppHost {
   void set_clipboard_text(std::string_view text) override { clipboard.emplace_back(text); }
   void set_title(std::string_view title) override { titles.emplace_back(title); }
   bool close_requested() const override { return closing; }
+  void request_close() override { close_asked = true; }
   void screenshot_frame(ScreenshotStep&) override { ++screenshot_frames; }
 
   void advance(std::chrono::nanoseconds d) { clock += d; }

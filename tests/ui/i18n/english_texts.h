@@ -301,6 +301,7 @@ inline constexpr std::string_view kEnglishTexts[] = {
     R"k(Check finished | {skipped} folders unavailable; retry scheduled (F5 to retry now))k",
     R"k(Could not save check history: {e})k",
     R"k(Could not save preferences: {e})k",
+    R"k(Could not move the index: {e})k",
     R"k(Delete {count} selected files or folders, including folder contents? Windows will use the Recycle Bin where supported and warn if deletion must be permanent.)k",
     R"k(Export failed: {e})k",
     R"k(Exported {count} paths to {path})k",

@@ -60,6 +60,38 @@ TEST(MenuEntryParts, OrderInBothDirections) {
   for (const auto& c : cases)
     EXPECT_EQ(menu_entry_part_order(c.mark, c.shortcut, c.rtl), c.want)
         << static_cast<int>(c.mark) << " shortcut=" << c.shortcut << " rtl=" << c.rtl;
+  // A submenu's arrow sits at the far edge, pointing away from the label.
+  EXPECT_EQ(menu_entry_part_order(MenuMark::kEmpty, false, false, true),
+            (std::vector<P>{P::kMark, P::kGlyph, P::kLabel, P::kGap, P::kArrow}));
+  EXPECT_EQ(menu_entry_part_order(MenuMark::kEmpty, false, true, true),
+            (std::vector<P>{P::kArrow, P::kGap, P::kLabel, P::kGlyph, P::kMark}));
+}
+
+TEST(MenuPlacement, BarMenusDropBelowTheirTitleFromTheStartingEdge) {
+  const ImVec2 screen_min(0, 0), screen_max(1000, 640), size(200, 300);
+  ImVec2 ltr = menu_popup_position(ImVec2(40, 0), ImVec2(80, 22), size, screen_min, screen_max, false);
+  EXPECT_EQ(ltr.x, 40);
+  EXPECT_EQ(ltr.y, 22);
+  ImVec2 rtl = menu_popup_position(ImVec2(900, 0), ImVec2(960, 22), size, screen_min, screen_max, true);
+  EXPECT_EQ(rtl.x, 760);  // its right edge on the title's right edge
+  // Kept on screen: the last title of a right-to-left bar near the left edge,
+  // a tall menu near the bottom.
+  EXPECT_EQ(menu_popup_position(ImVec2(10, 0), ImVec2(60, 22), size, screen_min, screen_max, true).x, 0);
+  EXPECT_EQ(menu_popup_position(ImVec2(950, 0), ImVec2(990, 22), size, screen_min, screen_max, false).x, 800);
+  EXPECT_EQ(menu_popup_position(ImVec2(0, 500), ImVec2(40, 522), size, screen_min, screen_max, false).y, 340);
+}
+
+TEST(MenuPlacement, SubmenusOpenTowardsTheReadingDirectionsEnd) {
+  const ImVec2 screen_min(0, 0), screen_max(1000, 640), size(150, 200);
+  SubmenuPlacement ltr = submenu_placement(600, 4, 100, size, screen_min, screen_max, false);
+  EXPECT_TRUE(ltr.toolkit);  // the toolkit opens it to the right
+  SubmenuPlacement rtl = submenu_placement(600, 4, 100, size, screen_min, screen_max, true);
+  EXPECT_FALSE(rtl.toolkit);
+  EXPECT_EQ(rtl.pos.x, 604);  // its right edge overlaps the parent's left edge
+  EXPECT_EQ(rtl.pos.y, 100);
+  EXPECT_EQ(submenu_placement(600, 4, 500, size, screen_min, screen_max, true).pos.y, 440);
+  // No room on the left: the other side, as the toolkit places it.
+  EXPECT_TRUE(submenu_placement(100, 4, 100, size, screen_min, screen_max, true).toolkit);
 }
 
 TEST(MenuEntryParts, MarksAndArrowGeometry) {
@@ -129,7 +161,10 @@ TEST(MenuEntries, DisabledEntryIsHoveredButNotClicked) {
 
 TEST(MenuEntries, ForcedDropDownIsOpenForTheScreenshot) {
   testing::ImGuiFixture im;
-  force_drop_down_open("language");
+  set_screenshot_menu("language");
+  EXPECT_TRUE(is_screenshot_menu("language"));
+  EXPECT_FALSE(is_screenshot_menu("languag"));
+  EXPECT_FALSE(is_screenshot_menu("filter"));
   bool opened = false;
   for (int i = 0; i < 2; ++i) {
     im.frame([&] {
@@ -140,7 +175,8 @@ TEST(MenuEntries, ForcedDropDownIsOpenForTheScreenshot) {
       if (drop_down_for_id("filter", "All files")) ImGui::EndCombo();
     });
   }
-  force_drop_down_open("");
+  set_screenshot_menu("");
+  EXPECT_FALSE(is_screenshot_menu(""));
   EXPECT_TRUE(opened);
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Buttons and check boxes whose label is a prepared widget text: ImGui's own
+// draw their label left to right with ImGui's layout, which shows Arabic
+// unjoined. These draw ImGui's frame and the label through the text layer,
+// and a check box puts its box on the starting edge (the right one in a
+// right-to-left interface).
+//
+// Thread safety: GUI thread, inside a frame.
+
+#include <string_view>
+
+#include "ui/text/bidi_widget_text.h"
+#include "ui/widgets/rows.h"
+
+namespace nv {
+
+// A button showing `text` (translated, laid out for the interface's
+// direction), sized to it.
+ItemResponse text_button(const char* id, std::string_view text);
+
+// A check box showing `value` with `text` beside it; a click inverts `value`
+// (clicked set).
+ItemResponse text_check_box(const char* id, bool& value, std::string_view text);
+
+}  // namespace nv

@@ -1,0 +1,212 @@
+// Typing benchmark: from a character typed into the search box to its results
+// drawn, over a saved index of 2,000,000 entries.
+//
+//   ui_typing_bench [entries]
+//
+// Saves a synthetic index (synthetic_index.h) with its side files, builds the
+// application object with a toolkit context of its own (no display: frames
+// are built in memory, the real fonts loaded) and drives whole frames of
+// `update` the way the window's run loop does: a frame when input arrives,
+// when a worker asks for one (the search worker does when its answer is
+// ready), or when a frame asked for a later one comes due. Once the loaded
+// index is on screen, it types "report_1" one character per key press into the
+// focused search box (through the toolkit's input queue) and measures, per
+// character:
+//  - latency: from the start of the frame that took the key to the end of the
+//    frame that drew the answer of that search;
+//  - frames: how many frames that took, the typing frame and the drawing
+//    frame included;
+//  - search: the search worker's own time for that request (the status line's
+//    "Last search");
+//  - frame: the time of the frame that drew the answer.
+// The goal: latency at most the search time plus one frame. Build in Release.
+
+#include <stdlib.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "bench/bench_common.h"
+#include "bench/synthetic_index.h"
+#include "core/index/index_file.h"
+#include "core/index/index_side_files.h"
+#include "core/jobs/exclusion_snapshot.h"
+#include "core/settings/index_key.h"
+#include "core/settings/index_sources.h"
+#include "core/settings/settings_file.h"
+#include "ui/app/build_app.h"
+#include "ui/app/frame_update.h"
+#include "ui/app/main_app.h"
+
+namespace {
+
+using bench::Clock;
+using bench::ms_since;
+
+// The run loop's side of the frames: when the next one is due.
+class LoopHost : public nv::AppHost {
+ public:
+  nv::Instant now() const override { return nv::AppClock::now(); }
+  std::int64_t unix_now() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  void request_repaint() override { due = nv::AppClock::now(); }
+  void request_repaint_after(std::chrono::nanoseconds delay) override {
+    const nv::Instant at = nv::AppClock::now() + delay;
+    if (!due || at < *due) due = at;
+  }
+  void set_clipboard_text(std::string_view) override {}
+  void set_title(std::string_view) override {}
+  bool close_requested() const override { return false; }
+  void request_close() override {}
+  void screenshot_frame(nv::ScreenshotStep&) override {}
+
+  std::optional<nv::Instant> due;
+};
+
+bool fail(const char* what, const std::string& why) {
+  std::fprintf(stderr, "bench: %s: %s\n", what, why.c_str());
+  return false;
+}
+
+bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_t entries) {
+  if (auto r = nv::save_settings(settings); !r) return fail("settings", r.error().message());
+  const std::string path = nv::index_file_path(settings);
+  const std::string key = nv::index_key_text(settings);
+  {
+    nv::IndexStore store = bench::make_synthetic_store(root, entries);
+    if (auto r = nv::save_index_file(store, path, nullptr); !r) return fail("index.bin", r.error().message());
+  }
+  const std::vector<std::string> roots = {root};
+  if (auto r = nv::write_index_key(path, key); !r) return fail("index.key", r.error().message());
+  if (auto r = nv::write_sources_file(path, key, roots); !r) return fail("index.sources", r.error().message());
+  if (auto r = nv::save_exclusions_snapshot(path, settings); !r) return fail("index.exclusions", r.error().message());
+  return true;
+}
+
+struct Window {
+  ImGuiContext* context = nullptr;
+  std::atomic<bool> worker_asked{false};
+  LoopHost host;
+  std::unique_ptr<nv::MainApp> app;
+
+  // One frame of the window; returns its time in ms.
+  double frame() {
+    const auto start = Clock::now();
+    host.due.reset();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1000.0f, 640.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    if (!io.Fonts->IsBuilt()) {
+      // What the renderer's backend does: build the atlas (no texture here).
+      unsigned char* pixels = nullptr;
+      int width = 0, height = 0;
+      io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+      io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+    }
+    ImGui::NewFrame();
+    nv::update(*app, host);
+    ImGui::Render();
+    return ms_since(start);
+  }
+
+  // Waits as the run loop does until a worker or a timer asks for a frame.
+  void wait_for_frame() {
+    for (;;) {
+      if (worker_asked.exchange(false)) return;
+      if (host.due && nv::AppClock::now() >= *host.due) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t entries = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2000000;
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("nvfind-typing-bench-" + std::to_string(getpid()));
+  const std::string root = (dir / "tree").string();
+  fs::create_directories(dir / "home");
+  fs::create_directories(root);
+  setenv("HOME", (dir / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  setenv("NV_NO_SPLASH", "1", 1);
+
+  nv::Settings settings = nv::default_settings();
+  settings.all_fixed_drives = false;
+  settings.folders = {root};
+  settings.preset_temporary = false;  // the tree lies in the temporary folder
+  settings.preset_notice_pending = false;
+  settings.keep_history = false;      // the file of a one-off run is of no use
+  bool ok = prepare(settings, root, entries);
+
+  Window w;
+  if (ok) {
+    w.context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(w.context);
+    ImGui::GetIO().IniFilename = nullptr;
+    w.app = nv::build_app(nv::AppStart{}, nv::AppToolkit{w.context, [&w] { w.worker_asked = true; }, nv::AppClock::now()});
+    // Until the loaded index is on screen and the window is idle.
+    const auto give_up = Clock::now() + std::chrono::minutes(5);
+    for (;;) {
+      w.frame();
+      const nv::MainApp& a = *w.app;
+      if (nv::loader_answered(a) && !nv::search_pending(a) && !a.jobs.index_job &&
+          a.results.result_rows->size() >= entries - 1)
+        break;
+      if (Clock::now() > give_up) {
+        ok = fail("start", "the saved index did not come up");
+        break;
+      }
+      w.wait_for_frame();
+    }
+  }
+  if (ok) {
+    std::printf("entries=%llu rows_shown=%zu\n", static_cast<unsigned long long>(entries),
+                w.app->results.result_rows->size());
+    const std::string typed = "report_1";
+    double worst_over = -1e300;
+    for (char c : typed) {
+      w.frame();  // an idle frame between key presses
+      ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+      const auto start = Clock::now();
+      int frames = 0;
+      double last_frame = 0;
+      const std::uint64_t sent_before = w.app->search.generation_sent;
+      std::uint64_t wanted = 0;
+      for (;;) {
+        last_frame = w.frame();
+        ++frames;
+        if (wanted == 0) {
+          if (w.app->search.generation_sent == sent_before) {
+            ok = fail("typing", "the key press sent no search");
+            break;
+          }
+          wanted = w.app->search.generation_sent;
+        }
+        if (w.app->search.generation_shown >= wanted) break;
+        w.wait_for_frame();
+      }
+      if (!ok) break;
+      const double latency = ms_since(start);
+      const double search = std::chrono::duration<double, std::milli>(w.app->search.last_search_time).count();
+      worst_over = std::max(worst_over, latency - search - last_frame);
+      std::printf("typed=\"%s\" rows=%zu latency_ms=%.1f frames=%d search_ms=%.1f drawing_frame_ms=%.2f\n",
+                  w.app->search.search_text.c_str(), w.app->results.result_rows->size(), latency, frames, search,
+                  last_frame);
+    }
+    if (ok) std::printf("worst latency beyond search + one frame: %.2f ms\n", worst_over);
+  }
+  w.app.reset();
+  if (w.context) ImGui::DestroyContext(w.context);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return ok ? 0 : 2;
+}
