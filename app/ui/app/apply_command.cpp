@@ -8,6 +8,7 @@
 #include "ui/app/request_search.h"
 #include "ui/app/result_actions.h"
 #include "ui/app/results_table_step.h"
+#include "ui/app/status_texts.h"
 #include "ui/app/change_check_start.h"
 #include "ui/i18n/tr.h"
 #include "ui/window/action_availability.h"
@@ -207,16 +208,6 @@ void apply_exclusion_request(MainApp& app, AppHost& host, const ExclusionRequest
   // the group it expanded or the new selection show in the next frame.
   host.request_repaint();
 
-  if (request.kind == ExclusionRequestKind::custom_rule) {
-    const RowRecord* record = lookup_row_cache(r.row_cache, row);
-    if (record == nullptr) return;
-    WindowState& w = app.window;
-    if (!w.preferences) w.preferences = PreferencesState{clone_settings(app.settings), 2, false, false};
-    w.preferences->tab = 2;
-    open_exclusion_rule_in_preferences(*w.preferences, record->name, record->is_folder != 0);
-    return;
-  }
-
   const CommandFacts facts = command_facts(app);
   if (facts.exclusion_busy || facts.selection.selection_empty) return;
   if (require_location_choice(group_rows_fields(app), app.window.notice)) return;
@@ -226,6 +217,16 @@ void apply_exclusion_request(MainApp& app, AppHost& host, const ExclusionRequest
   }
   if (facts.selection.server_item) {
     app.window.notice = std::string(tr("Items on a server cannot be copied, moved, deleted or excluded"));
+    return;
+  }
+
+  // The rule editor starts from the name of the row the menu was opened on;
+  // a row not drawn in this frame has no known name, and nothing opens.
+  if (request.kind == ExclusionRequestKind::custom_rule) {
+    const RowRecord* record = lookup_row_cache(r.row_cache, row);
+    if (record == nullptr) return;
+    open_exclusions_preferences(app);
+    open_exclusion_rule_in_preferences(*app.window.preferences, record->name, record->is_folder != 0);
     return;
   }
 

@@ -46,8 +46,10 @@ void apply_row_command(MainApp& app, AppHost& host, const Command& command, RowI
 // under way, turned into a choice of location for a selected group, and
 // refused with a notice for items inside compressed files or on servers.
 // Otherwise the selected entries and their paths are captured (before
-// anything changes the rows) and handed to the exclusion flow; "Custom
-// rule..." opens Preferences on its Exclusions page.
+// anything changes the rows) and handed to the exclusion flow. "Custom
+// rule..." passes the same checks, then opens Preferences on its Exclusions
+// page with the rule editor on the row's name (a row not drawn in this frame
+// opens nothing).
 void apply_exclusion_request(MainApp& app, AppHost& host, const ExclusionRequest& request, RowIndex row);
 
 // File > New Search Window: starts this program's own executable again, with

@@ -120,10 +120,14 @@ KeyboardOutcome handle_keyboard(MainApp& app, kit::FrameInput& input, const KeyF
   take_result_keys(input, ResultKeys{.refresh = keys.refresh, .find = keys.find});
   if (row_count == 0) return out;
 
+  // A projection or a rebuild may have left them past the last row; a move
+  // or a Shift range starts from rows that exist.
+  const SelectionFields fields{r.selection, r.current_row, r.anchor_row};
+  if (has_move(keys)) clamp_to_rows(fields, row_count);
   if (std::optional<RowIndex> target = key_move_target(keys, r.current_row, row_count)) {
     // A drag prepared for the old selection must not start.
     if (app.channels.drag_prepare_result != nullptr) r.drag_cancel_requested = true;
-    move_to_row(SelectionFields{r.selection, r.current_row, r.anchor_row}, *target, keys.shift);
+    move_to_row(fields, *target, keys.shift);
     r.scroll_to_row = *target;
     if (focused) out.release_search_box_focus = true;
   }

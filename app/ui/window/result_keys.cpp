@@ -75,6 +75,12 @@ std::optional<RowIndex> key_move_target(const ResultKeys& k, std::optional<RowIn
   return target;
 }
 
+void clamp_to_rows(const SelectionFields& f, RowIndex row_count) {
+  if (row_count == 0) return;
+  for (std::optional<RowIndex>* row : {&f.current_row, &f.anchor_row})
+    if (*row && **row >= row_count) *row = row_count - 1;
+}
+
 void move_to_row(const SelectionFields& f, RowIndex target, bool extend) {
   f.selection.clear();
   if (extend) {

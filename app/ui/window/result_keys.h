@@ -62,6 +62,12 @@ bool has_move(const ResultKeys& keys);
 std::optional<RowIndex> key_move_target(const ResultKeys& keys, std::optional<RowIndex> current,
                                         RowIndex row_count);
 
+// Brings a current or anchor row that lies past the last of `row_count` rows
+// (the rows were rebuilt shorter since it was set) back to the last row, so
+// that a move or a Shift range never names rows that do not exist. Nothing
+// changes without rows.
+void clamp_to_rows(const SelectionFields& f, RowIndex row_count);
+
 // A move to `target`. `extend` (Shift) selects the rows from the anchor (else
 // the current row, else the target) to the target; without it the target
 // alone is selected and becomes the anchor. The target becomes the current

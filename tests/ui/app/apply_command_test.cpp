@@ -136,6 +136,71 @@ TEST_F(Commands, ServerItemsBlockCopyMoveAndDeleteButNotExport) {
   EXPECT_EQ(availability(CommandId::export_selected), Availability{});
 }
 
+TEST_F(Commands, BulkEntriesFollowTheSelectionTheSettingsAndTheIndexLock) {
+  // A local source of 5,000 files and a zip with one member, a server source
+  // with one file.
+  app.jobs.shared_index = make_shared_index();
+  Ids local;
+  EntryId member = 0, remote = 0;
+  {
+    auto w = app.jobs.shared_index->write();
+    const EntryId root = w->insert_entry_next("/local", kNoEntry, true, 0, kMissingTime);
+    for (int i = 0; i < 5000; ++i)
+      local.push_back(w->insert_entry_next("f" + std::to_string(i), root, false, 1, kMissingTime));
+    const EntryId zip = w->insert_entry_next("pack.zip", root, false, 9, kMissingTime);
+    member = w->insert_entry_next("inside.txt", zip, false, 1, kMissingTime);
+    const EntryId server = w->insert_entry_next("sftp://me@host/data", kNoEntry, true, 0, kMissingTime);
+    remote = w->insert_entry_next("remote.txt", server, false, 1, kMissingTime);
+  }
+  const Ids five_thousand_with_server_at_4500 = [&] {
+    Ids ids = local;
+    ids[4500] = remote;
+    return ids;
+  }();
+  const Availability on = Availability{}, off{false, {}};
+  const Availability group{false, kExpandTheGroup}, server{false, kOnAServer}, archive{false, kInsideACompressedFile};
+  struct Case {
+    const char* what;
+    Ids rows;
+    RowIndex selected;  // rows 0..selected-1
+    bool servers = true, archives = true, write_locked = false, heads = false;
+    Availability copy, toolbar_export, menu_export;
+  } cases[] = {
+      {"local files", {local[0], local[1]}, 2, true, true, false, false, on, on, on},
+      {"a server file", {local[0], remote}, 2, true, true, false, false, server, on, on},
+      {"a compressed file's member", {member}, 1, true, true, false, false, archive, on, on},
+      {"both: the server is named", {member, remote}, 2, true, true, false, false, server, on, on},
+      {"a server file past the first 4,096 selected rows is not seen", five_thousand_with_server_at_4500, 5000,
+       true, true, false, false, on, on, on},
+      {"no server configured", {remote}, 1, false, true, false, false, on, on, on},
+      {"compressed files not indexed", {member}, 1, true, false, false, false, on, on, on},
+      {"a writer holds the index", {member, remote}, 2, true, true, true, false, on, on, on},
+      {"nothing selected", {local[0]}, 0, true, true, false, false, group, group, off},
+      {"two group heads", {local[0], local[1]}, 2, true, true, false, true, group, group, on},
+  };
+  for (const Case& c : cases) {
+    show_rows(c.rows);
+    app.results.selection.clear();
+    select(0, c.selected);
+    app.settings.servers.clear();
+    if (c.servers) app.settings.servers.push_back(ServerRecord{});
+    app.settings.index_archives = c.archives;
+    app.results.group_info.reset();
+    if (c.heads) {
+      auto groups = std::make_shared<GroupInfo>();
+      groups->groups[local[0]] = {local[0], local[2]};
+      groups->groups[local[1]] = {local[1], local[3]};
+      app.results.group_info = groups;
+    }
+    std::optional<RwLocked<IndexStore>::WriteGuard> writer;
+    if (c.write_locked) writer.emplace(app.jobs.shared_index->write());
+    for (CommandId id : {CommandId::copy_to, CommandId::move_to, CommandId::delete_selected})
+      EXPECT_EQ(availability(id), c.copy) << c.what;
+    EXPECT_EQ(availability(CommandId::export_selected, CommandSource::toolbar), c.toolbar_export) << c.what;
+    EXPECT_EQ(availability(CommandId::export_selected), c.menu_export) << c.what;
+  }
+}
+
 TEST_F(Commands, OpenPathOnAGroupHeadExpandsItInsteadOfOpening) {
   auto groups = std::make_shared<GroupInfo>();
   groups->groups[10] = {10, 11, 12};
@@ -252,6 +317,59 @@ TEST_F(Commands, ExclusionRequestWaitsForCurrentResultsAndAQuietExclusionState) 
   apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::name, ""}, 0);
   EXPECT_EQ(app.window.notice, "Choose a location below the expanded group") << "a group asks for a location first";
   EXPECT_GT(host.repaints, 0) << "the expanded rows show at once";
+}
+
+TEST_F(Commands, CustomRuleOpensTheExclusionsPageOnlyWhereAnExclusionCouldRun) {
+  struct Case {
+    const char* what;
+    bool drawn;          // the row has a record in the row cache
+    bool outdated;       // the results on screen are older than the last request
+    bool in_archive;     // the row is a member of a compressed file
+    bool group;          // the row heads a collapsed group
+    bool opens;
+    std::string notice;
+  } cases[] = {
+      {"a drawn row", true, false, false, false, true, ""},
+      {"a row not drawn in this frame", false, false, false, false, false, ""},
+      {"outdated results", true, true, false, false, false, ""},
+      {"inside a compressed file", true, false, true, false, false,
+       "Items inside a compressed file cannot be copied, moved, deleted or excluded"},
+      {"a group's head row", true, false, false, true, false, "Choose a location below the expanded group"},
+  };
+  for (const Case& c : cases) {
+    app.window.preferences.reset();
+    app.window.notice.clear();
+    app.results.row_cache.clear();
+    app.results.group_info.reset();
+    app.results.expanded_groups.clear();
+    app.results.selection.clear();
+    app.results.current_row.reset();
+    app.search.generation_sent = app.search.generation_shown;
+    app.jobs.shared_index = make_shared_index();
+    EntryId file = 0;
+    {
+      auto w = app.jobs.shared_index->write();
+      const EntryId root = w->insert_entry_next("/data", kNoEntry, true, 0, kMissingTime);
+      const EntryId zip = w->insert_entry_next("pack.zip", root, false, 1, kMissingTime);
+      file = c.in_archive ? w->insert_entry_next("notes.txt", zip, false, 1, kMissingTime)
+                          : w->insert_entry_next("notes.txt", root, false, 1, kMissingTime);
+    }
+    app.settings.index_archives = true;
+    show_rows({file, 0});
+    if (c.group) {
+      auto groups = std::make_shared<GroupInfo>();
+      groups->groups[file] = {file, 0};
+      app.results.group_info = groups;
+    }
+    if (c.drawn) app.results.row_cache.put(0, RowRecord{.name = "notes.txt", .full_path = "/data/notes.txt"});
+    if (c.outdated) app.search.generation_sent = 1;
+
+    apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::custom_rule, ""}, 0);
+    EXPECT_EQ(app.window.preferences.has_value(), c.opens) << c.what;
+    if (c.opens) EXPECT_EQ(app.window.preferences->tab, 2) << c.what;
+    EXPECT_EQ(app.window.notice, c.notice) << c.what;
+    EXPECT_EQ(app.results.current_row, 0u) << c.what << ": the request's row is current in every case";
+  }
 }
 
 }  // namespace

@@ -110,6 +110,55 @@ TEST_F(Keyboard, ShiftDownThreeTimesFromTheAnchor) {
   EXPECT_EQ(app.results.current_row, 5u);
 }
 
+TEST_F(Keyboard, RowsLeftPastTheEndByARebuildAreBroughtBackBeforeAMove) {
+  // A projection or a collapsed group rebuilt the rows shorter (12 now) and
+  // left the current and anchor rows where they were.
+  const std::optional<RowIndex> none;
+  struct Case {
+    const char* what;
+    std::optional<RowIndex> current, anchor;
+    std::vector<KeyPress> presses;
+    Ranges want;
+    RowIndex want_current;
+    std::optional<RowIndex> want_anchor;
+  } cases[] = {
+      {"Shift+Up from both past the end", 30, 25, {press(keys::kUp, kShift)}, {{10, 12}}, 10, 11},
+      {"Shift+Up from an anchor past the end", 5, 40, {press(keys::kUp, kShift)}, {{4, 12}}, 4, 11},
+      {"Shift+Ctrl+Home from a current row past the end without an anchor",
+       30,
+       none,
+       {press(keys::kHome, kCtrlShift)},
+       {{0, 12}},
+       0,
+       11},
+      {"Page Up counts from the last row", 300, 300, {press(keys::kPageUp)}, {{0, 1}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    show_rows(12);
+    app.results.selection.clear();
+    app.results.current_row = c.current;
+    app.results.anchor_row = c.anchor;
+    frame(c.presses);
+    EXPECT_EQ(ranges(), c.want) << c.what;
+    EXPECT_EQ(app.results.current_row, c.want_current) << c.what;
+    EXPECT_EQ(app.results.anchor_row, c.want_anchor) << c.what;
+  }
+
+  // Left and Right on a current row that no longer exists change nothing.
+  app.results.display_ids = std::make_shared<const Ids>(Ids{10, 20, 30});
+  auto groups = std::make_shared<GroupInfo>();
+  groups->groups[20] = {21, 22};
+  app.results.group_info = groups;
+  app.results.expanded_groups = {20};
+  rebuild_result_rows(group_rows_fields(app));
+  app.results.current_row = 9;
+  app.results.anchor_row = 9;
+  frame({press(keys::kLeft)});
+  frame({press(keys::kRight)});
+  EXPECT_EQ(app.results.result_rows->size(), 5u);
+  EXPECT_EQ(app.results.current_row, 9u);
+}
+
 TEST_F(Keyboard, AMoveTellsARunningDragPreparationAndLeavesAFocusedWidget) {
   show_rows(5);
   place(1, 1);
