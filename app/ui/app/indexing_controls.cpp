@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ui/app/apply_command.h"
 #include "ui/app/apply_settings.h"
 #include "ui/app/main_app.h"
 #include "ui/app/status_texts.h"
@@ -20,6 +21,9 @@ namespace nv {
 namespace {
 
 constexpr std::array<std::string_view, 4> kBulkLabels{"Export TXT...", "Copy to...", "Move to...", "Delete..."};
+// The commands of the bulk buttons, in toolbar order (the numbers of BulkAction).
+constexpr std::array<CommandId, 4> kBulkCommands{CommandId::export_selected, CommandId::copy_to, CommandId::move_to,
+                                                 CommandId::delete_selected};
 
 const char* const kBannerText =
     "Default exclusions enabled: temporary files and caches, application data, system, and developer build "
@@ -61,11 +65,13 @@ ToolbarState toolbar_state(const MainApp& app) {
                            std::string(tr("End the current scan and keep what it has indexed so far."))};
   }
   t.selected = tr_format("{count} selected", {{"count", group_thousands(app.results.selection.count())}});
-  const std::string reason = bulk_action_blocked_reason(app);
+  // The same rules and reasons as the menus' bulk entries, gathered once.
+  const CommandFacts facts = command_facts(app);
   for (std::uint8_t n = 0; n < 4; ++n) {
-    const bool allowed = selection_allows_action(app, n);
+    const Availability a = command_availability(Command{kBulkCommands[n]}, CommandSource::toolbar, facts);
     t.bulk[n] = ToolbarButton{static_cast<IconKind>(static_cast<std::uint8_t>(IconKind::kExport) + n),
-                              std::string(tr(kBulkLabels[n])), allowed, allowed ? std::string() : reason};
+                              std::string(tr(kBulkLabels[n])), a.enabled,
+                              a.enabled || a.reason.empty() ? std::string() : std::string(tr(a.reason))};
   }
   t.group_identical = app.settings.group_identical;
   t.spinner = app.jobs.file_op_running->load();
@@ -85,9 +91,12 @@ void stop_indexing(MainApp& app, AppHost& host) {
 }
 
 void toggle_group_identical(MainApp& app, AppHost& host) {
-  Settings next = clone_settings(app.settings);
-  next.group_identical = !next.group_identical;
-  apply_settings(app, std::move(next), host);
+  // View > Group identical files does the same.
+  apply_command(app, host, Command{CommandId::group_identical});
+}
+
+void start_bulk_action(MainApp& app, AppHost& host, std::uint8_t n) {
+  if (n < kBulkCommands.size()) apply_command(app, host, Command{kBulkCommands[n]});
 }
 
 void dismiss_exclusions_banner(MainApp& app, AppHost& host) {
@@ -112,7 +121,7 @@ void indexing_controls(MainApp& app, AppHost& host) {
     row.item([&] { ImGui::TextDisabled("|"); });
     bidi_label(t.selected);
     for (std::uint8_t n = 0; n < 4; ++n) {
-      if (row.item([&] { return toolbar_button(t.bulk[n]); })) start_file_operation(app, n, host);
+      if (row.item([&] { return toolbar_button(t.bulk[n]); })) start_bulk_action(app, host, n);
     }
     bool grouped = t.group_identical;
     const ItemResponse group = row.item([&] { return text_check_box("group_identical", grouped, tr("Group identical files")); });

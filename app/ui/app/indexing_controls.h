@@ -49,6 +49,9 @@ ToolbarState toolbar_state(const MainApp& app);
 void toggle_indexing_pause(MainApp& app, AppHost& host);
 void stop_indexing(MainApp& app, AppHost& host);
 void toggle_group_identical(MainApp& app, AppHost& host);
+// Bulk button n (0 export, 1 copy to, 2 move to, 3 delete): the command the
+// menus start too.
+void start_bulk_action(MainApp& app, AppHost& host, std::uint8_t n);
 // Dismissing the default-exclusions banner: gone now and at the next start.
 void dismiss_exclusions_banner(MainApp& app, AppHost& host);
 

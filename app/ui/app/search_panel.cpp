@@ -99,6 +99,9 @@ void recent_dropdown(MainApp& app, const std::vector<HistoryEntry>& matching, co
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                  ImGuiWindowFlags_NoNav | ImGuiWindowFlags_AlwaysAutoResize;
   bool closed = false;
+  // The release of the click that opened the list (on the button beside the
+  // box) is no click outside it.
+  const bool shown_before = memory.list_rect.has_value();
   if (ImGui::Begin("##recent-dropdown", nullptr, flags)) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     ImGui::BringWindowToDisplayFront(window);
@@ -107,7 +110,7 @@ void recent_dropdown(MainApp& app, const std::vector<HistoryEntry>& matching, co
   }
   ImGui::End();
   const ImGuiIO& io = ImGui::GetIO();
-  if (!closed && io.MouseReleased[0] && memory.list_rect && !memory.list_rect->Contains(io.MousePos) &&
+  if (!closed && shown_before && io.MouseReleased[0] && memory.list_rect && !memory.list_rect->Contains(io.MousePos) &&
       !ImRect(box.min, box.max).Contains(io.MousePos)) {
     closed = true;
   }

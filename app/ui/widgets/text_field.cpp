@@ -231,7 +231,9 @@ TextFieldResponse text_field(const char* name, std::string& text, const TextFiel
     // Like ImGui's own text fields: other items may be hovered, ImGui's
     // keyboard navigation leaves these keys to the field, and a click on a
     // window of ours (the list under it) does not drop the focus by itself.
-    g.ActiveIdAllowOverlap = !io.MouseDown[0];
+    // The entries of the companion take their clicks while the field keeps
+    // the focus around them.
+    g.ActiveIdAllowOverlap = !io.MouseDown[0] || (options.companion && options.companion->Contains(io.MousePos));
     g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right) | (1 << ImGuiDir_Up) |
                                  (1 << ImGuiDir_Down);
     g.ActiveIdUsingNavInputMask |= (1 << ImGuiNavInput_Cancel);

@@ -81,6 +81,13 @@ class ApplySettingsTest : public test::AppFixture {
     ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
   }
   Settings next() const { return clone_settings(app->settings); }
+  // Lets the change check that the first scan asked for finish, so that its
+  // notice does not cover the one a test looks for.
+  void settle_change_checks() {
+    ASSERT_TRUE(frames_until([&] {
+      return !app->jobs.check_job && !app->jobs.live_worker->full_check_requested.load();
+    }));
+  }
 };
 
 TEST_F(ApplySettingsTest, OnlyTheNewestOfQuickSavesWrites) {
@@ -122,6 +129,51 @@ TEST_F(ApplySettingsTest, PauseAndResume) {
   EXPECT_EQ(app->window.notice, "Indexing resumed");
   EXPECT_FALSE(app->jobs.live_worker->progress->paused->load());
   EXPECT_FALSE(app->timers.last_check_started) << "a change check may start at once";
+  EXPECT_TRUE(app->channels.live_status) << "the loader has answered and no index job runs: live monitoring again";
+
+  // Resumed while an index job runs: live monitoring waits for the job's end.
+  Settings paused_again = next();
+  paused_again.indexing_paused = true;
+  apply_settings(*app, std::move(paused_again), host);
+  app->jobs.index_job = IndexJob{new_index_progress(), app->jobs.shared_index, 0};
+  Settings resumed_again = next();
+  resumed_again.indexing_paused = false;
+  apply_settings(*app, std::move(resumed_again), host);
+  EXPECT_EQ(app->window.notice, "Indexing resumed");
+  EXPECT_FALSE(app->channels.live_status);
+  app->jobs.index_job.reset();
+}
+
+TEST_F(ApplySettingsTest, ADemoRunWritesNoSettingsFile) {
+  app->demo_mode = true;
+  const std::string path = settings_folder() + "/NelvoFind.ini";
+  std::filesystem::remove(path);
+  Settings s = next();
+  s.history_limit = 7;
+  apply_settings(*app, std::move(s), host);
+  EXPECT_EQ(app->settings.history_limit, 7u) << "applied all the same";
+  app.reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ApplySettingsTest, ChangingTheIndexFolderMovesTheIndexWithoutIndexingAgain) {
+  ASSERT_TRUE(std::filesystem::exists(index_bin())) << "saved when the scan ended";
+  const std::string folder = temp_ / "moved index";
+  Settings moved = next();
+  moved.index_folder = folder;
+  apply_settings(*app, std::move(moved), host);
+  EXPECT_FALSE(app->jobs.index_job) << "nothing is rebuilt";
+  ASSERT_TRUE(frames_until([&] {
+    index_move_step(*app, host);
+    return !app->jobs.index_move;
+  }));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/index.bin"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/index.key"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/index.sources"));
+  EXPECT_FALSE(std::filesystem::exists(index_bin()));
+  EXPECT_EQ(app->settings.index_folder, folder);
+  app.reset();
+  EXPECT_EQ(load_settings().index_folder, folder);
 }
 
 TEST_F(ApplySettingsTest, SearchesFollowOnlyTheOptionsTheyDependOn) {
@@ -181,6 +233,7 @@ TEST_F(ApplySettingsTest, NewSourcesWhileAScanRunsWaitForItsEnd) {
 }
 
 TEST_F(ApplySettingsTest, AFailedIndexMovePutsTheOldFolderBack) {
+  settle_change_checks();
   std::ofstream(temp_ / "blocker") << "a file where the folder should be";
   const std::string old_folder = app->settings.index_folder;
   Settings moved = next();

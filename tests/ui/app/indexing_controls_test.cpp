@@ -60,6 +60,31 @@ TEST(Toolbar, States) {
   EXPECT_FALSE(toolbar_state(app).bulk[1].enabled);
 }
 
+TEST(Toolbar, BulkButtonsFollowTheMenusRulesAndReasons) {
+  testing::LanguageScope english(UiLanguage::english);
+  MainApp app;
+  app.jobs.shared_index = make_shared_index();
+  {
+    auto w = app.jobs.shared_index->write();
+    const EntryId root = w->insert_entry_next("sftp://me@files.example:22/", kNoEntry, true, 0, 0);
+    w->insert_entry_next("report.txt", root, false, 10, 0);
+  }
+  app.results.result_rows = std::make_shared<const std::vector<EntryId>>(std::vector<EntryId>{EntryId{1}});
+  add_selection_range(app.results.selection, 0, 1);
+  ServerRecord server;
+  server.host = "files.example";
+  server.user = "me";
+  app.settings.servers = {server};
+  const ToolbarState t = toolbar_state(app);
+  EXPECT_TRUE(t.bulk[0].enabled) << "a list of server paths can be exported";
+  for (std::size_t n = 1; n < 4; ++n) {
+    EXPECT_FALSE(t.bulk[n].enabled) << n;
+    EXPECT_EQ(t.bulk[n].reason, "On a server") << n;
+  }
+  app.settings.servers.clear();  // not a server source any more: a plain path
+  EXPECT_TRUE(toolbar_state(app).bulk[2].enabled);
+}
+
 using ToolbarClicks = test::AppFixture;
 
 TEST_F(ToolbarClicks, PauseGroupingAndTheBannerAreSettings) {
