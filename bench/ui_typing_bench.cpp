@@ -42,6 +42,7 @@
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
+#include "bench/ui_frame_loop.h"
 #include "ui/app/build_app.h"
 #include "ui/app/frame_update.h"
 #include "ui/app/main_app.h"
@@ -50,25 +51,6 @@ namespace {
 
 using bench::Clock;
 using bench::ms_since;
-
-// The run loop's side of the frames: when the next one is due.
-class LoopHost : public nv::AppHost {
- public:
-  nv::Instant now() const override { return nv::AppClock::now(); }
-  std::int64_t unix_now() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  void request_repaint() override { due = nv::AppClock::now(); }
-  void request_repaint_after(std::chrono::nanoseconds delay) override {
-    const nv::Instant at = nv::AppClock::now() + delay;
-    if (!due || at < *due) due = at;
-  }
-  void set_clipboard_text(std::string_view) override {}
-  void set_title(std::string_view) override {}
-  bool close_requested() const override { return false; }
-  void request_close() override {}
-  void screenshot_frame(nv::ScreenshotStep&) override {}
-
-  std::optional<nv::Instant> due;
-};
 
 bool fail(const char* what, const std::string& why) {
   std::fprintf(stderr, "bench: %s: %s\n", what, why.c_str());
@@ -90,41 +72,7 @@ bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_
   return true;
 }
 
-struct Window {
-  ImGuiContext* context = nullptr;
-  std::atomic<bool> worker_asked{false};
-  LoopHost host;
-  std::unique_ptr<nv::MainApp> app;
-
-  // One frame of the window; returns its time in ms.
-  double frame() {
-    const auto start = Clock::now();
-    host.due.reset();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1000.0f, 640.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    if (!io.Fonts->IsBuilt()) {
-      // What the renderer's backend does: build the atlas (no texture here).
-      unsigned char* pixels = nullptr;
-      int width = 0, height = 0;
-      io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-      io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
-    }
-    ImGui::NewFrame();
-    nv::update(*app, host);
-    ImGui::Render();
-    return ms_since(start);
-  }
-
-  // Waits as the run loop does until a worker or a timer asks for a frame.
-  void wait_for_frame() {
-    for (;;) {
-      if (worker_asked.exchange(false)) return;
-      if (host.due && nv::AppClock::now() >= *host.due) return;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  }
-};
+using Window = bench::HeadlessWindow;
 
 }  // namespace
 

@@ -188,6 +188,7 @@ void watch_supervisor_thread(LiveMonitorInputs in) {
   } else {
     watch = start_live_watcher(ctx, in.roots, in.make_watcher, stopping);
   }
+  if (in.on_watching && !stopping()) in.on_watching(w.watch_failed_count.load());
   while (!stopping()) std::this_thread::sleep_for(kStopPoll);
   watch.reset();
 }

@@ -77,6 +77,10 @@ struct LiveMonitorInputs {
   std::vector<std::string> own_data_paths;
   WatcherFactory make_watcher;
   ChangedFoldersApplier apply;
+  // Called once the roots are watched (not when the watch was stopped while
+  // watching them) with the number of roots that could not be watched: the
+  // window says so then, since watching a large tree takes a while.
+  std::function<void(std::uint64_t failed)> on_watching;
 };
 
 // Runs the watch until `in.stop` or the index job's stop flag is raised

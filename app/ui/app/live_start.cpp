@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/base/paths.h"
+#include "core/base/user_folders.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_matcher.h"
@@ -58,11 +60,17 @@ void live_monitor_start_thread(LiveStartInputs in) {
   in.worker->matcher.set(std::make_shared<const ExclusionMatcher>(std::move(in.matcher)));
   in.worker->own_data_folders.set(std::move(in.own_data_folders));
 
+  // The count of an earlier watch no longer holds; this watch counts its own
+  // roots and says so itself once they are watched.
+  in.worker->watch_failed_count.store(0);
+
   auto stop = std::make_shared<std::atomic<bool>>(false);
   std::thread watch;
   if (in.watcher) {
-    LiveWatchInputs watch_in{std::move(in.roots), in.index_path, in.key_text, in.journal,
-                             in.worker,           in.events.repaint(), stop, in.save_lock};
+    std::vector<std::string> own_paths{parent_folder(in.index_path), settings_dir()};
+    LiveWatchInputs watch_in{std::move(in.roots), in.index_path,  in.key_text,          in.journal,
+                             in.worker,           in.events.repaint(), stop,            in.save_lock,
+                             std::move(own_paths), in.events};
     try {
       watch = std::thread([watcher = in.watcher, watch_in = std::move(watch_in)]() mutable {
         watcher->run(std::move(watch_in));

@@ -6,13 +6,17 @@
 //
 // The window holds one LiveWatcher (AppJobs::live_watcher) and starts every
 // watch through it (live_start.h), so tests put a fake in its place. The
-// watching itself (inotify, the thread "live-updates", the change applier)
-// is not built yet: the standard watcher does nothing and returns at once.
+// standard watcher runs watch_supervisor_thread (core/live/live_monitor.h)
+// over inotify, handing changed folders to apply_changed_folders with the
+// program's real listing seams, and sends the notice
+// live_unavailable_notice() once the roots are watched when some of them
+// could not be.
 //
 // Threads: `run` is called on the live-monitoring start thread, never on the
 // GUI thread; the inputs are copies and shared handles only.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +41,10 @@ struct LiveWatchInputs {
   WorkerRepaint repaint;
   LiveStopFlag stop;
   std::shared_ptr<std::mutex> save_lock;
+  // The folder of index.bin and the settings folder as spelled on disk:
+  // changes inside them are the program's own writes.
+  std::vector<std::string> own_data_paths;
+  EventSender events;  // the notice when roots cannot be watched
 };
 
 class LiveWatcher {
@@ -47,7 +55,11 @@ class LiveWatcher {
   virtual void run(LiveWatchInputs in) = 0;
 };
 
-// The watcher every window starts with: none yet (returns at once).
+// The watcher every window starts with: inotify (see above).
 std::shared_ptr<LiveWatcher> standard_live_watcher();
+
+// "Live monitoring unavailable for {failed} sources | F5 or daily check",
+// translated.
+std::string live_unavailable_notice(std::uint64_t failed);
 
 }  // namespace nv

@@ -117,8 +117,7 @@ void take_live_report(MainApp& app, AppHost& host) {
   if (!flag) return;
   app.channels.live_status.reset();
   if (const std::uint64_t failed = failed_watch_count(app); failed != 0) {
-    app.window.notice =
-        tr_format("Live monitoring unavailable for {failed} sources | F5 or daily check", {{"failed", std::to_string(failed)}});
+    app.window.notice = live_unavailable_notice(failed);
   }
   if (app.settings.indexing_paused) {
     // Paused while the watch started: it ends at once.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -209,6 +210,41 @@ TEST_F(Watcher, RunningOutOfWatchesFailsTheWholeRoot) {
   ASSERT_FALSE(stopped.has_value());
   EXPECT_TRUE(stopped.error().is_cancelled());
   EXPECT_EQ(watcher->watch_count(), 0u);
+}
+
+TEST_F(Watcher, WhichRefusalsOfASubfolderFailTheRoot) {
+  // Out of watches or kernel memory: the root would be watched in part, so
+  // it is not watched at all (the change check covers it). A folder that is
+  // denied or vanished meanwhile only leaves that folder out.
+  struct Case {
+    int err;
+    bool root_fails;
+  } cases[] = {{ENOSPC, true}, {ENOMEM, true}, {EACCES, false}, {ENOENT, false}};
+  fs::create_directories(tmp / "a/b/c");
+  fs::create_directories(tmp / "d");
+  const std::string refused = tmp / "a/b";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.err));
+    InotifyOptions options;
+    options.add_watch = [&](int fd, const std::string& path, std::uint32_t mask) {
+      if (path == refused) {
+        errno = c.err;
+        return -1;
+      }
+      return inotify_add_watch(fd, path.c_str(), mask);
+    };
+    make({}, options);
+    auto r = watch(tmp.path());
+    if (c.root_fails) {
+      EXPECT_FALSE(r.has_value());
+      EXPECT_EQ(watcher->watch_count(), 0u);
+    } else {
+      ASSERT_TRUE(r.has_value()) << r.error().message();
+      EXPECT_EQ(r->folders, 3u);  // the root, a and d; b and what lies below it left out
+      EXPECT_EQ(r->skipped, 1u);
+      EXPECT_EQ(watcher->watch_count(), 3u);
+    }
+  }
 }
 
 TEST_F(Watcher, RunningOutOfWatchesForANewFolderIsAnError) {

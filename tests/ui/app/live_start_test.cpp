@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/index/entry_names.h"
 #include "core/rules/exclusion_matcher.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
@@ -171,6 +172,55 @@ TEST_F(LiveStart, AStartThreadThatCannotStartShowsANotice) {
   app->threads.refuse_new_threads_for_tests(false);
   EXPECT_FALSE(app->channels.live_status) << "no start is left under way";
   EXPECT_EQ(app->window.notice, "Could not start a background task; try again in a moment");
+}
+
+// The watcher every window starts with, on a real tree: what is made on disk
+// reaches the index, and a source that cannot be watched is named.
+class StandardWatch : public test::AppFixture {
+ protected:
+  bool indexed_folder(const std::string& path) {
+    auto r = app->jobs.shared_index->read();
+    return find_folder_by_path(*r, path).kind == FolderLookupKind::found;
+  }
+  // Built on the tree, indexed, with live monitoring on.
+  void start(Settings s) {
+    add_file("a/b/old.txt");
+    write_settings_file(s);
+    build();
+    ASSERT_TRUE(frames_until([&] {
+      return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !app->channels.live_status &&
+             app->jobs.live_stop;
+    }));
+    // Only the watch adds to the index from here: the check after the build
+    // has run, and the next is minutes away.
+    ASSERT_FALSE(app->jobs.check_job);
+  }
+};
+
+TEST_F(StandardWatch, AFolderMadeWhileTheWindowRunsIsIndexed) {
+  start(tree_settings());
+  ASSERT_TRUE(indexed_folder(tree() + "/a/b"));
+  const std::uint64_t changes = app->jobs.live_worker->change_generation.load();
+  // The watch may still be setting itself up: a folder made again and again
+  // until it is seen shows that it runs.
+  bool seen = false;
+  for (int i = 0; i < 10 && !seen; ++i) {
+    std::filesystem::create_directories(tree() + "/a/b/new" + std::to_string(i));
+    seen = frames_until([&] { return indexed_folder(tree() + "/a/b/new" + std::to_string(i)); });
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(app->jobs.check_job);
+  EXPECT_GT(app->jobs.live_worker->change_generation.load(), changes);
+  EXPECT_TRUE(app->channels.live_status == nullptr);
+}
+
+TEST_F(StandardWatch, ASourceThatCannotBeWatchedIsNamedInTheStatusLine) {
+  Settings s = tree_settings();
+  s.folders.push_back(tree() + "-missing");
+  start(s);
+  EXPECT_TRUE(frames_until([&] { return app->window.notice == "Live monitoring unavailable for 1 sources | F5 or daily check"; }))
+      << app->window.notice;
+  EXPECT_EQ(app->jobs.live_worker->watch_failed_count.load(), 1u);
 }
 
 }  // namespace

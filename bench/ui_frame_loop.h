@@ -1,0 +1,83 @@
+#pragma once
+// The window's run loop without a display, for the benchmarks of the window:
+// the application object with a toolkit context of its own, whole frames of
+// `update` built in memory (the real fonts loaded, no texture), and the wait
+// the run loop does between frames: until a worker asks for a frame or a
+// frame asked for a later one comes due.
+//
+// One thread: the benchmark's main thread drives every frame.
+
+#include <imgui.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "bench/bench_common.h"
+#include "ui/app/app_host.h"
+#include "ui/app/frame_update.h"
+#include "ui/app/main_app.h"
+
+namespace bench {
+
+// The run loop's side of the frames: when the next one is due.
+class LoopHost : public nv::AppHost {
+ public:
+  nv::Instant now() const override { return nv::AppClock::now(); }
+  std::int64_t unix_now() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  void request_repaint() override { due = nv::AppClock::now(); }
+  void request_repaint_after(std::chrono::nanoseconds delay) override {
+    const nv::Instant at = nv::AppClock::now() + delay;
+    if (!due || at < *due) due = at;
+  }
+  void set_clipboard_text(std::string_view) override {}
+  void set_title(std::string_view) override {}
+  bool close_requested() const override { return false; }
+  void request_close() override {}
+  void screenshot_frame(nv::ScreenshotStep&) override {}
+
+  std::optional<nv::Instant> due;
+};
+
+struct HeadlessWindow {
+  ImGuiContext* context = nullptr;
+  std::atomic<bool> worker_asked{false};
+  LoopHost host;
+  std::unique_ptr<nv::MainApp> app;
+
+  // One frame of the window; returns its time in ms.
+  double frame() {
+    const auto start = Clock::now();
+    host.due.reset();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1000.0f, 640.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    if (!io.Fonts->IsBuilt()) {
+      // What the renderer's backend does: build the atlas (no texture here).
+      unsigned char* pixels = nullptr;
+      int width = 0, height = 0;
+      io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+      io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+    }
+    ImGui::NewFrame();
+    nv::update(*app, host);
+    ImGui::Render();
+    return ms_since(start);
+  }
+
+  // Waits as the run loop does until a worker or a timer asks for a frame,
+  // or `limit` passes.
+  void wait_for_frame(std::chrono::milliseconds limit = std::chrono::hours(1)) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      if (worker_asked.exchange(false)) return;
+      if (host.due && nv::AppClock::now() >= *host.due) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+};
+
+}  // namespace bench
