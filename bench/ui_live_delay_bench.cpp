@@ -72,7 +72,10 @@ struct Window : bench::HeadlessWindow {
     app->search.search_text = text;
     nv::request_search(*app, nv::SearchRequestKind::query_changed);
   }
-  bool shows_results() const { return app->results.result_rows && !app->results.result_rows->empty(); }
+  // The answer of the search last sent is on screen and holds rows.
+  bool shows_results() const {
+    return !nv::search_pending(*app) && app->results.result_rows && !app->results.result_rows->empty();
+  }
   bool idle() const {
     const nv::MainApp& a = *app;
     return nv::loader_answered(a) && !nv::search_pending(a) && !a.jobs.index_job && !a.jobs.check_job &&
