@@ -8,6 +8,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/rar_bytes.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_case.h"
 
 namespace nv {
 namespace {
@@ -41,13 +42,22 @@ TEST(PrepareDragPaths, Table) {
 }
 
 TEST(PrepareDragPaths, UnreadableMetadata) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads everything";
-  TempDir dir("nvfind-drag");
-  ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0700), 0);
-  nv::testing::write_bytes(dir / "closed/a.txt", "A");
-  ASSERT_EQ(::chmod((dir / "closed").c_str(), 0), 0);
-  EXPECT_EQ(prepare_drag_paths(Paths{dir / "closed/a.txt"}),
-            DragResult(std::unexpected("Cannot prepare " + (dir / "closed/a.txt") + " for drag: Permission denied")));
+  // Root reads everything: the case runs as another user, in a process of its
+  // own.
+  EXPECT_EQ(testing::run_unprivileged_case("DragOfAFileInAClosedFolder", "-"), testing::kCasePassed);
+}
+
+TEST(Unprivileged, DragOfAFileInAClosedFolder) {
+  if (testing::unprivileged_case_dir() == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  {
+    TempDir dir("nvfind-drag");
+    ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0700), 0);
+    nv::testing::write_bytes(dir / "closed/a.txt", "A");
+    ASSERT_EQ(::chmod((dir / "closed").c_str(), 0), 0);
+    EXPECT_EQ(prepare_drag_paths(Paths{dir / "closed/a.txt"}),
+              DragResult(std::unexpected("Cannot prepare " + (dir / "closed/a.txt") + " for drag: Permission denied")));
+  }
+  testing::finish_unprivileged_case();
 }
 
 TEST(DragWorker, OneResultThenClosed) {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "core/scan/unprivileged_case.h"
+#include "support/unprivileged_case.h"
 
 namespace nv {
 namespace {

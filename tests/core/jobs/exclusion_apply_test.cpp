@@ -17,7 +17,7 @@
 #include "core/rules/rule_texts.h"
 #include "core/jobs/relist_fixture.h"
 #include "core/scan/deep_tree.h"
-#include "core/scan/unprivileged_case.h"
+#include "support/unprivileged_case.h"
 #include "core/settings/test_env.h"
 #include "core/settings/settings_matcher.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "core/scan/unprivileged_case.h"
+#include "support/unprivileged_case.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -175,7 +175,7 @@ TEST_F(ContentFileTest, FilesAboveTwoGibibytesAreNotRead) {
 
 TEST_F(ContentFileTest, UnreadableFileIsAnError) {
   // Root reads every file: the case runs as another user, in a process of its
-  // own (support/unprivileged.h).
+  // own (support/unprivileged_case.h).
   EXPECT_EQ(testing::run_unprivileged_case("ContentOfAnUnreadableFileIsAnError", dir_.path()),
             testing::kCasePassed);
 }

@@ -25,7 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "core/scan/unprivileged_case.h"
+#include "support/unprivileged_case.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"

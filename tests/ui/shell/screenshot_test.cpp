@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged_case.h"
 
 #include "ui/shell/app_icon.h"
 #include "ui/shell/run_loop.h"
@@ -116,12 +117,22 @@ TEST(WriteImage, FailuresSayWhy) {
 }
 
 TEST(WriteImage, ReadOnlyFolderIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  TempDir dir;
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  auto written = write_image((fs::path(dir.path()) / "shot.png").string(), checker(4, 4));
-  ASSERT_FALSE(written);
-  EXPECT_NE(written.error().find("Permission denied"), std::string::npos) << written.error();
+  // Root writes into read-only folders: the case runs as another user, in a
+  // process of its own.
+  EXPECT_EQ(testing::run_unprivileged_case("ImageIntoAReadOnlyFolderIsReported", "-"), testing::kCasePassed);
+}
+
+TEST(Unprivileged, ImageIntoAReadOnlyFolderIsReported) {
+  if (testing::unprivileged_case_dir() == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    auto written = write_image((fs::path(dir.path()) / "shot.png").string(), checker(4, 4));
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find("Permission denied"), std::string::npos) << written.error();
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "shot.png"));
+  }
+  testing::finish_unprivileged_case();
 }
 
 TEST(SaveScreenshot, WritesAndEndsWithCodeZero) {
