@@ -2,6 +2,7 @@
 
 #include "ui/app/exclusion_updates.h"
 #include "ui/app/main_app.h"
+#include "ui/window/about_window.h"
 
 namespace nv {
 
@@ -23,7 +24,11 @@ void exclusion_question_step(MainApp& app, AppHost& host) {
 
 void preview_step(MainApp&, AppHost&) {}
 
-void about_windows_step(MainApp&, AppHost&) {}
+void about_windows_step(MainApp& app, AppHost&) {
+  WindowState& w = app.window;
+  about_window(w.about_open, w.licences_open, w.icon_texture ? w.icon_texture->id() : nullptr);
+  licences_window(w.licences_open);
+}
 
 void open_first_run_setup(MainApp&) {}
 

@@ -1,0 +1,41 @@
+#include "ui/widgets/floating_window.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/i18n/language.h"
+#include "ui/widgets/labels.h"
+
+namespace nv {
+
+bool begin_floating_window(const char* id, std::string_view title, bool* open, ImGuiWindowFlags flags) {
+  const WidgetText text = window_title_text(title);
+  const ImVec2 size = text.size();
+  ImGuiStyle& style = ImGui::GetStyle();
+  // A title bar tall enough for the heading style.
+  const float pad_y = std::max(style.FramePadding.y, std::ceil((size.y - ImGui::GetFontSize()) / 2) + 2);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, pad_y));
+  const std::string name = std::string("###") + id;  // the toolkit's title shows nothing
+  const bool visible = ImGui::Begin(name.c_str(), open, flags);
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImRect bar = window->TitleBarRect();
+  ImGui::PopStyleVar();
+  if (window->Flags & ImGuiWindowFlags_NoTitleBar) return visible;
+
+  const float pad_x = style.FramePadding.x;
+  const float close = open != nullptr ? ImGui::GetFontSize() + pad_x : 0.0f;
+  const float x = ui_is_right_to_left() ? bar.Max.x - pad_x - close - size.x : bar.Min.x + pad_x;
+  ImDrawList* dl = window->DrawList;
+  // The title bar lies outside the content's clip rectangle.
+  dl->PushClipRect(bar.Min, ImVec2(bar.Max.x - close, bar.Max.y), false);
+  text.draw(dl, ImVec2(std::max(x, bar.Min.x + pad_x), (bar.Min.y + bar.Max.y - size.y) / 2),
+            ImGui::GetColorU32(ImGuiCol_Text));
+  dl->PopClipRect();
+  return visible;
+}
+
+void end_floating_window() { ImGui::End(); }
+
+}  // namespace nv
