@@ -355,7 +355,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	 | Offline sources skipped: {sources}	 | تُخطيت مصادر غير متصلة: {sources}
 	Exclude from index	استبعاد من الفهرس
 	This folder	هذا المجلد
-	This file type (*.{ext})	نوع الملف هذا (*.{ext})
+	This file type (*.{ext})	نوع الملف هذا (⁦*.{ext}⁩)
 	This name everywhere ({name})	هذا الاسم في كل مكان ({name})
 	Undo exclusion	التراجع عن الاستبعاد
 	Undo	تراجع

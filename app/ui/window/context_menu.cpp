@@ -3,10 +3,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_entries.h"
+#include "ui/widgets/menu_entry_parts.h"
 
 namespace nv {
 
@@ -29,9 +31,12 @@ ContextEntry entry(std::string_view label, CommandId id, const CommandFacts& fac
 
 ContextEntry separator() { return ContextEntry{.kind = ContextEntry::Kind::separator}; }
 
+// Paths and names keep their own left-to-right order inside an Arabic
+// sentence: unisolated, "/srv/.cache" would read "srv/.cache/" there.
 std::string fill(std::string_view label, std::string_view placeholder, const std::string& value) {
   if (placeholder.empty()) return std::string(tr(label));
-  const TrValue v{placeholder, value};
+  const std::string isolated = isolate_ltr(value);
+  const TrValue v{placeholder, isolated};
   return tr_format(label, &v, 1);
 }
 
@@ -40,7 +45,7 @@ bool draw_entry(std::string_view label, std::string_view placeholder, const std:
                 const Availability& a, std::string_view hover_when_enabled = {}) {
   MenuResponse r = icon_menu_item(label, fill(label, placeholder, value), MenuMark::kEmpty, false).add(a.enabled);
   if (r.hovered && !a.enabled && !a.reason.empty()) show_hover_text(tr(a.reason));
-  if (r.hovered && a.enabled && !hover_when_enabled.empty()) show_hover_text(hover_when_enabled);
+  if (r.hovered && a.enabled && !hover_when_enabled.empty()) show_hover_text(isolate_ltr(hover_when_enabled));
   return r.clicked;
 }
 
@@ -98,16 +103,23 @@ std::vector<ExcludeRuleEntry> exclude_rule_entries(const RowRecord* record) {
 }
 
 void ResultContextMenu::open(RowIndex row, EntryId entry, Point2 at, bool fixed) {
-  const ImGuiID id = popup_id();
-  if (ImGui::IsPopupOpen(id, ImGuiPopupFlags_None) && row == row_ && entry == entry_) return;
+  const bool same = row == row_ && entry == entry_;
+  if (same && (opening_ || ImGui::IsPopupOpen(popup_id(), ImGuiPopupFlags_None))) return;
   row_ = row;
   entry_ = entry;
-  fixed_at_ = fixed ? std::optional<Point2>(at) : std::nullopt;
-  ImGui::OpenPopupEx(id, ImGuiPopupFlags_None);
+  at_ = at;
+  fixed_ = fixed;
+  opening_ = true;
+  asked_frame_ = ImGui::GetFrameCount();
 }
 
-std::optional<RowIndex> ResultContextMenu::open_row() const {
-  if (!ImGui::IsPopupOpen(popup_id(), ImGuiPopupFlags_None)) return std::nullopt;
+std::optional<RowIndex> ResultContextMenu::open_row() {
+  const ImGuiID id = popup_id();
+  if (opening_ && ImGui::GetFrameCount() > asked_frame_) {
+    opening_ = false;
+    ImGui::OpenPopupEx(id, ImGuiPopupFlags_None);
+  }
+  if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) return std::nullopt;
   return row_;
 }
 
@@ -123,10 +135,19 @@ ContextMenuChoice ResultContextMenu::draw(std::optional<EntryId> entry, std::opt
     ImGui::ClosePopupToLevel(GImGui->BeginPopupStack.Size, true);
     return choice;
   }
-  if (fixed_at_) ImGui::SetNextWindowPos(ImVec2(fixed_at_->x, fixed_at_->y), ImGuiCond_Always);
+  ImVec2 pos(at_.x, at_.y);
+  if (!fixed_) {
+    // At the pointer, extending towards the reading direction's end (to the
+    // left in Arabic) and kept on screen.
+    const ImGuiViewport* v = ImGui::GetMainViewport();
+    pos = menu_popup_position(pos, pos, last_size_, v->Pos, ImVec2(v->Pos.x + v->Size.x, v->Pos.y + v->Size.y),
+                              ui_is_right_to_left());
+  }
+  ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
   if (!begin_menu_popup(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove))
     return choice;
+  last_size_ = ImGui::GetWindowSize();
   for (const ContextEntry& e : context_menu_entries(group_count, facts)) {
     switch (e.kind) {
       case ContextEntry::Kind::separator:

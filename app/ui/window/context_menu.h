@@ -15,6 +15,8 @@
 //
 // Thread safety: GUI thread. The entry functions are pure.
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,13 +75,23 @@ struct ContextMenuChoice {
 // The open menu's row and the entry it showed when it opened.
 class ResultContextMenu {
  public:
-  // Opens the menu of `row` (showing `entry`). `fixed` places its corner at
-  // `at` (the screenshot mode); otherwise the toolkit places it at the
-  // pointer. Does nothing while the menu is already open on that row.
+  // Opens the menu of `row` (showing `entry`) in the next frame. `fixed`
+  // places its top left corner at `at` (the screenshot mode); otherwise it
+  // opens at the pointer `at`, towards the right in English and the left in
+  // Arabic, kept on screen. Does nothing while the menu is already open on
+  // that row.
+  //
+  // The next frame, because the click that asks for it may still be in this
+  // frame's input, and the toolkit closes every popup over a window clicked
+  // where none of its items lies (the rows are not toolkit items) when the
+  // frame ends.
   void open(RowIndex row, EntryId entry, Point2 at, bool fixed);
 
-  // The open menu's row; none while closed.
-  std::optional<RowIndex> open_row() const;
+  // Whether an open waits for the next frame (the caller asks for one).
+  bool opening() const { return opening_; }
+
+  // The open menu's row; none while closed (and while it is still opening).
+  std::optional<RowIndex> open_row();
 
   // Draws the menu while it is open, for the row's current `entry` (the menu
   // closes when it differs from the one it opened on) with its `record`
@@ -91,7 +103,11 @@ class ResultContextMenu {
  private:
   RowIndex row_ = 0;
   EntryId entry_ = kNoEntry;
-  std::optional<Point2> fixed_at_;
+  Point2 at_;
+  bool fixed_ = false;
+  ImVec2 last_size_{};  // the menu's size in its previous frame
+  bool opening_ = false;
+  int asked_frame_ = 0;
 };
 
 }  // namespace nv
