@@ -83,4 +83,13 @@ Result<std::string> own_executable_path() {
   }
 }
 
+Result<pid_t> start_own_program() {
+  // Argument 0 is the file's own name, as if it had been started by it.
+  Result<std::string> path = own_executable_path();
+  if (!path) return fail(path.error());
+  Result<pid_t> child = spawn_program(kOwnExecutableLink, {}, *path);
+  if (child) reap_in_background(*child);
+  return child;
+}
+
 }  // namespace nv

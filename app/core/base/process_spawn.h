@@ -42,4 +42,11 @@ Result<std::string> own_executable_path();
 // same program even when its file has been replaced since.
 inline constexpr const char* kOwnExecutableLink = "/proc/self/exe";
 
+// Starts this process's own program again as a process of its own: through
+// the kernel's link, with its file's name as argument 0 and no other
+// argument, the same environment and working folder, and none of this
+// process's descriptors beyond the standard three. It is reaped in the
+// background, never waited for. The error of a missing link or a failed start.
+Result<pid_t> start_own_program();
+
 }  // namespace nv

@@ -246,15 +246,6 @@ void apply_exclusion_request(MainApp& app, AppHost& host, const ExclusionRequest
   request_exclusion(app, host, request, std::move(entries), std::move(items));
 }
 
-bool start_new_search_window() {
-  // Started through the kernel's link, so a program file replaced since this
-  // process started does not matter; argument 0 is the file's own name.
-  Result<std::string> path = own_executable_path();
-  if (!path) return false;
-  Result<pid_t> child = spawn_program(kOwnExecutableLink, {}, *path);
-  if (!child) return false;
-  reap_in_background(*child);
-  return true;
-}
+bool start_new_search_window() { return start_own_program().has_value(); }
 
 }  // namespace nv
