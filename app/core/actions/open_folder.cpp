@@ -124,7 +124,9 @@ std::string private_open_folder() {
 }
 
 void clean_open_folder(int dir_fd, std::int64_t now) {
-  const int list_fd = ::dup(dir_fd);
+  // Close-on-exec like every descriptor of the program: a program started
+  // meanwhile must not inherit it.
+  const int list_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
   if (list_fd < 0) return;
   DIR* dir = ::fdopendir(list_fd);
   if (dir == nullptr) {
