@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ bool text_button(const char* id, std::string_view label) {
   text.draw(ImGui::GetWindowDrawList(),
             ImVec2((min.x + max.x - text.size().x) / 2, (min.y + max.y - text.size().y) / 2));
   return clicked;
+}
+
+// The window's width, fixed for the run: wide enough for the tagline, at
+// least kAboutMinWidth. Content aligned to the right edge (Arabic) takes the
+// whole width it is given, so a window sized by its content would keep
+// whatever width its first frame happened to measure.
+float about_width(std::string_view tagline) {
+  const float text = bidi_widget_text(make_widget_text(std::string(tagline)), kNoWrap).size().x;
+  return std::max(kAboutMinWidth, std::ceil(text) + 2 * ImGui::GetStyle().WindowPadding.x);
 }
 
 void centre_on_first_use() {
@@ -78,7 +88,9 @@ void licence_table_view() {
 void about_window(bool& about_open, bool& licences_open, void* icon) {
   if (!about_open) return;
   centre_on_first_use();
-  ImGui::SetNextWindowSizeConstraints(ImVec2(kAboutMinWidth, 0), ImVec2(FLT_MAX, FLT_MAX));
+  const std::string_view tagline = tr("Search file and folder names on your drives.");
+  const float width = about_width(tagline);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
       ImGuiWindowFlags_NoSavedSettings;
@@ -88,7 +100,7 @@ void about_window(bool& about_open, bool& licences_open, void* icon) {
       heading_label(tr(kDisplayName));
       bidi_label(std::string(kVersionText) + " \u00B7 " + std::string(tr("Beta")));
       small_label(tr_format("Machine version: {version}", {{"version", isolate_ltr(kMachineVersion)}}));
-      bidi_label(tr("Search file and folder names on your drives."));
+      bidi_label(tagline);
     });
     ImGui::Separator();
     directional_row("about_buttons", [&](DirectionalArea& row) {
