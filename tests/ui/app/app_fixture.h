@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,9 @@ class AppFixture : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", config().c_str(), 1);
     setenv("NV_NO_SPLASH", "1", 1);
     set_ui_language(UiLanguage::english);
+    // The workers stamp the check history with the real time: a made-up Unix
+    // time before it would make every source look due for a check.
+    host.unix_clock = static_cast<std::int64_t>(::time(nullptr));
   }
   void TearDown() override {
     app.reset();
