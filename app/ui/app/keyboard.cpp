@@ -99,6 +99,9 @@ KeyboardOutcome handle_keyboard(MainApp& app, kit::FrameInput& input, const KeyF
 
   if (focus.search_box) {
     search_box_keys(app, input);
+    // The box has the focus most of the time and F5 means nothing to a text
+    // field: Refresh must not need a click elsewhere first.
+    if (input.take(keys::kF5)) run(Command{CommandId::refresh});
     return out;
   }
 

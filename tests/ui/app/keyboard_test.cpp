@@ -234,6 +234,17 @@ TEST_F(Keyboard, FindAndRefreshWorkWithoutRows) {
   EXPECT_FALSE(app.results.current_row.has_value());
 }
 
+TEST_F(Keyboard, RefreshWorksFromTheSearchBox) {
+  show_rows(3);
+  place(1, 1);
+  const KeyFocus box{.search_box = true, .any_widget = true};
+  EXPECT_EQ(frame({press(keys::kF5)}, box), (std::vector<CommandId>{CommandId::refresh}));
+  EXPECT_FALSE(input.pressed(keys::kF5)) << "the text field must not see it";
+  EXPECT_EQ(app.results.current_row, 1u);
+  // Other result keys still stay with the box.
+  EXPECT_TRUE(frame({press(keys::kA, kCtrl), press(keys::kF, kCtrl)}, box).empty());
+}
+
 TEST_F(Keyboard, SearchBoxKeysBelongToTheBoxAndItsList) {
   app.settings.keep_history = true;
   app.search.history.entries = {{.query = "alpha", .filter = 3},
