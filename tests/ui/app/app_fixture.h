@@ -98,6 +98,15 @@ class AppFixture : public ::testing::Test {
     return false;
   }
 
+  // Runs frames until the change check that the end of an index job asks for
+  // has started and ended, so that it cannot end in the middle of what a test
+  // looks at (its notice replaces others, it holds the save lock meanwhile).
+  bool frames_until_checked() {
+    return frames_until([&] {
+      return !app->jobs.live_worker->full_check_requested.load() && !app->jobs.check_job;
+    });
+  }
+
   nv::testing::TempDir temp_{"nvfind-app"};
   FakeHost host;
   std::unique_ptr<MainApp> app;

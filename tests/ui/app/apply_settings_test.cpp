@@ -83,11 +83,7 @@ class ApplySettingsTest : public test::AppFixture {
   Settings next() const { return clone_settings(app->settings); }
   // Lets the change check that the first scan asked for finish, so that its
   // notice does not cover the one a test looks for.
-  void settle_change_checks() {
-    ASSERT_TRUE(frames_until([&] {
-      return !app->jobs.check_job && !app->jobs.live_worker->full_check_requested.load();
-    }));
-  }
+  void settle_change_checks() { ASSERT_TRUE(frames_until_checked()); }
 };
 
 TEST_F(ApplySettingsTest, OnlyTheNewestOfQuickSavesWrites) {

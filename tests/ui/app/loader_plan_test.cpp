@@ -40,6 +40,10 @@ using AppLoading = test::AppFixture;
 TEST_F(AppLoading, FirstStartIndexesTheFolderSecondStartLoadsIt) {
   add_file("a.txt");
   add_file("sub/b.txt");
+  // Folder times of an older day: a change check trusts them (a time of the
+  // current second it would list again), and the folder keeps its time below.
+  const auto old_day = fs::last_write_time(tree()) - std::chrono::hours(48);
+  for (const std::string& folder : {tree(), tree() + "/sub"}) fs::last_write_time(folder, old_day);
   write_settings_file(tree_settings());
 
   build();
@@ -54,10 +58,12 @@ TEST_F(AppLoading, FirstStartIndexesTheFolderSecondStartLoadsIt) {
   // The empty query lists every entry: the root, sub, a.txt, sub/b.txt.
   ASSERT_TRUE(frames_until([&] { return !search_pending(*app) && app->results.result_rows->size() == 4; }))
       << app->results.result_rows->size();
+  ASSERT_TRUE(frames_until_checked());
   app.reset();
 
   const auto saved_time = fs::last_write_time(index_bin());
   add_file("c.txt");  // a scan would find it; the loaded index does not know it
+  fs::last_write_time(tree(), old_day);  // nor would a change check
   build();
   ASSERT_TRUE(frames_until([&] { return loader_answered(*app); }));
   EXPECT_FALSE(app->jobs.index_job) << "nothing to index: the saved index vouches for its source";
