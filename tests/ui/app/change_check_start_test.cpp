@@ -89,6 +89,31 @@ TEST_F(ChangeCheckStart, RefusedChecksLeaveNoTrace) {
   EXPECT_FALSE(app->timers.last_check_started.has_value() && *app->timers.last_check_started == host.clock);
 }
 
+TEST_F(ChangeCheckStart, TheSchedulerChecksDueSourcesFiveMinutesAfterTheLastStart) {
+  ASSERT_TRUE(frames_until_checked());  // the check of every source after the build
+  ASSERT_TRUE(frames_until([&] { return app->jobs.check_history.contains(tree()); }));
+  const std::int64_t now = host.unix_clock;
+
+  // Checked completely an hour ago: nothing starts, however long the window idles.
+  app->jobs.check_history = {{tree(), {now - 3600, now - 3600}}};
+  host.advance(std::chrono::seconds(301));
+  handle_worker_events(*app, host);
+  EXPECT_FALSE(app->jobs.check_job);
+
+  // Due (a day old), yet the scheduler looks only 300 s after the last start.
+  app->jobs.check_history = {{tree(), {now - 86400, now - 86400}}};
+  app->timers.last_check_started = host.now();
+  host.advance(std::chrono::seconds(300));
+  handle_worker_events(*app, host);
+  EXPECT_FALSE(app->jobs.check_job);
+  host.advance(std::chrono::seconds(1));
+  handle_worker_events(*app, host);
+  ASSERT_TRUE(app->jobs.check_job);
+  EXPECT_EQ(app->timers.last_check_started, host.now());
+  ASSERT_TRUE(frames_until([&] { return !app->jobs.check_job; }));
+  EXPECT_EQ(app->window.notice, "Change check finished (100%)");
+}
+
 TEST_F(ChangeCheckStart, FullCheckRequestIsTakenOnce) {
   request_full_check(*app);
   EXPECT_TRUE(take_full_check_request(*app));
