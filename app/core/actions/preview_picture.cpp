@@ -63,6 +63,11 @@ void* budget_realloc(void* p, std::size_t size) {
   return grown + kHeader;
 }
 
+// The decoder copies zero bytes into a buffer it has not made yet (an empty
+// PNG data chunk first): harmless in practice, undefined by the standard, and
+// a stop for the sanitizers. Its copies go through here, which skips empty ones.
+void* copy_bytes(void* to, const void* from, std::size_t n) { return n == 0 ? to : std::memcpy(to, from, n); }
+
 }  // namespace
 }  // namespace nv
 
@@ -91,7 +96,9 @@ void* budget_realloc(void* p, std::size_t size) {
 #if defined(__clang__)
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
+#define memcpy(to, from, n) nv::copy_bytes(to, from, n)
 #include <stb/stb_image.h>
+#undef memcpy
 #pragma GCC diagnostic pop
 
 namespace nv {

@@ -445,6 +445,8 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Files inside RAR archives cannot be extracted; the compressed file was opened instead	لا يمكن استخراج الملفات من أرشيفات RAR؛ فُتح الملف المضغوط بدلًا من ذلك
 	Files inside RAR archives cannot be extracted	لا يمكن استخراج الملفات من أرشيفات RAR
 	Could not open {name} from the compressed file: {e}	تعذّر فتح {name} من الملف المضغوط: {e}
+	not found in the compressed file	غير موجود في الملف المضغوط
+	the file is encrypted	الملف مشفّر
 	Items on a server cannot be copied, moved, deleted or excluded	لا يمكن نسخ العناصر الموجودة على خادم أو نقلها أو حذفها أو استبعادها
 	On a server	على خادم
 	The system cannot open server folders ({url}); copy the path instead	لا يستطيع النظام فتح مجلدات الخادم ({url})؛ انسخ المسار بدلًا من ذلك

@@ -195,6 +195,18 @@ TEST(PreviewPicture, OversizedHuffmanTableIsRefused) {
   EXPECT_EQ(decoded->width, 16);
 }
 
+// An empty data chunk before the others made the decoder copy zero bytes into
+// a null buffer, which stops a sanitized build.
+TEST(PreviewPicture, EmptyDataChunkFirst) {
+  std::string png = nv::testing::png_bytes(5, 4);
+  const std::size_t idat = png.find("IDAT") - 4;
+  std::string empty_chunk("\0\0\0\0IDAT\x35\xAF\x06\x1E", 12);  // length 0, CRC of "IDAT"
+  png.insert(idat, empty_chunk);
+  auto decoded = decode_picture(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, 5);
+}
+
 TEST(PictureScale, FittedSizes) {
   struct Case {
     int w, h, want_w, want_h;

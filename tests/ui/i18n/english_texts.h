@@ -442,6 +442,8 @@ inline constexpr std::string_view kEnglishTexts[] = {
     R"k(Files inside RAR archives cannot be extracted; the compressed file was opened instead)k",
     R"k(Files inside RAR archives cannot be extracted)k",
     R"k(Could not open {name} from the compressed file: {e})k",
+    R"k(not found in the compressed file)k",
+    R"k(the file is encrypted)k",
     R"k(Items on a server cannot be copied, moved, deleted or excluded)k",
     R"k(On a server)k",
     R"k(The system cannot open server folders ({url}); copy the path instead)k",
