@@ -4,24 +4,24 @@
 
 namespace nv {
 
-CopyKind copy_kind_of(std::string_view action_id) {
-  if (action_id == "copy_name") return CopyKind::name;
-  if (action_id == "copy_path") return CopyKind::parent_path;
-  return CopyKind::full_path;
+CopyText copy_text_of(std::string_view action_id) {
+  if (action_id == "copy_name") return CopyText::name;
+  if (action_id == "copy_path") return CopyText::path;
+  return CopyText::full_name;
 }
 
 void SelectionTextBuilder::add(const IndexStore& store, EntryId id) {
   if (id >= store.entry_total() || !store.record(id).live()) return;
   if (!text_.empty()) text_ += '\n';
   switch (kind_) {
-    case CopyKind::name:
+    case CopyText::name:
       text_ += entry_name(store, id);
       break;
-    case CopyKind::parent_path:
+    case CopyText::path:
       if (const EntryId parent = store.record(id).parent; parent != kNoEntry)
         text_ += build_entry_path(store, parent, /*lower=*/false);
       break;
-    case CopyKind::full_path:
+    case CopyText::full_name:
       text_ += entry_path(store, id);
       break;
   }

@@ -21,18 +21,19 @@
 
 namespace nv {
 
-enum class CopyKind : std::uint8_t {
-  full_path,    // "copy_full" and any id not listed
-  parent_path,  // "copy_path"
-  name,         // "copy_name"
+// What a clipboard command copies.
+enum class CopyText : std::uint8_t {
+  full_name,  // full paths: "copy_full", and any id not listed
+  path,       // the folders holding the items: "copy_path"
+  name,       // bare names: "copy_name"
 };
 
 // The kind an action id names.
-CopyKind copy_kind_of(std::string_view action_id);
+CopyText copy_text_of(std::string_view action_id);
 
 class SelectionTextBuilder {
  public:
-  explicit SelectionTextBuilder(CopyKind kind) : kind_(kind) {}
+  explicit SelectionTextBuilder(CopyText kind) : kind_(kind) {}
 
   // Appends the item of `id`, after a line feed when the text so far is not
   // empty. An id past the entry table or of a removed entry adds nothing.
@@ -43,7 +44,7 @@ class SelectionTextBuilder {
   std::string take() { return std::move(text_); }
 
  private:
-  CopyKind kind_;
+  CopyText kind_;
   std::string text_;
 };
 

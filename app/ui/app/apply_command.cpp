@@ -4,7 +4,6 @@
 #include "ui/app/index_jobs.h"
 #include "ui/app/main_app.h"
 #include "ui/app/menu_seams.h"
-#include "ui/app/recent_searches.h"
 #include "ui/app/request_search.h"
 #include "ui/app/result_actions.h"
 #include "ui/app/results_table_step.h"
@@ -25,11 +24,6 @@ RowsView rows_view(const MainApp& app) {
 
 RowIndex row_count(const MainApp& app) { return rows_view(app).count(); }
 
-bool results_current(const MainApp& app) {
-  const SearchState& s = app.search;
-  return results_are_current(s.content_query, s.generation_sent, s.generation_shown, s.background_generation);
-}
-
 // A copy of the settings with one switch changed, through the one way
 // settings change.
 template <class Change>
@@ -40,19 +34,6 @@ void change_settings(MainApp& app, AppHost& host, Change change) {
 }
 
 void flip(std::uint8_t& byte) { byte = byte != 0 ? 0 : 1; }
-
-// Open and Open Path remember the search first; Open opens nothing while a
-// content search that the user started is still pending.
-void open_items(MainApp& app, AppHost& host) {
-  remember_current_search(app);
-  if (results_current(app)) open_selected_items(app, host, OpenTarget::items);
-}
-
-void open_containing_folders(MainApp& app, AppHost& host) {
-  if (require_location_choice(group_rows_fields(app), app.window.notice)) return;
-  remember_current_search(app);
-  open_selected_items(app, host, OpenTarget::containing_folders);
-}
 
 void select_all(MainApp& app) {
   app.results.selection.clear();
@@ -118,10 +99,10 @@ void apply_command(MainApp& app, AppHost& host, const Command& c) {
   WindowState& w = app.window;
   switch (c.id) {
     case CommandId::new_search_window: start_new_search_window(); break;
-    case CommandId::open: open_items(app, host); break;
+    case CommandId::open: open_on_enter(app, host); break;
     case CommandId::open_with: run_single_file_action(app, host, SingleFileAction::open_with); break;
     case CommandId::preview: run_single_file_action(app, host, SingleFileAction::preview); break;
-    case CommandId::open_path: open_containing_folders(app, host); break;
+    case CommandId::open_path: open_selected_path(app, host); break;
     case CommandId::export_selected:
     case CommandId::copy_to:
     case CommandId::move_to:

@@ -1,7 +1,11 @@
+#include <fstream>
 #include <string_view>
+
+#include "core/actions/open_folder.h"
 
 #include "ui/app/build_app.h"
 #include "ui/app/main_app.h"
+#include "ui/app/result_actions.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
 #include "ui/shell/fonts.h"
@@ -13,6 +17,22 @@ namespace {
 
 PreferencesState preferences_on(const MainApp& app, std::uint8_t tab) {
   return PreferencesState{clone_settings(app.settings), tab, false, false};
+}
+
+// The sample of --show preview: the demo index's meeting notes, written into
+// a fresh subfolder of the private folder and previewed under their name.
+void open_sample_preview(MainApp& app) {
+  auto slot = prepare_open_file_path(private_open_folder(), "meeting-notes.txt");
+  if (!slot) return;
+  std::ofstream(slot->file) << "Workshop meeting notes\n"
+                               "======================\n\n"
+                               "1. Budget 2026: the figures in Budget 2026.xlsx were checked against the site plan.\n"
+                               "2. Field recordings are kept beside the photos from the expedition.\n"
+                               "3. The release package is ready for review.\n\n"
+                               "\u0645\u0644\u062e\u0635: \u062a\u0645\u062a \u0645\u0631\u0627\u062c\u0639\u0629 "
+                               "\u0627\u0644\u062a\u0642\u0627\u0631\u064a\u0631 "
+                               "\u0648\u0645\u062e\u0637\u0637 \u0627\u0644\u0645\u0648\u0642\u0639.\n";
+  open_preview_window(app, slot->file, "meeting-notes.txt", PreviewFileFacts{4310, 1740000000});
 }
 
 // The sample index job of --show progress: it never finishes and never
@@ -58,7 +78,7 @@ void apply_show_target(MainApp& app) {
     app.search.recent_open = true;
     app.search.focus_search_box = true;
   } else if (show == "preview") {
-    w.preview_state = PreviewState{"", "meeting-notes.txt", 4310, 1740000000};
+    open_sample_preview(app);
   } else if (show == "progress") {
     install_sample_job(app);
   }

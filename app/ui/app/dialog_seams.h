@@ -1,10 +1,10 @@
 #pragma once
 // The states of the windows that the application object holds but whose own
 // code comes later: Preferences, the setup window ("What should Nelvo Find
-// index?"), Advanced Search, the preview window and the "Exclude source
-// root?" question. Each is the least the frame update and the --show values
-// need; the dialog that owns it replaces it with its full state, and the
-// frame steps in dialog_steps.h then draw it.
+// index?"), Advanced Search and the "Exclude source root?" question. Each is
+// the least the frame update and the --show values need; the dialog that owns
+// it replaces it with its full state, and the frame steps in dialog_steps.h
+// then draw it.
 //
 // Plain data; GUI thread.
 
@@ -39,14 +39,6 @@ struct IndexChoice {
   Settings settings;
   std::vector<std::string> drives;
   bool first_run = false;
-};
-
-// The preview window's state: the file to load and what its header shows.
-struct PreviewState {
-  std::string path;
-  std::string name;
-  std::optional<std::uint64_t> size;
-  std::optional<std::int64_t> mtime;
 };
 
 // The pending "Exclude source root?" question and the exclusion it guards.

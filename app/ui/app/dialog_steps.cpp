@@ -22,7 +22,12 @@ void exclusion_question_step(MainApp& app, AppHost& host) {
   confirm_exclusion(app, host, std::move(answered), choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
 }
 
-void preview_step(MainApp&, AppHost&) {}
+void preview_step(MainApp& app, AppHost&) {
+  std::optional<PreviewWindow>& preview = app.window.preview_state;
+  if (!preview) return;
+  if (std::optional<std::string> error = show_preview_window(*preview)) app.window.notice = std::move(*error);
+  if (!preview->open) preview.reset();
+}
 
 void about_windows_step(MainApp& app, AppHost&) {
   WindowState& w = app.window;

@@ -49,6 +49,7 @@
 #include "ui/app/screen_samples.h"
 #include "core/settings/search_history.h"
 #include "ui/app/worker_threads.h"
+#include "ui/dialogs/preview_window.h"
 #include "ui/shell/run_loop.h"
 #include "ui/shell/screenshot.h"
 #include "ui/window/context_menu.h"
@@ -203,7 +204,7 @@ struct WindowState {
   std::optional<PreferencesState> preferences;
   AdvancedSearchState advanced_search;
   std::optional<IndexChoice> setup_dialog;
-  std::optional<PreviewState> preview_state;
+  std::optional<PreviewWindow> preview_state;
   std::optional<ExclusionConfirm> exclusion_confirm;
   bool about_open = false;
   bool licences_open = false;

@@ -5,7 +5,6 @@
 #include "core/actions/action_target.h"
 #include "core/actions/drag_paths.h"
 #include "ui/app/main_app.h"
-#include "ui/app/recent_searches.h"
 #include "ui/app/result_actions.h"
 #include "ui/i18n/tr.h"
 #include "ui/window/drag_out_rule.h"
@@ -14,11 +13,6 @@
 namespace nv {
 
 namespace {
-
-bool results_current(const MainApp& app) {
-  const SearchState& s = app.search;
-  return results_are_current(s.content_query, s.generation_sent, s.generation_shown, s.background_generation);
-}
 
 void notice(MainApp& app, std::string_view untranslated) { app.window.notice = std::string(tr(untranslated)); }
 
@@ -80,8 +74,7 @@ void open_double_clicked_row(MainApp& app, AppHost& host, RowIndex row) {
     r.anchor_row = row;
     r.current_row = row;
   }
-  (void)remember_current_search(app);
-  if (results_current(app)) open_selected_items(app, host, OpenTarget::items);
+  open_on_enter(app, host);
 }
 
 }  // namespace nv

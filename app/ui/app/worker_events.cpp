@@ -18,6 +18,7 @@
 #include "ui/app/main_app.h"
 #include "ui/app/recent_searches.h"
 #include "ui/app/request_search.h"
+#include "ui/app/result_actions.h"
 #include "ui/app/results_intake.h"
 #include "ui/app/timers.h"
 #include "ui/i18n/tr.h"
@@ -50,9 +51,9 @@ void take_event(MainApp& app, AppHost& host, AppEvent event) {
           app.window.notice = e.text;
           app.window.dismissable_message = std::move(e.text);
         } else if constexpr (std::is_same_v<E, OpenPreviewEvent>) {
-          app.window.preview_state = PreviewState{e.path, e.path, std::nullopt, std::nullopt};
+          open_preview_window(app, e.path, e.path, std::nullopt);
         } else if constexpr (std::is_same_v<E, OpenPreviewAsEvent>) {
-          app.window.preview_state = PreviewState{std::move(e.path), std::move(e.name), e.size, e.mtime};
+          open_preview_window(app, std::move(e.path), std::move(e.name), PreviewFileFacts{e.size, e.mtime});
         } else if constexpr (std::is_same_v<E, CheckHistoryLoadedEvent>) {
           // The settings may have changed while the worker ran.
           if (e.key == index_key_text(app.settings) &&

@@ -43,7 +43,7 @@ TEST(SelectionText, SeparatorRuleAndKinds) {
       {"anything else", {file}, "/data/a.txt"},
   };
   for (const Case& c : cases) {
-    SelectionTextBuilder b(copy_kind_of(c.kind));
+    SelectionTextBuilder b(copy_text_of(c.kind));
     for (EntryId id : c.ids) b.add(s, id);
     EXPECT_EQ(b.take(), c.want) << c.kind << " over " << c.ids.size() << " ids";
   }

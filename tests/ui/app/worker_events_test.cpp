@@ -12,6 +12,7 @@
 #include "ui/app/app_fixture.h"
 #include "ui/app/index_jobs.h"
 #include "ui/app/timers.h"
+#include "ui/i18n/dates.h"
 
 namespace nv {
 namespace {
@@ -49,14 +50,14 @@ TEST_F(WorkerEvents, EventsInArrivalOrder) {
   EXPECT_EQ(app->window.notice, "Copied 3 items");
   EXPECT_EQ(app->window.dismissable_message, "Copied 3 items");
   ASSERT_TRUE(app->window.preview_state);
-  EXPECT_EQ(app->window.preview_state->name, "x.txt");
-  EXPECT_EQ(app->window.preview_state->size, 12u);
+  EXPECT_EQ(app->window.preview_state->display_name, "x.txt");
+  EXPECT_EQ(app->window.preview_state->header, "12 bytes  |  Modified: " + format_date_time(1700000000));
 
   events.send(OpenPreviewEvent{"/tmp/y.txt"});
   take_app_events(*app, host);
   EXPECT_EQ(app->window.preview_state->path, "/tmp/y.txt");
-  EXPECT_EQ(app->window.preview_state->name, "/tmp/y.txt");
-  EXPECT_FALSE(app->window.preview_state->size);
+  EXPECT_EQ(app->window.preview_state->display_name, "/tmp/y.txt");
+  EXPECT_EQ(app->window.preview_state->header, "");  // until the loader has read the file
 }
 
 TEST_F(WorkerEvents, CheckHistoryOnlyForTheCurrentIndex) {

@@ -1,0 +1,115 @@
+// The preview window's state without a display: the loader's answer, the
+// item's own size and time, labels in error texts, the text laid out once.
+#include "ui/dialogs/preview_window.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/archive/archive_fixtures.h"
+#include "support/temp_dir.h"
+#include "ui/i18n/dates.h"
+#include "ui/text/imgui_fixture.h"
+
+namespace nv {
+namespace {
+
+using nv::testing::TempDir;
+
+ThreadStarter detached_starter() {
+  return [](std::function<void()> body) {
+    std::thread(std::move(body)).detach();
+    return true;
+  };
+}
+
+PreviewWindow loaded(std::string path, std::string name, std::optional<PreviewFileFacts> facts) {
+  PreviewWindow p = open_preview(std::move(path), std::move(name), facts, {}, detached_starter());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!take_preview_answer(p) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return p;
+}
+
+TEST(PreviewWindow, OpensLoadingThenTakesTheAnswerOnce) {
+  TempDir dir("nvfind-preview-window");
+  nv::testing::write_bytes(dir / "a.txt", "12345");
+  int repaints = 0;
+  std::function<void()> body;
+  PreviewWindow p = open_preview(dir / "a.txt", dir / "a.txt", std::nullopt, [&] { ++repaints; },
+                                 [&](std::function<void()> b) {
+                                   body = std::move(b);
+                                   return true;
+                                 });
+  EXPECT_EQ(p.content, PreviewContent(PreviewMessage{"Loading preview..."}));
+  EXPECT_EQ(p.header, "");
+  EXPECT_TRUE(p.open);
+  EXPECT_FALSE(take_preview_answer(p));  // nothing has arrived
+  body();                                // the loader runs
+  EXPECT_EQ(repaints, 1);
+  ASSERT_TRUE(take_preview_answer(p));
+  EXPECT_FALSE(p.receiver);
+  EXPECT_TRUE(std::holds_alternative<PreviewText>(p.content));
+  EXPECT_EQ(p.text_view.text(), "12345");
+  EXPECT_TRUE(p.header.starts_with("5 bytes  |  Modified: ")) << p.header;
+  EXPECT_FALSE(take_preview_answer(p));
+}
+
+TEST(PreviewWindow, AMemberShowsItsLabelSizeAndTime) {
+  TempDir dir("nvfind-preview-window");
+  nv::testing::write_bytes(dir / "copy.txt", std::string(70000, 'x'));
+  PreviewWindow p = loaded(dir / "copy.txt", "pack.zip › docs › a.txt", PreviewFileFacts{1234567, 1600000000});
+  EXPECT_EQ(p.display_name, "pack.zip › docs › a.txt");
+  EXPECT_EQ(p.header, "1,234,567 bytes  |  Modified: " + format_date_time(1600000000));
+  EXPECT_EQ(p.text_view.text().size(), 70000u);
+
+  // An error text that names the copy names the label instead.
+  PreviewLoaded gone = load_preview_as(dir / "missing.txt", "pack.zip › missing.txt", std::nullopt);
+  EXPECT_EQ(gone.content,
+            PreviewContent(PreviewMessage{"Cannot preview this file: pack.zip › missing.txt: No such file or directory"}));
+  EXPECT_FALSE(gone.facts);
+  PreviewLoaded plain = load_preview_as(dir / "missing.txt", dir / "missing.txt", std::nullopt);
+  EXPECT_EQ(plain.content, PreviewContent(PreviewMessage{"Cannot preview this file: " + (dir / "missing.txt") +
+                                                         ": No such file or directory"}));
+}
+
+TEST(PreviewWindow, NoLoaderThread) {
+  PreviewWindow p = open_preview("/x", "/x", std::nullopt, {}, [](std::function<void()>) { return false; });
+  EXPECT_EQ(p.content, PreviewContent(PreviewMessage{"Could not start a background task; try again in a moment"}));
+  EXPECT_FALSE(p.receiver);
+}
+
+TEST(PreviewWindow, HeaderText) {
+  EXPECT_EQ(preview_header_text(PreviewFileFacts{0, kMissingTime}), "0 bytes  |  Modified: ");
+  EXPECT_EQ(preview_header_text(PreviewFileFacts{1000, 1740000000}),
+            "1,000 bytes  |  Modified: " + format_date_time(1740000000));
+}
+
+TEST(PreviewTextView, LaidOutOncePerTextAndWidth) {
+  nv::testing::ImGuiFixture imgui;
+  PreviewTextView view;
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " with some words to wrap \u0645\u0631\u062D\u0628\u0627\n";
+  view.set_text(text);
+  for (int frame = 0; frame < 3; ++frame) imgui.frame([&] { view.draw(300); });
+  EXPECT_EQ(view.layout_count(), 1u);
+  ASSERT_NE(view.galley(), nullptr);
+  EXPECT_GT(view.galley()->rows.size(), 400u);  // wrapped at 300 points
+  imgui.frame([&] { view.draw(500); });
+  EXPECT_EQ(view.layout_count(), 2u);
+  view.set_text("short");
+  imgui.frame([&] { view.draw(500); });
+  EXPECT_EQ(view.layout_count(), 3u);
+
+  view.select(1, 3);
+  EXPECT_EQ(view.selected_text(), "ho");
+  view.select(4, 1);
+  EXPECT_EQ(view.selected_text(), "hor");
+  view.select_all();
+  EXPECT_EQ(view.selected_text(), "short");
+  view.select(2, 99);
+  EXPECT_EQ(view.selected_text(), "ort");
+}
+
+}  // namespace
+}  // namespace nv
