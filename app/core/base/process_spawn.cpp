@@ -30,20 +30,16 @@ class SpawnActions {
   bool ok_ = false;
 };
 
-void wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
+void wait_for(pid_t pid) { (void)wait_for_child(pid); }
 
-}  // namespace
-
-Result<pid_t> spawn_program(const std::string& path, const std::vector<std::string>& args, const std::string& argv0) {
+// `context` leads the error's message when not empty.
+Result<pid_t> spawn(const std::string& path, const std::vector<std::string>& args, const std::string& argv0,
+                    bool search_path, const std::string& context) {
   SpawnActions actions;
   if (!actions.ok()) return fail(IoError::other("cannot prepare the program's start"));
   // Descriptors from 3 up are closed in the child, close-on-exec or not.
   if (int err = posix_spawn_file_actions_addclosefrom_np(actions.get(), 3); err != 0)
-    return fail(IoError::from_errno(err, path));
+    return fail(IoError::from_errno(err, context));
 
   std::vector<std::string> texts;
   texts.reserve(args.size() + 1);
@@ -55,9 +51,28 @@ Result<pid_t> spawn_program(const std::string& path, const std::vector<std::stri
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (int err = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv.data(), environ); err != 0)
-    return fail(IoError::from_errno(err, path));
+  const int err = search_path ? ::posix_spawnp(&pid, path.c_str(), actions.get(), nullptr, argv.data(), environ)
+                              : ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (err != 0) return fail(IoError::from_errno(err, context));
   return pid;
+}
+
+}  // namespace
+
+Result<pid_t> spawn_program(const std::string& path, const std::vector<std::string>& args, const std::string& argv0) {
+  return spawn(path, args, argv0, /*search_path=*/false, path);
+}
+
+Result<pid_t> spawn_program_on_path(const std::string& program, const std::vector<std::string>& args) {
+  return spawn(program, args, {}, /*search_path=*/true, {});
+}
+
+Result<int> wait_for_child(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid, &status, 0) == pid) return status;
+    if (errno != EINTR) return fail(IoError::from_errno(errno));
+  }
 }
 
 void reap_in_background(pid_t pid) {

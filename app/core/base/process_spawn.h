@@ -1,7 +1,7 @@
 #pragma once
 // Starting another program as a process of its own.
 //
-// The program is started with posix_spawn, never through a shell, so no
+// The program is started with posix_spawn (or posix_spawnp), never through a shell, so no
 // argument can ever be read as a command. The child keeps this process's
 // environment, working folder and standard input, output and error, and
 // nothing else: every other descriptor is closed in the child before the
@@ -29,6 +29,15 @@ namespace nv {
 // missing or cannot be run).
 Result<pid_t> spawn_program(const std::string& path, const std::vector<std::string>& args,
                             const std::string& argv0 = {});
+
+// Starts `program`, looked up on the search path (PATH) when it names no
+// folder, with `args` after it (argument 0 is `program`). The error's message
+// is the system's reason alone ("No such file or directory").
+Result<pid_t> spawn_program_on_path(const std::string& program, const std::vector<std::string>& args);
+
+// Waits for the child `pid` to end; its wait status as waitpid gives it
+// (WIFEXITED and the others read it).
+Result<int> wait_for_child(pid_t pid);
 
 // Waits for the child `pid` on a detached thread and drops its exit status.
 // Falls back to waiting here when no thread can be started.
