@@ -72,9 +72,10 @@ void PreviewTextView::lay_out(float width) {
   ++layout_count_;
 }
 
-void PreviewTextView::draw(float width) {
+bool PreviewTextView::draw(float width) {
   width = std::max(10.0f, std::floor(width));
-  if (galley_ == nullptr || width != laid_width_) lay_out(width);
+  const bool laid_out = galley_ == nullptr || width != laid_width_;
+  if (laid_out) lay_out(width);
   const TextGalley& g = *galley_;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -97,6 +98,7 @@ void PreviewTextView::draw(float width) {
   handle_pointer(origin.x, origin.y);
   handle_keys();
   context_menu();
+  return laid_out;
 }
 
 void PreviewTextView::handle_pointer(float origin_x, float origin_y) {

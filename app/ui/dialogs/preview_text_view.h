@@ -31,7 +31,9 @@ class PreviewTextView {
 
   // Draws the text at the cursor, wrapped at `width` (at least 10 points),
   // and handles the pointer and the keys. Inside a scrolling child window.
-  void draw(float width);
+  // True when the text was laid out anew in this call: the scrolling area
+  // learns the new size only in the next frame, so the caller asks for one.
+  bool draw(float width);
 
   // The layout of the last draw (null before the first).
   const TextGalley* galley() const { return galley_.get(); }

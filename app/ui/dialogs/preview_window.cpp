@@ -60,7 +60,7 @@ void upload_picture(PreviewWindow& p) {
 
 void preview_content(PreviewWindow& p) {
   if (std::holds_alternative<PreviewText>(p.content)) {
-    p.text_view.draw(ImGui::GetContentRegionAvail().x);
+    if (p.text_view.draw(ImGui::GetContentRegionAvail().x) && p.repaint) p.repaint();
   } else if (auto* message = std::get_if<PreviewMessage>(&p.content)) {
     directional_scope("preview_message", [&](DirectionalArea&) { bidi_label(message->text); });
   } else if (p.texture) {
@@ -111,6 +111,7 @@ PreviewWindow open_preview(std::string path, std::string display_name, std::opti
   PreviewWindow p;
   p.path = std::move(path);
   p.display_name = std::move(display_name);
+  p.repaint = repaint;
   if (item_facts) p.header = preview_header_text(*item_facts);
   p.content = PreviewMessage{std::string(tr("Loading preview..."))};
   auto channel = std::make_shared<PreviewChannel>();

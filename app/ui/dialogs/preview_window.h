@@ -56,6 +56,10 @@ struct PreviewWindow {
   std::string header;        // "{count} bytes  |  Modified: {date}", or empty
   PreviewContent content;
   PreviewTextView text_view;  // the laid-out text and its selection
+  // Asks the window for a frame (any thread): after the loader's answer, and
+  // after the text was laid out at a new width, so that the scrolling area
+  // settles on the text's new size instead of waiting for the next input.
+  std::function<void()> repaint;
   bool open = true;           // cleared by the window's close button
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/archive/archive_fixtures.h"
 #include "support/temp_dir.h"
 #include "ui/i18n/dates.h"
@@ -91,11 +93,14 @@ TEST(PreviewTextView, LaidOutOncePerTextAndWidth) {
   std::string text;
   for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " with some words to wrap \u0645\u0631\u062D\u0628\u0627\n";
   view.set_text(text);
-  for (int frame = 0; frame < 3; ++frame) imgui.frame([&] { view.draw(300); });
+  // Only a frame that lays the text out asks for the next one.
+  std::vector<bool> laid_out;
+  for (int frame = 0; frame < 3; ++frame) imgui.frame([&] { laid_out.push_back(view.draw(300)); });
+  EXPECT_EQ(laid_out, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(view.layout_count(), 1u);
   ASSERT_NE(view.galley(), nullptr);
   EXPECT_GT(view.galley()->rows.size(), 400u);  // wrapped at 300 points
-  imgui.frame([&] { view.draw(500); });
+  imgui.frame([&] { EXPECT_TRUE(view.draw(500)); });
   EXPECT_EQ(view.layout_count(), 2u);
   view.set_text("short");
   imgui.frame([&] { view.draw(500); });
