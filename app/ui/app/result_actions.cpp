@@ -45,9 +45,9 @@ ActionContext action_context(const MainApp& app) {
 // workers sent before it.
 void send_notice(const MainApp& app, const char* text) { app.channels.event_sender.notice(std::string(tr(text))); }
 
-// The label, size and time a preview of a member shows; nullopt (and the
-// notice set) when the index cannot be read now; a label-less request when
-// the entry went away.
+// The label, size and time a preview of a member shows; nullopt when the
+// preview must not start: the index cannot be read now (the notice says so)
+// or the entry went away meanwhile (nothing to say).
 struct MemberPreview {
   std::optional<std::string> label;
   std::uint64_t size = 0;
