@@ -93,7 +93,7 @@ void preview_window_body(PreviewWindow& p) {
 
 std::string preview_header_text(const PreviewFileFacts& facts) {
   return tr_format("{count} bytes  |  Modified: {date}",
-                   {{"count", group_thousands(facts.size)}, {"date", format_date_time(facts.mtime)}});
+                   {{"count", group_thousands(facts.size)}, {"date", isolate_ltr(format_date_time(facts.mtime))}});
 }
 
 PreviewLoaded load_preview_as(const std::string& path, const std::string& display_name,

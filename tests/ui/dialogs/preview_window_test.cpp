@@ -11,6 +11,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "support/temp_dir.h"
 #include "ui/i18n/dates.h"
+#include "ui/i18n/language.h"
 #include "ui/text/imgui_fixture.h"
 
 namespace nv {
@@ -85,6 +86,11 @@ TEST(PreviewWindow, HeaderText) {
   EXPECT_EQ(preview_header_text(PreviewFileFacts{0, kMissingTime}), "0 bytes  |  Modified: ");
   EXPECT_EQ(preview_header_text(PreviewFileFacts{1000, 1740000000}),
             "1,000 bytes  |  Modified: " + format_date_time(1740000000));
+  // In Arabic the date and the time keep their order inside the sentence.
+  set_ui_language(UiLanguage::arabic);
+  const std::string arabic = preview_header_text(PreviewFileFacts{1000, 1740000000});
+  set_ui_language(UiLanguage::automatic);
+  EXPECT_NE(arabic.find("\u2066" + format_date_time(1740000000) + "\u2069"), std::string::npos) << arabic;
 }
 
 TEST(PreviewTextView, LaidOutOncePerTextAndWidth) {
