@@ -65,11 +65,14 @@ struct ExclusionsAppliedEvent {
   std::optional<std::string> error;
 };
 // New settings computed for an exclusion request: the settings, the texts it
-// excludes joined by ", ", and the selected paths that name a whole source.
+// excludes joined by ", ", and the selected paths that name a whole source;
+// `base` the settings they were computed from, so that what changed since is
+// kept (none: the base of the projection shown, if any).
 struct ExclusionsComputedEvent {
   Settings settings;
   std::string description;
   std::vector<std::string> sources;
+  std::optional<Settings> base;
 };
 
 // In this order, which is the order of their handling rules.

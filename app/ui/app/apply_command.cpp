@@ -1,8 +1,10 @@
 #include "ui/app/apply_command.h"
 
 #include "core/base/process_spawn.h"
+#include "ui/app/exclusion_request.h"
 #include "ui/app/index_jobs.h"
 #include "ui/app/main_app.h"
+#include "ui/app/projection.h"
 #include "ui/app/menu_seams.h"
 #include "ui/app/request_search.h"
 #include "ui/app/result_actions.h"

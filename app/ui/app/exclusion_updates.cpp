@@ -13,6 +13,7 @@
 #include "ui/app/index_jobs.h"
 #include "ui/app/live_start.h"
 #include "ui/app/main_app.h"
+#include "ui/app/projection.h"
 #include "ui/app/request_search.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
@@ -73,9 +74,37 @@ kit::MessageBox exclusion_root_question(std::span<const std::string> sources) {
   return box;
 }
 
-void handle_exclusions_computed(MainApp&, AppHost&, ExclusionsComputedEvent) {}
+void handle_exclusions_computed(MainApp& app, AppHost& host, ExclusionsComputedEvent event) {
+  if (event.description.empty()) {
+    clear_exclusion_projection(app);
+    return;
+  }
+  // The settings may have changed since the request copied them, also when
+  // no projection was shown (a source root asks first): installing the
+  // computed record as it is would undo every change made meanwhile.
+  const Settings* base = event.base                ? &*event.base
+                         : app.results.projection ? &app.results.projection->settings
+                                                  : nullptr;
+  Settings next = base ? rebase_exclusion_settings(event.settings, *base, app.settings) : std::move(event.settings);
+  std::vector<std::string> sources =
+      vanishing_sources(std::move(event.sources), next, app.settings, app.window.mount_list);
+  if (sources.empty()) {
+    project_exclusion_settings(app, host, std::move(next), std::move(event.description));
+    return;
+  }
+  // A question still open is replaced; what it guarded is neither applied
+  // nor put back.
+  app.window.exclusion_confirm = ExclusionConfirm{exclusion_root_question(sources), std::move(next),
+                                                  std::move(event.description)};
+}
 
-void confirm_exclusion(MainApp&, AppHost&, ExclusionConfirm, bool) {}
+void confirm_exclusion(MainApp& app, AppHost& host, ExclusionConfirm confirm, bool accepted) {
+  if (accepted) {
+    project_exclusion_settings(app, host, std::move(confirm.settings), std::move(confirm.description));
+  } else {
+    clear_exclusion_projection(app);
+  }
+}
 
 void handle_exclusions_applied(MainApp& app, AppHost& host, const ExclusionsAppliedEvent& event) {
   WindowState& w = app.window;

@@ -20,9 +20,6 @@
 // An ExclusionsComputed with an empty description says that the request
 // added no rule: it only puts back the rows its projection hid.
 //
-// Not built yet: the handling of ExclusionsComputed and of the question's
-// answer, which wait for applying settings; both do nothing.
-//
 // GUI thread only; the pure helpers may run anywhere.
 
 #include <optional>

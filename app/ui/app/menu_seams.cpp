@@ -4,8 +4,6 @@
 
 namespace nv {
 
-void request_exclusion(MainApp&, AppHost&, const ExclusionRequest&, std::vector<EntryId>, std::vector<ExcludedItem>) {}
-
 void open_exclusion_rule_in_preferences(PreferencesState&, const std::string&, bool) {}
 
 }  // namespace nv

@@ -6,10 +6,7 @@
 //                        identical files); until then the new settings are
 //                        installed as they are
 //   open_what_to_index   Tools > What to Index...
-//   undo_exclusion       Edit > Undo exclusion
 //   recent_searches_menu the entries of Search > Recent searches
-//   request_exclusion    an "Exclude from index" request with the entries
-//                        and (path, folder) pairs it was asked on
 //   open_exclusion_rule_in_preferences
 //                        "Custom rule...": the Preferences window's rule
 //                        editor prefilled with the row's name
@@ -31,10 +28,7 @@ struct MainApp;
 
 void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_index = true);
 void open_what_to_index(MainApp& app);
-void undo_exclusion(MainApp& app, AppHost& host);
 void recent_searches_menu(MainApp& app, AppHost& host);
-void request_exclusion(MainApp& app, AppHost& host, const ExclusionRequest& request, std::vector<EntryId> entries,
-                       std::vector<ExcludedItem> items);
 void open_exclusion_rule_in_preferences(PreferencesState& preferences, const std::string& rule, bool folder);
 
 }  // namespace nv
