@@ -113,7 +113,12 @@ void handle_exclusions_applied(MainApp& app, AppHost& host, const ExclusionsAppl
   const bool another_waits = w.pending_exclusion_update.has_value();
   // Live changes keep waiting while a further change waits for its update.
   app.jobs.live_worker->hold_live_changes = another_waits;
-  if (event.error) w.notice = tr_format("Could not update exclusions: {error}", {{"error", *event.error}});
+  if (event.error) {
+    w.notice = tr_format("Could not update exclusions: {error}", {{"error", *event.error}});
+  } else if (!another_waits && w.notice == tr("Updating exclusions...")) {
+    // The notice of the start would otherwise say it still runs.
+    w.notice = std::string(tr("Exclusions updated"));
+  }
   // The index itself no longer holds the excluded entries.
   if (!another_waits) app.results.hidden_mask = {};
   request_search(app, SearchRequestKind::query_changed);

@@ -366,6 +366,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Excluding {path} hides an entire source. Continue?	استبعاد {path} يخفي مصدرًا كاملًا. هل تريد المتابعة؟
 	Could not update exclusions: {error}	تعذّر تحديث الاستبعادات: {error}
 	Updating exclusions...	جارٍ تحديث الاستبعادات...
+	Exclusions updated	حُدِّثت الاستبعادات
 	Exclusions	الاستبعادات
 	Temporary files and caches	الملفات المؤقتة وذاكرات التخزين المؤقت
 	Application data	بيانات التطبيقات

@@ -302,7 +302,9 @@ TEST_F(ExclusionUpdates, AppliedWithoutAndWithAWaitingUpdate) {
     app->results.projection.reset();  // moved into the undo offer by then
     app->window.exclusion_update_running = true;
     app->jobs.live_worker->hold_live_changes = true;
+    app->window.notice = "Updating exclusions...";
     handle_exclusions_applied(*app, host, ExclusionsAppliedEvent{});
+    EXPECT_EQ(app->window.notice, "Exclusions updated");
     EXPECT_FALSE(app->window.exclusion_update_running);
     EXPECT_FALSE(app->jobs.live_worker->hold_live_changes);
     EXPECT_FALSE(mask_hides_any(app->results.hidden_mask)) << "the index holds no excluded entry now";
@@ -316,11 +318,15 @@ TEST_F(ExclusionUpdates, AppliedWithoutAndWithAWaitingUpdate) {
     app->window.exclusion_update_running = true;
     app->window.pending_exclusion_update = clone_settings(app->settings);
     const std::uint64_t before = app->search.generation_sent;
+    app->window.notice = "Updating exclusions...";
+    handle_exclusions_applied(*app, host, ExclusionsAppliedEvent{});
+    EXPECT_EQ(app->window.notice, "Updating exclusions...") << "the next update is still to come";
+    app->window.exclusion_update_running = true;
     handle_exclusions_applied(*app, host, ExclusionsAppliedEvent{"No space left on device"});
     EXPECT_EQ(app->window.notice, "Could not update exclusions: No space left on device");
     EXPECT_TRUE(app->jobs.live_worker->hold_live_changes) << "live changes wait for the next update";
     EXPECT_TRUE(mask_hides_any(app->results.hidden_mask));
-    EXPECT_EQ(app->search.generation_sent, before + 1);
+    EXPECT_EQ(app->search.generation_sent, before + 2);
     EXPECT_FALSE(app->channels.live_status) << "no live monitoring while an update waits";
     app->window.pending_exclusion_update.reset();
   }

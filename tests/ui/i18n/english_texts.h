@@ -363,6 +363,7 @@ inline constexpr std::string_view kEnglishTexts[] = {
     R"k(Excluding {path} hides an entire source. Continue?)k",
     R"k(Could not update exclusions: {error})k",
     R"k(Updating exclusions...)k",
+    R"k(Exclusions updated)k",
     R"k(Exclusions)k",
     R"k(Temporary files and caches)k",
     R"k(Application data)k",
