@@ -1,7 +1,7 @@
 // Typing benchmark: from a character typed into the search box to its results
 // drawn, over a saved index of 2,000,000 entries.
 //
-//   ui_typing_bench [entries]
+//   ui_typing_bench [entries] [text]
 //
 // Saves a synthetic index (synthetic_index.h) with its side files, builds the
 // application object with a toolkit context of its own (no display: frames
@@ -9,7 +9,8 @@
 // `update` the way the window's run loop does: a frame when input arrives,
 // when a worker asks for one (the search worker does when its answer is
 // ready), or when a frame asked for a later one comes due. Once the loaded
-// index is on screen, it types "report_1" one character per key press into the
+// index is on screen, it types `text` (UTF-8, "report_1" by default) one
+// character per key press into the
 // focused search box (through the toolkit's input queue) and measures, per
 // character:
 //  - latency: from the start of the frame that took the key to the end of the
@@ -36,9 +37,11 @@
 
 #include "bench/bench_common.h"
 #include "bench/synthetic_index.h"
+#include "core/base/unicode.h"
 #include "core/index/index_file.h"
 #include "core/index/index_side_files.h"
 #include "core/jobs/exclusion_snapshot.h"
+#include "core/live/check_history.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
@@ -69,6 +72,12 @@ bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_
   if (auto r = nv::write_index_key(path, key); !r) return fail("index.key", r.error().message());
   if (auto r = nv::write_sources_file(path, key, roots); !r) return fail("index.sources", r.error().message());
   if (auto r = nv::save_exclusions_snapshot(path, settings); !r) return fail("index.exclusions", r.error().message());
+  // The tree on disk is empty: a change check of it would take the synthetic
+  // entries out of the index while the characters are typed. A complete check
+  // a moment ago leaves the source alone for a day.
+  nv::CheckHistory checks;
+  nv::record_check_results(checks, roots, roots, nv::unix_time_now());
+  if (auto r = nv::save_check_history(checks, path, key); !r) return fail("index.checks", r.error().message());
   return true;
 }
 
@@ -110,7 +119,12 @@ int main(int argc, char** argv) {
           a.results.result_rows->size() >= entries - 1)
         break;
       if (Clock::now() > give_up) {
-        ok = fail("start", "the saved index did not come up");
+        ok = fail("start", "the saved index did not come up: loader answered " +
+                               std::to_string(nv::loader_answered(a)) + ", search pending " +
+                               std::to_string(nv::search_pending(a)) + ", index job " +
+                               std::to_string(a.jobs.index_job.has_value()) + ", rows " +
+                               std::to_string(a.results.result_rows->size()) + ", notice \"" + a.window.notice +
+                               "\"");
         break;
       }
       w.wait_for_frame();
@@ -119,9 +133,10 @@ int main(int argc, char** argv) {
   if (ok) {
     std::printf("entries=%llu rows_shown=%zu\n", static_cast<unsigned long long>(entries),
                 w.app->results.result_rows->size());
-    const std::string typed = "report_1";
+    const std::string typed = argc > 2 ? argv[2] : "report_1";
     double worst_over = -1e300;
-    for (char c : typed) {
+    for (std::size_t at = 0; at < typed.size();) {
+      const char32_t c = nv::decode_utf8(typed, at);
       w.frame();  // an idle frame between key presses
       ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
       const auto start = Clock::now();
