@@ -2,6 +2,7 @@
 
 #include "ui/app/exclusion_updates.h"
 #include "ui/app/main_app.h"
+#include "ui/app/recent_searches.h"
 #include "ui/window/about_window.h"
 
 namespace nv {
@@ -10,7 +11,7 @@ void advanced_search_step(MainApp&, AppHost&) {}
 
 void setup_window_step(MainApp&, AppHost&) {}
 
-void preferences_step(MainApp&, AppHost&) {}
+void preferences_step(MainApp& app, AppHost&) { clear_history_on_request(app); }
 
 void exclusion_question_step(MainApp& app, AppHost& host) {
   if (!app.window.exclusion_confirm) return;

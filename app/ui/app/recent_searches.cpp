@@ -113,4 +113,10 @@ void clear_search_history(MainApp& app) {
   if (auto cleared = clear_history(app.search.history); !cleared) history_failure_notice(app, cleared.error());
 }
 
+void clear_history_on_request(MainApp& app) {
+  if (!app.window.preferences || !app.window.preferences->clear_history_requested) return;
+  app.window.preferences->clear_history_requested = false;
+  clear_search_history(app);
+}
+
 }  // namespace nv

@@ -73,4 +73,8 @@ void open_history_preferences(MainApp& app, bool ask_clear);
 // the notice "Could not save search history: {error}".
 void clear_search_history(MainApp& app);
 
+// Once the Preferences window's question was answered with yes (its
+// clear_history_requested flag): clears the history and lowers the flag.
+void clear_history_on_request(MainApp& app);
+
 }  // namespace nv

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/app/app_fixture.h"
+#include "ui/app/dialog_steps.h"
 #include "ui/app/main_app.h"
 #include "ui/app/search_row.h"
 #include "ui/app/timers.h"
@@ -135,6 +136,29 @@ TEST(RecentSearches, AFailedSaveIsANoticeAndTheSearchCountsAsRemembered) {
   EXPECT_EQ(app.window.notice.rfind("Could not save search history: ", 0), 0u) << app.window.notice;
   EXPECT_FALSE(app.search.search_edited);
   EXPECT_EQ(app.search.history.entries.size(), 1u);
+}
+
+TEST(RecentSearches, ThePreferencesRequestClearsTheHistoryOnce) {
+  testing::TempDir dir{"nvfind-clear"};
+  const std::string path = dir / "history.txt";
+  MainApp app;
+  app.search.history = open_history(path, 50, true);
+  for (const char* q : {"one", "two"}) ASSERT_TRUE(add_history_entry(app.search.history, HistoryEntry{q}).has_value());
+  test::FakeHost host;
+
+  open_history_preferences(app, /*ask_clear=*/true);  // "Clear history" in the list
+  ASSERT_TRUE(app.window.preferences);
+  EXPECT_TRUE(app.window.preferences->ask_clear_history);
+  preferences_step(app, host);
+  EXPECT_EQ(app.search.history.entries.size(), 2u) << "nothing before the answer";
+
+  app.window.preferences->clear_history_requested = true;  // answered with yes
+  preferences_step(app, host);
+  EXPECT_TRUE(app.search.history.entries.empty());
+  EXPECT_FALSE(app.window.preferences->clear_history_requested);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "#nvfind-history 1\n");
 }
 
 using RememberTimers = test::AppFixture;
