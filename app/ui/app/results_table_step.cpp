@@ -80,8 +80,8 @@ void show_results_table(MainApp& app, AppHost& host) {
       r.context_menu.open(out.context_menu->row, rows.entry(out.context_menu->row), out.context_menu->at,
                           screenshot_menu);
   }
-  if (r.context_menu.opening()) host.request_repaint();
   const ContextMenuChoice choice = draw_context_menu(app);
+  if (r.context_menu.needs_frame()) host.request_repaint();
   std::optional<GroupToggle> toggle = out.group_toggle;
   if (choice.command && choice.command->id == CommandId::show_all_locations)
     toggle = GroupToggle{choice.row, GroupToggleMode::expand};

@@ -113,10 +113,15 @@ void ResultContextMenu::open(RowIndex row, EntryId entry, Point2 at, bool fixed)
   asked_frame_ = ImGui::GetFrameCount();
 }
 
+bool ResultContextMenu::needs_frame() const {
+  return opening_ || (shown_frame_ >= 0 && ImGui::GetFrameCount() <= shown_frame_ + 1);
+}
+
 std::optional<RowIndex> ResultContextMenu::open_row() {
   const ImGuiID id = popup_id();
   if (opening_ && ImGui::GetFrameCount() > asked_frame_) {
     opening_ = false;
+    shown_frame_ = ImGui::GetFrameCount();
     ImGui::OpenPopupEx(id, ImGuiPopupFlags_None);
   }
   if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) return std::nullopt;

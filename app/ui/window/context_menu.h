@@ -87,8 +87,12 @@ class ResultContextMenu {
   // frame ends.
   void open(RowIndex row, EntryId entry, Point2 at, bool fixed);
 
-  // Whether an open waits for the next frame (the caller asks for one).
-  bool opening() const { return opening_; }
+  // Whether the menu still needs a frame drawn to show: an open waits for the
+  // next frame, and the toolkit keeps a newly opened, self-sizing popup
+  // hidden for its first frame while it measures it. The caller asks for a
+  // frame while this holds, or an idle window would show the menu only at the
+  // next input.
+  bool needs_frame() const;
 
   // The open menu's row; none while closed (and while it is still opening).
   std::optional<RowIndex> open_row();
@@ -108,6 +112,7 @@ class ResultContextMenu {
   ImVec2 last_size_{};  // the menu's size in its previous frame
   bool opening_ = false;
   int asked_frame_ = 0;
+  int shown_frame_ = -1;  // the frame that opened the popup
 };
 
 }  // namespace nv

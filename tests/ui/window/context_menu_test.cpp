@@ -1,6 +1,9 @@
 #include "ui/window/context_menu.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include "../text/imgui_fixture.h"
 
 namespace nv {
 namespace {
@@ -158,6 +161,34 @@ TEST(ContextMenu, AFolderOrAnUndrawnRowCannotBeOpenedWithOrPreviewed) {
   EXPECT_EQ(s[1], (Shown{"Open with...", false, ""}));
   EXPECT_EQ(s[4], (Shown{"Exclude from index", false, ""}));
   EXPECT_EQ(s[0], (Shown{"Open", true, ""}));
+}
+
+// An idle window draws a frame only when asked: the menu must keep asking
+// until a frame has shown it, or it appears only at the next input.
+TEST(ContextMenu, AsksForFramesUntilTheMenuIsShown) {
+  testing::ImGuiFixture gui;
+  ResultContextMenu menu;
+  const RowRecord record = file("a.txt", "txt");
+  const CommandFacts facts{.selection = {.selection_empty = false}, .row = {.has_record = true}};
+  auto shown = [] {
+    ImGuiContext& g = *GImGui;
+    return !g.OpenPopupStack.empty() && g.OpenPopupStack.back().Window != nullptr &&
+           !g.OpenPopupStack.back().Window->Hidden && g.OpenPopupStack.back().Window->WasActive;
+  };
+  gui.frame([&] { menu.open(RowIndex{3}, EntryId{7}, Point2{100, 100}, false); });
+  int frames = 0;
+  while (menu.needs_frame() && frames < 10) {
+    gui.frame([&] {
+      if (menu.open_row()) menu.draw(EntryId{7}, std::nullopt, &record, facts, false);
+    });
+    ++frames;
+  }
+  EXPECT_LT(frames, 10) << "the menu stops asking";
+  EXPECT_TRUE(shown()) << "the last frame asked for shows the menu";
+  gui.frame([&] {
+    if (menu.open_row()) menu.draw(EntryId{7}, std::nullopt, &record, facts, false);
+  });
+  EXPECT_FALSE(menu.needs_frame());
 }
 
 }  // namespace
