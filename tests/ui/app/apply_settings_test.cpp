@@ -79,6 +79,11 @@ class ApplySettingsTest : public test::AppFixture {
     write_settings_file(tree_settings());
     build();
     ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
+    // The change check the first scan asks for, and the live monitoring its
+    // end restarts, would otherwise save, hold changes or write notices in
+    // the middle of a test.
+    settle_change_checks();
+    ASSERT_TRUE(frames_until([&] { return !app->channels.live_status; }));
   }
   Settings next() const { return clone_settings(app->settings); }
   // Lets the change check that the first scan asked for finish, so that its

@@ -61,7 +61,9 @@ class LiveStart : public test::AppFixture {
     write_settings_file(tree_settings());
     build();
     ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
-    // The job's end started a watch of the standard watcher: let it report.
+    // The job's end started a change check, whose end starts a watch of the
+    // standard watcher: let both finish and report.
+    ASSERT_TRUE(frames_until_checked());
     ASSERT_TRUE(frames_until([&] { return !app->channels.live_status; }));
     watcher = std::make_shared<FakeWatcher>();
     app->jobs.live_watcher = watcher;
