@@ -11,7 +11,12 @@ void advanced_search_step(MainApp&, AppHost&) {}
 
 void setup_window_step(MainApp&, AppHost&) {}
 
-void preferences_step(MainApp& app, AppHost&) { clear_history_on_request(app); }
+void preferences_step(MainApp& app, AppHost&) {
+  clear_history_on_request(app);
+  // No Preferences window is drawn yet: nothing could close one, and while it
+  // counts as open the main window takes no keys. A request closes at once.
+  app.window.preferences.reset();
+}
 
 void exclusion_question_step(MainApp& app, AppHost& host) {
   if (!app.window.exclusion_confirm) return;

@@ -149,13 +149,17 @@ TEST(RecentSearches, ThePreferencesRequestClearsTheHistoryOnce) {
   open_history_preferences(app, /*ask_clear=*/true);  // "Clear history" in the list
   ASSERT_TRUE(app.window.preferences);
   EXPECT_TRUE(app.window.preferences->ask_clear_history);
-  preferences_step(app, host);
+  clear_history_on_request(app);
   EXPECT_EQ(app.search.history.entries.size(), 2u) << "nothing before the answer";
 
   app.window.preferences->clear_history_requested = true;  // answered with yes
-  preferences_step(app, host);
+  clear_history_on_request(app);
   EXPECT_TRUE(app.search.history.entries.empty());
   EXPECT_FALSE(app.window.preferences->clear_history_requested);
+  // No Preferences window is drawn yet: its step closes the request, or the
+  // main window would take no keys for the rest of the run.
+  preferences_step(app, host);
+  EXPECT_FALSE(app.window.preferences);
   std::ifstream in(path);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "#nvfind-history 1\n");
