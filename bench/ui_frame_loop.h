@@ -9,19 +9,49 @@
 
 #include <imgui.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "bench/bench_common.h"
 #include "ui/app/app_host.h"
 #include "ui/app/frame_update.h"
 #include "ui/app/main_app.h"
+#include "core/settings/settings.h"
 
 namespace bench {
+
+// A home and settings folder of one run's own under the temporary folder
+// ("nvfind-{name}-bench-{pid}"), with HOME, XDG_CONFIG_HOME and NV_NO_SPLASH
+// pointing the program at it. Returns the run's folder.
+inline std::filesystem::path use_private_home(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("nvfind-" + name + "-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir / "home");
+  setenv("HOME", (dir / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  setenv("NV_NO_SPLASH", "1", 1);
+  return dir;
+}
+
+// Settings that index `folder` alone; the temporary-files preset is off,
+// since benchmark trees usually lie in a temporary folder.
+inline nv::Settings one_folder_settings(const std::string& folder) {
+  nv::Settings settings = nv::default_settings();
+  settings.all_fixed_drives = false;
+  settings.folders = {folder};
+  settings.preset_temporary = false;
+  settings.preset_notice_pending = false;
+  return settings;
+}
 
 // The run loop's side of the frames: when the next one is due.
 class LoopHost : public nv::AppHost {

@@ -125,17 +125,9 @@ int main(int argc, char** argv) {
   const std::string tree = fs::absolute(args[0]).lexically_normal().string();
   const int files = args.size() > 1 ? std::atoi(args[1].c_str()) : 100;
   const int gap_ms = args.size() > 2 ? std::atoi(args[2].c_str()) : 3000;
-  const fs::path dir = fs::temp_directory_path() / ("nvfind-live-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir / "home");
-  setenv("HOME", (dir / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  setenv("NV_NO_SPLASH", "1", 1);
+  const fs::path dir = bench::use_private_home("live");
 
-  nv::Settings settings = nv::default_settings();
-  settings.all_fixed_drives = false;
-  settings.folders = {tree};
-  settings.preset_temporary = false;  // the tree may lie in /var/tmp
-  settings.preset_notice_pending = false;
+  nv::Settings settings = bench::one_folder_settings(tree);
   settings.keep_history = false;
   if (auto r = nv::save_settings(settings); !r) {
     std::fprintf(stderr, "bench: settings: %s\n", r.error().message().c_str());

@@ -27,6 +27,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/synthetic_index.h"
+#include "bench/ui_frame_loop.h"
 #include "core/index/index_file.h"
 #include "core/index/index_side_files.h"
 #include "core/jobs/exclusion_snapshot.h"
@@ -105,19 +106,11 @@ bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_
 int main(int argc, char** argv) {
   const std::uint64_t entries = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2000000;
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("nvfind-startup-bench-" + std::to_string(getpid()));
+  const fs::path dir = bench::use_private_home("startup");
   const std::string root = (dir / "tree").string();
-  fs::create_directories(dir / "home");
   fs::create_directories(root);
-  setenv("HOME", (dir / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  setenv("NV_NO_SPLASH", "1", 1);
 
-  nv::Settings settings = nv::default_settings();
-  settings.all_fixed_drives = false;
-  settings.folders = {root};
-  settings.preset_temporary = false;  // the tree lies in the temporary folder
-  settings.preset_notice_pending = false;
+  nv::Settings settings = bench::one_folder_settings(root);
   bool ok = prepare(settings, root, entries);
   if (ok) {
     const std::string path = nv::index_file_path(settings);

@@ -88,19 +88,11 @@ using Window = bench::HeadlessWindow;
 int main(int argc, char** argv) {
   const std::uint64_t entries = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2000000;
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("nvfind-typing-bench-" + std::to_string(getpid()));
+  const fs::path dir = bench::use_private_home("typing");
   const std::string root = (dir / "tree").string();
-  fs::create_directories(dir / "home");
   fs::create_directories(root);
-  setenv("HOME", (dir / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  setenv("NV_NO_SPLASH", "1", 1);
 
-  nv::Settings settings = nv::default_settings();
-  settings.all_fixed_drives = false;
-  settings.folders = {root};
-  settings.preset_temporary = false;  // the tree lies in the temporary folder
-  settings.preset_notice_pending = false;
+  nv::Settings settings = bench::one_folder_settings(root);
   settings.keep_history = false;      // the file of a one-off run is of no use
   bool ok = prepare(settings, root, entries);
 
