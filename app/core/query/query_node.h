@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/query/comparison.h"
+
 namespace re2 {
 class RE2;
 }
@@ -81,25 +83,6 @@ struct NodeFlags {
 };
 
 NodeFlags node_flags_from(const TermFlags& f);
-
-// The comparison of size, date and length terms; every test is a signed 64-bit
-// comparison of the entry's value v. Only InRange reads the upper bound.
-enum class CompareOp : std::uint64_t {
-  InRange = 0,  // lower <= v < upper
-  Less = 1,     // v < lower
-  AtMost = 2,   // v <= lower
-  Greater = 3,  // v > lower
-  AtLeast = 4,  // v >= lower
-};
-
-struct Comparison {
-  CompareOp op = CompareOp::InRange;
-  std::int64_t lower = 0;
-  std::int64_t upper = 0;
-
-  bool test(std::int64_t v) const;
-  bool operator==(const Comparison&) const = default;
-};
 
 struct EmptyTextTerm {
   NodeFlags flags;

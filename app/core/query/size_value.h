@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/query/query_node.h"
+#include "core/query/comparison.h"
 
 namespace nv {
 
