@@ -15,8 +15,8 @@
 
 #include <fmt/format.h>
 
-#include "core/query/content_file.h"
-#include "core/query/content_pattern.h"
+#include "core/content/content_file.h"
+#include "core/content/content_pattern.h"
 
 namespace {
 

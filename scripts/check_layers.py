@@ -15,7 +15,8 @@ import sys
 import tempfile
 
 CORE_ALL = ['core/base', 'core/rules', 'core/archive', 'core/remote', 'core/index', 'core/scan',
-            'core/settings', 'core/query', 'core/search', 'core/live', 'core/actions', 'core/jobs']
+            'core/settings', 'core/content', 'core/values', 'core/query', 'core/search', 'core/live',
+            'core/actions', 'core/jobs']
 UI_BELOW_WINDOW = ['ui/shell', 'ui/widgets', 'ui/text', 'ui/i18n', 'kit'] + \
     [c for c in CORE_ALL if c != 'core/jobs']
 
@@ -28,8 +29,10 @@ ALLOWED = {
     'core/index': ['core/rules', 'core/archive/archive_kind.h', 'core/remote/server_path.h'],
     'core/scan': ['core/rules', 'core/index'],
     'core/settings': ['core/rules', 'core/remote'],
-    'core/query': ['core/index'],
-    'core/search': ['core/rules', 'core/index', 'core/query'],
+    'core/content': [],
+    'core/values': [],
+    'core/query': ['core/index', 'core/content', 'core/values'],
+    'core/search': ['core/rules', 'core/index', 'core/content', 'core/values', 'core/query'],
     'core/live': ['core/rules', 'core/index', 'core/scan'],
     'core/actions': ['core/index', 'core/archive', 'core/remote'],
     'core/jobs': CORE_ALL,
@@ -111,14 +114,19 @@ def self_test(root):
         if clean:
             print('self-test: the tree itself is not clean', file=sys.stderr)
             return 1
-        planted = os.path.join(tmp, 'app/core/index/planted.h')
-        with open(planted, 'w') as f:
-            f.write('#pragma once\n#include "core/settings/settings.h"\n')
+        # A sideways include between two core folders, and an upward one from
+        # a folder below the query language.
+        planted = {'app/core/index/planted.h': 'core/settings/settings.h',
+                   'app/core/values/planted.h': 'core/query/query_node.h'}
+        for rel, inc in planted.items():
+            with open(os.path.join(tmp, rel), 'w') as f:
+                f.write(f'#pragma once\n#include "{inc}"\n')
         found = check(tmp)
-        if len(found) != 1 or 'app/core/index/planted.h:2' not in found[0]:
-            print('self-test: the planted include was not reported:', found, file=sys.stderr)
+        wanted = [rel + ':2' for rel in planted]
+        if len(found) != len(wanted) or any(not any(w in b for b in found) for w in wanted):
+            print('self-test: the planted includes were not reported:', found, file=sys.stderr)
             return 1
-    print('layer check self-test: a planted wrong include is reported')
+    print('layer check self-test: planted wrong includes are reported')
     return 0
 
 

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <variant>
 
+#include "core/content/content_file.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"
-#include "core/query/content_file.h"
 #include "core/query/content_term.h"
 #include "core/query/search_generation.h"
 

@@ -1,6 +1,6 @@
 #include "core/query/content_term.h"
 
-#include "core/query/content_file.h"
+#include "core/content/content_file.h"
 #include "core/query/search_generation.h"
 
 namespace nv {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/query/content_encoding.h"
-#include "core/query/content_pattern.h"
+#include "core/content/content_encoding.h"
+#include "core/content/content_pattern.h"
 #include "core/query/query_node.h"
 
 namespace nv {

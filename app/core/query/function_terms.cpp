@@ -1,12 +1,12 @@
 #include "core/query/function_terms.h"
 
-#include "core/query/content_encoding.h"
+#include "core/content/content_encoding.h"
 #include "core/query/content_term.h"
-#include "core/query/date_value.h"
-#include "core/query/length_value.h"
-#include "core/query/parent_value.h"
 #include "core/query/query_text_term.h"
-#include "core/query/size_value.h"
+#include "core/values/date_value.h"
+#include "core/values/length_value.h"
+#include "core/values/parent_value.h"
+#include "core/values/size_value.h"
 
 namespace nv {
 

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/query/comparison.h"
+#include "core/values/comparison.h"
 
 namespace re2 {
 class RE2;

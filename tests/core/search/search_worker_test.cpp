@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/content/content_file.h"
 #include "core/index/entry_names.h"
 #include "core/index/name_order.h"
-#include "core/query/content_file.h"
 #include "core/query/search_generation.h"
 #include "core/search/search_fixtures.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "core/query/content_encoding.h"
+#include "core/content/content_encoding.h"
 
 #include <fmt/format.h>
 

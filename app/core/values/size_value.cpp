@@ -1,4 +1,4 @@
-#include "core/query/size_value.h"
+#include "core/values/size_value.h"
 
 #include <clocale>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <locale.h>
 #include <string>
 
-#include "core/query/value_text.h"
+#include "core/values/value_text.h"
 
 namespace nv {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/query/comparison.h"
+#include "core/values/comparison.h"
 
 namespace nv {
 

@@ -1,11 +1,11 @@
-#include "core/query/date_value.h"
+#include "core/values/date_value.h"
 
 #include <climits>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "core/query/value_text.h"
+#include "core/values/value_text.h"
 
 namespace nv {
 namespace {

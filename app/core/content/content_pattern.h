@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/query/content_encoding.h"
+#include "core/content/content_encoding.h"
 
 namespace re2 {
 class RE2;

@@ -30,7 +30,7 @@
 
 #include "core/base/read_file.h"
 #include "core/base/result.h"
-#include "core/query/content_pattern.h"
+#include "core/content/content_pattern.h"
 
 namespace nv {
 

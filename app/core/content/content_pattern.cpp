@@ -1,4 +1,4 @@
-#include "core/query/content_pattern.h"
+#include "core/content/content_pattern.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/query/size_value.h"
+#include "core/values/size_value.h"
 
 #include <gtest/gtest.h>
 

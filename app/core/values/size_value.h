@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/query/comparison.h"
+#include "core/values/comparison.h"
 
 namespace nv {
 

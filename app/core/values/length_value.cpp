@@ -1,8 +1,8 @@
-#include "core/query/length_value.h"
+#include "core/values/length_value.h"
 
 #include <algorithm>
 
-#include "core/query/value_text.h"
+#include "core/values/value_text.h"
 
 namespace nv {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/query/value_text.h"
+#include "core/values/value_text.h"
 
 namespace nv {
 

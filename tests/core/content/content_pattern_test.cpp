@@ -1,4 +1,4 @@
-#include "core/query/content_pattern.h"
+#include "core/content/content_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <re2/re2.h>
 
 #include "core/base/unicode.h"
-#include "core/query/content_encoding.h"
+#include "core/content/content_encoding.h"
 
 namespace nv {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/query/date_value.h"
+#include "core/values/date_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/query/length_value.h"
+#include "core/values/length_value.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/query/comparison.h"
+#include "core/values/comparison.h"
 
 namespace nv {
 

@@ -1,4 +1,4 @@
-#include "core/query/content_file.h"
+#include "core/content/content_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/query/parent_value.h"
+#include "core/values/parent_value.h"
 
 #include <gtest/gtest.h>
 
