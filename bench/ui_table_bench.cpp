@@ -24,7 +24,7 @@
 #include "ui/i18n/language.h"
 #include "ui/i18n/numbers.h"
 #include "ui/shell/theme.h"
-#include "ui/window/results_table.h"
+#include "ui/table/results_table.h"
 
 namespace {
 

@@ -41,7 +41,10 @@ ALLOWED = {
     'ui/text': ['kit', 'ui/i18n'],
     'ui/widgets': ['ui/text', 'ui/i18n', 'kit'],
     'ui/shell': ['ui/widgets', 'ui/text', 'ui/i18n', 'kit'],
-    'ui/window': UI_BELOW_WINDOW,
+    # The results table sits below the window's commands and menus, which
+    # read its rows and selection; the table never asks what a command is.
+    'ui/table': UI_BELOW_WINDOW,
+    'ui/window': UI_BELOW_WINDOW + ['ui/table'],
     'ui/dialogs': UI_BELOW_WINDOW,
     'ui/app': ['*'],
 }
@@ -114,10 +117,12 @@ def self_test(root):
         if clean:
             print('self-test: the tree itself is not clean', file=sys.stderr)
             return 1
-        # A sideways include between two core folders, and an upward one from
-        # a folder below the query language.
+        # A sideways include between two core folders, an upward one from
+        # a folder below the query language, and one from the results table
+        # up into the commands over it.
         planted = {'app/core/index/planted.h': 'core/settings/settings.h',
-                   'app/core/values/planted.h': 'core/query/query_node.h'}
+                   'app/core/values/planted.h': 'core/query/query_node.h',
+                   'app/ui/table/planted.h': 'ui/window/commands.h'}
         for rel, inc in planted.items():
             with open(os.path.join(tmp, rel), 'w') as f:
                 f.write(f'#pragma once\n#include "{inc}"\n')

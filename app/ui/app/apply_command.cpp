@@ -1,20 +1,20 @@
 #include "ui/app/apply_command.h"
 
 #include "core/base/process_spawn.h"
+#include "ui/app/change_check_start.h"
 #include "ui/app/exclusion_request.h"
 #include "ui/app/index_jobs.h"
 #include "ui/app/main_app.h"
-#include "ui/app/projection.h"
 #include "ui/app/menu_seams.h"
+#include "ui/app/projection.h"
 #include "ui/app/request_search.h"
 #include "ui/app/result_actions.h"
 #include "ui/app/results_table_step.h"
 #include "ui/app/status_texts.h"
-#include "ui/app/change_check_start.h"
 #include "ui/i18n/tr.h"
+#include "ui/table/header_rule.h"
+#include "ui/table/table_frame.h"
 #include "ui/window/action_availability.h"
-#include "ui/window/header_rule.h"
-#include "ui/window/table_frame.h"
 
 namespace nv {
 

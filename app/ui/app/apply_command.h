@@ -18,8 +18,8 @@
 
 #include "core/rules/exclusion_request.h"
 #include "ui/app/app_host.h"
+#include "ui/table/row_selection.h"
 #include "ui/window/commands.h"
-#include "ui/window/row_selection.h"
 
 namespace nv {
 

@@ -7,8 +7,8 @@
 #include "ui/app/request_search.h"
 #include "ui/app/results_table_step.h"
 #include "ui/shell/key_codes.h"
-#include "ui/window/result_keys.h"
-#include "ui/window/table_frame.h"
+#include "ui/table/result_keys.h"
+#include "ui/table/table_frame.h"
 
 namespace nv {
 

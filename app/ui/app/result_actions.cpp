@@ -8,8 +8,8 @@
 #include "ui/app/recent_searches.h"
 #include "ui/app/results_table_step.h"
 #include "ui/i18n/tr.h"
-#include "ui/window/selection_walk.h"
-#include "ui/window/table_frame.h"
+#include "ui/table/selection_walk.h"
+#include "ui/table/table_frame.h"
 
 namespace nv {
 namespace {

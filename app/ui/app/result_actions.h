@@ -26,8 +26,8 @@
 #include "core/actions/preview_load.h"
 #include "core/actions/selection_text.h"
 #include "ui/app/app_host.h"
+#include "ui/table/row_selection.h"
 #include "ui/window/action_availability.h"
-#include "ui/window/row_selection.h"
 
 namespace nv {
 

@@ -4,10 +4,10 @@
 #include "ui/app/main_app.h"
 #include "ui/app/request_search.h"
 #include "ui/app/table_actions.h"
-#include "ui/window/click_selection.h"
-#include "ui/window/header_rule.h"
-#include "ui/window/results_table.h"
-#include "ui/window/table_frame.h"
+#include "ui/table/click_selection.h"
+#include "ui/table/header_rule.h"
+#include "ui/table/results_table.h"
+#include "ui/table/table_frame.h"
 
 namespace nv {
 

@@ -13,7 +13,7 @@
 //   6. an "Exclude from index" request (apply_command.h);
 //   7. a double click opens the row (table_actions.h);
 //   8. a context-menu command on its row (apply_command.h);
-//   9. a header click sorts by the column (header_rule.h) and sends the
+//   9. a header click sorts by the column (ui/table/header_rule.h) and sends the
 //      search again with the new order.
 // While a content search has not answered, the "Searching contents…" row
 // stands in for the table and asks for a frame every 100 ms.
@@ -21,8 +21,8 @@
 // GUI thread only, inside the central area of the main window.
 
 #include "ui/app/app_host.h"
+#include "ui/table/result_rows.h"
 #include "ui/window/context_menu.h"
-#include "ui/window/result_rows.h"
 
 namespace nv {
 

@@ -7,8 +7,8 @@
 #include "ui/app/main_app.h"
 #include "ui/app/result_actions.h"
 #include "ui/i18n/tr.h"
+#include "ui/table/table_frame.h"
 #include "ui/window/drag_out_rule.h"
-#include "ui/window/table_frame.h"
 
 namespace nv {
 

@@ -12,7 +12,7 @@
 // GUI thread only, after the index's read lock of the table was released.
 
 #include "ui/app/app_host.h"
-#include "ui/window/row_selection.h"
+#include "ui/table/row_selection.h"
 
 namespace nv {
 

@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "core/index/shared_index.h"
-#include "ui/window/result_rows.h"
-#include "ui/window/row_selection.h"
+#include "ui/table/result_rows.h"
+#include "ui/table/row_selection.h"
 
 namespace nv {
 

@@ -25,9 +25,9 @@
 
 #include "core/index/entry_record.h"
 #include "core/rules/exclusion_request.h"
+#include "ui/table/row_record.h"
 #include "ui/widgets/rows_placement.h"
 #include "ui/window/commands.h"
-#include "ui/window/row_record.h"
 
 namespace nv {
 

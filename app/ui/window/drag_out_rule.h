@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/window/row_selection.h"
+#include "ui/table/row_selection.h"
 
 namespace nv {
 

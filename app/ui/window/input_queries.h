@@ -5,7 +5,7 @@
 //
 // The search box's own focus questions live with the search row
 // (ui/app/search_row.h); the results table keeps its own press memory and
-// press offset for drag-outs (table_pointer.h).
+// press offset for drag-outs (ui/table/table_pointer.h).
 //
 // Thread safety: GUI thread, inside a frame of the toolkit context in
 // question; the pure forms anywhere.
