@@ -361,12 +361,19 @@ TEST_F(Commands, CustomRuleOpensTheExclusionsPageOnlyWhereAnExclusionCouldRun) {
       groups->groups[file] = {file, 0};
       app.results.group_info = groups;
     }
-    if (c.drawn) app.results.row_cache.put(0, RowRecord{.name = "notes.txt", .full_path = "/data/notes.txt"});
+    if (c.drawn) {
+      RowRecord drawn;
+      drawn.name = "notes.txt";
+      drawn.full_path = "/data/notes.txt";
+      app.results.row_cache.put(0, drawn);
+    }
     if (c.outdated) app.search.generation_sent = 1;
 
     apply_exclusion_request(app, host, ExclusionRequest{ExclusionRequestKind::custom_rule, ""}, 0);
     EXPECT_EQ(app.window.preferences.has_value(), c.opens) << c.what;
-    if (c.opens) EXPECT_EQ(app.window.preferences->tab, 2) << c.what;
+    if (c.opens) {
+      EXPECT_EQ(app.window.preferences->tab, 2) << c.what;
+    }
     EXPECT_EQ(app.window.notice, c.notice) << c.what;
     EXPECT_EQ(app.results.current_row, 0u) << c.what << ": the request's row is current in every case";
   }
