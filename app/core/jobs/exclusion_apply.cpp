@@ -9,12 +9,14 @@
 
 #include <fmt/format.h>
 
+#include "core/base/file_times.h"
 #include "core/base/paths.h"
 #include "core/base/translate.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
-#include "core/scan/child_match.h"
+#include "core/scan/folder_diff.h"
+#include "core/scan/listing_match.h"
 #include "core/scan/folder_chain.h"
 #include "core/scan/long_paths.h"
 #include "core/index/job_state.h"
@@ -409,13 +411,21 @@ std::vector<std::string> real_paths_below(const std::string& anchor_path, const 
   return bases;
 }
 
-// The live folder child of `parent` named `name` (trailing separators ignored).
-std::optional<EntryId> live_folder_child(const IndexStore& s, EntryId parent, std::string_view name) {
-  for (EntryId c = s.first_child(parent); c != kNoEntry; c = s.next_sibling(c)) {
-    const EntryRecord& r = s.record(c);
-    if (r.live() && r.folder() && strip_trailing_separators(s.name(c)) == name) return c;
-  }
-  return std::nullopt;
+// Applies one diff (write lock held), giving the change count with every
+// removal counted by the entries it took away (a folder with everything below
+// it), as the removal pass counts them; `placed` gets the id each new entry
+// stands for.
+std::uint64_t apply_relisted(IndexStore& s, FolderDiff diff, std::vector<EntryId>& placed) {
+  // Built under this same lock: every removed id is live and named once, so
+  // apply_folder_diffs counts each of them once.
+  const std::uint64_t removed_ids = diff.removed.size();
+  const std::uint64_t removed_before = s.removed_count();
+  std::vector<FolderDiff> batch(1);
+  batch[0] = std::move(diff);
+  std::vector<std::vector<EntryId>> all;
+  const std::uint64_t count = apply_folder_diffs(s, std::move(batch), all);
+  placed = std::move(all[0]);
+  return count - removed_ids + (s.removed_count() - removed_before);
 }
 
 // The entry the listing of `item` merges into, created when missing (write
@@ -427,47 +437,62 @@ std::optional<EntryId> merge_target(IndexStore& s, const RescanItem& item, std::
     return *item.folder;
   }
   if (item.anchor) {
-    EntryId current = *item.anchor;
-    if (!s.record(current).live()) return std::nullopt;
-    const auto anchor_parts = path_component_texts(entry_path(s, current));
+    const EntryId anchor = *item.anchor;
+    if (!s.record(anchor).live()) return std::nullopt;
+    const auto anchor_parts = path_component_texts(entry_path(s, anchor));
     // Names in the index are UTF-8; a folder reached by its bytes on disk is
     // named with U+FFFD in their place, as the scan names it.
     const auto parts = path_component_texts(lossy_utf8(item.path));
-    // Every missing folder is created, the last one too; a folder that exists
-    // by now (another item created it) is reused rather than doubled.
+    if (parts.size() <= anchor_parts.size()) return anchor;
+    // Every missing folder comes in, the last one too, as pending folders of
+    // one diff: its apply reuses a folder that exists by now (another item
+    // created it) rather than doubling it.
+    FolderDiff chain;
     for (size_t i = anchor_parts.size(); i < parts.size(); ++i) {
-      if (auto child = live_folder_child(s, current, parts[i])) {
-        current = *child;
-        continue;
-      }
-      current = s.insert_entry_next(parts[i], current, /*is_folder=*/true, 0, kMissingTime);
-      ++changes;
+      const ParentRef parent =
+          chain.new_entries.empty() ? ParentRef::existing(anchor) : ParentRef::pending(chain.new_entries.size() - 1);
+      chain.new_entries.push_back(PendingEntry{parts[i], 0, kMissingTime, /*is_folder=*/1, parent, 0});
     }
-    return current;
+    std::vector<EntryId> placed;
+    changes += apply_relisted(s, std::move(chain), placed);
+    return placed.back();  // its anchor is live, so nothing of the chain was skipped
   }
+  // A source root is no listing's child: it comes back as a root entry of its own.
   std::string_view name = trim_trailing_slashes(item.path);
   if (name.empty()) name = "/";
   ++changes;
   return s.insert_entry_next(name, kNoEntry, /*is_folder=*/true, 0, kMissingTime);
 }
 
-// Merges one folder's listing into its entry F (write lock held). Rows are
-// matched to the children one to one (child_match.h), as the scan matches
-// them. Gives false when the merge was cut short by end_scan or the memory
-// limit (F then keeps the missing time that marks it incomplete).
-bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const std::string& path,
-                   const std::vector<ListedChild>& children, std::int64_t folder_time, const FolderChain& chain,
-                   std::vector<PendingItem>& stack, std::uint64_t& changes) {
-  s.set_entry_mtime(folder, kMissingTime);
-  ChildMatcher existing(s, folder);
+// Whether end_scan or the memory limit ends the run before a folder's listing
+// goes in (write lock held); writes the outcome text when it does.
+bool merge_cut_short(const RelistRun& run, const IndexStore& s) {
+  const bool ended = run.job.end_scan.load();
   const std::uint64_t limit = run.job.memory_limit.load();
+  if (!ended && (limit == 0 || s.index_memory_estimate() < limit)) return false;
+  if (!ended) run.job.memory_limit_reached.store(true);
+  exclusion_outcome_message(run.job, s.live_count());
+  return true;
+}
 
+// A folder of a listing to list next: one the index has (`id`), or one the
+// listing brings in (kNoEntry; `position` in the diff's new entries).
+struct Descent {
+  EntryId id = kNoEntry;
+  std::size_t position = 0;
+  std::string path;  // bytes on disk
+};
+
+// The listing of `path` compared with the children of its entry F, as one
+// diff (lock held): rows matched one to one, as the scan matches them
+// (listing_match.h), after the rules and the program's own folders left rows
+// out. New folders come in with the missing time, which marks them pending;
+// they, and known folders still pending, are the `descents`, in listing order.
+FolderDiff relist_diff(const RelistRun& run, const IndexStore& s, EntryId folder, const std::string& path,
+                       const std::vector<ListedChild>& children, std::vector<Descent>& descents) {
+  FolderDiff diff;
+  ListingMatch existing(s, folder);
   for (const ListedChild& c : children) {
-    if (run.job.end_scan.load() || (limit != 0 && s.index_memory_estimate() >= limit)) {
-      if (!run.job.end_scan.load()) run.job.memory_limit_reached.store(true);
-      exclusion_outcome_message(run.job, s.live_count());
-      return false;
-    }
     // The rules see UTF-8; a walk reaches the child by its bytes on disk.
     const std::string child_path = join_path(lossy_utf8(path), c.name);
     if (c.is_folder ? is_folder_excluded(run.rules, c.name, child_path)
@@ -475,42 +500,49 @@ bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const st
       continue;
     // Left untaken, so an entry of it goes with the leftovers.
     if (c.is_folder && !run.own.empty() && is_own_data_folder(child_path, run.own)) continue;
-    auto descend_into = [&](EntryId id) {
-      stack.push_back(PendingItem{RescanItem{join_path(path, on_disk_name(c)), id, std::nullopt, false}, chain});
-    };
-
-    auto insert = [&]() {
-      const std::int64_t time = c.descend ? kMissingTime : c.mtime;
-      const EntryId id = s.insert_entry_next(c.name, folder, c.is_folder != 0, c.size, time);
-      ++changes;
-      if (c.descend) descend_into(id);
-    };
-
-    const EntryId e = existing.take(c.name, c.is_folder != 0);
-    if (e == kNoEntry) {
-      insert();
-      continue;
-    }
-    const EntryRecord& rec = s.record(e);
-    if (rec.folder() != (c.is_folder != 0)) {
-      const EntryId gone[] = {e};
-      changes += s.remove_entries(gone);
-      insert();
-      continue;
-    }
-    if (c.descend && rec.mtime == kMissingTime) {
-      descend_into(e);
-    } else if (!c.is_folder && (rec.size != c.size || rec.mtime != c.mtime)) {
-      s.set_entry_metadata(e, c.size, c.mtime);
-      ++changes;
+    const RowMatch found = existing.match(c.name, c.is_folder != 0, c.size, c.mtime);
+    switch (found.standing) {
+      case RowStanding::replaced:
+        diff.removed.push_back(found.old);
+        [[fallthrough]];
+      case RowStanding::added:
+        if (c.descend) descents.push_back({kNoEntry, diff.new_entries.size(), join_path(path, on_disk_name(c))});
+        diff.new_entries.push_back(PendingEntry{c.name, c.size, c.descend ? kMissingTime : c.mtime, c.is_folder,
+                                                ParentRef::existing(folder), 0});
+        break;
+      case RowStanding::unchanged:
+      case RowStanding::changed:
+        if (c.descend && s.record(found.old).mtime == kMissingTime) {
+          descents.push_back({found.old, 0, join_path(path, on_disk_name(c))});
+        } else if (found.standing == RowStanding::changed) {
+          diff.updates.push_back({found.old, c.size, c.mtime});
+        }
+        break;
     }
   }
+  existing.append_leftovers(diff.removed);
+  return diff;
+}
 
-  std::vector<EntryId> gone;
-  existing.append_leftovers(gone);
-  if (!gone.empty()) changes += s.remove_entries(gone);
+// Merges one folder's listing into its entry F (write lock held) and puts the
+// folders to list next on the stack. Gives false when end_scan or the memory
+// limit cut the run short first: F then keeps the missing time that marks it
+// incomplete.
+bool merge_listing(const RelistRun& run, IndexStore& s, EntryId folder, const std::string& path,
+                   const std::vector<ListedChild>& children, std::int64_t folder_time, const FolderChain& chain,
+                   std::vector<PendingItem>& stack, std::uint64_t& changes) {
+  s.set_entry_mtime(folder, kMissingTime);
+  if (merge_cut_short(run, s)) return false;
+  std::vector<Descent> descents;
+  FolderDiff diff = relist_diff(run, s, folder, path, children, descents);
+  std::vector<EntryId> placed;
+  changes += apply_relisted(s, std::move(diff), placed);
   s.set_entry_mtime(folder, folder_time);
   run.job.done.fetch_add(1);
+  for (Descent& d : descents) {
+    const EntryId id = d.id != kNoEntry ? d.id : placed[d.position];
+    if (id != kNoEntry) stack.push_back(PendingItem{RescanItem{std::move(d.path), id, std::nullopt, false}, chain});
+  }
   return true;
 }
 

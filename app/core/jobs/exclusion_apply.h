@@ -20,13 +20,24 @@
 // incomplete has kMissingTime; a folder listed and merged completely gets its
 // own modification time read from disk, as a scan gives it.
 //
+// Merging: each folder's listing is compared with its indexed children as
+// every re-listing compares them (core/scan/listing_match.h) and goes in as
+// one FolderDiff through apply_folder_diffs; a folder missing from the index
+// comes in first as a diff of pending folders, one per missing component
+// (a folder that exists by now is reused, not doubled). The new folders among
+// the children are then listed in turn, depth first.
+//
 // Locking: the SharedIndex lock is taken in short steps and never held while a
 // folder is read from disk: the write lock for the whole removal pass, the read
 // lock to collect and to resolve the folders, and per folder the read lock for
 // a removed test and the write lock for its merge. Searches run in between.
-// The job's paused, stop and end_scan flags are honoured between folders and,
-// for end_scan, between listed children. Callers make the run exclusive (the
-// update worker holds update_lock; the loader owns a private index).
+// The job's paused, stop and end_scan flags are honoured between folders;
+// end_scan and the memory limit are tested once more under the write lock
+// before each folder's listing goes in, so a folder goes in whole or not at
+// all: one cut short keeps the missing time that marks it incomplete, and a
+// single large folder may take the index past the limit by its own size.
+// Callers make the run exclusive (the update worker holds update_lock; the
+// loader owns a private index).
 
 #include <cstdint>
 #include <optional>

@@ -4,12 +4,13 @@
 
 #include <unordered_set>
 
+#include "core/base/file_times.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
 #include "core/live/check_history.h"
-#include "core/scan/child_match.h"
+#include "core/scan/listing_match.h"
 #include "core/scan/long_paths.h"
 #include "core/scan/mounts.h"
 #include "core/scan/scan_folder.h"
@@ -128,30 +129,28 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
     auto r = index->read();
     const IndexStore& s = *r;
     if (id >= s.entry_total() || !s.record(id).live()) return subfolders;  // removed meanwhile
-    ChildMatcher children(s, id, ChildMatcher::Key::lower);
+    ListingMatch children(s, id, {.key = ChildMatcher::Key::lower, .exact_name_replaces = true});
     for (const ListedChild& row : rows) {
       const std::string child_path = join_path(path, on_disk_name(row));
       // Left out, as the scan leaves it out; an entry of it goes with the leftovers.
       if (row.is_folder && ctx.own_folder(child_path)) continue;
-      const EntryId old = children.take(row.name, row.is_folder != 0);
-      if (old == kNoEntry) {
-        new_rows.push_back(&row);
-        continue;
+      const RowMatch found = children.match(row.name, row.is_folder != 0, row.size, row.mtime);
+      switch (found.standing) {
+        case RowStanding::replaced:
+          diff.removed.push_back(found.old);
+          [[fallthrough]];
+        case RowStanding::added:
+          new_rows.push_back(&row);
+          break;
+        case RowStanding::unchanged:
+          if (row.descend) subfolders.push_back({found.old, child_path});
+          break;
+        case RowStanding::changed:  // a file: folder times are the folder's own walk's
+          diff.updates.push_back({found.old, row.size, row.mtime});
+          if (ctx.matcher.index_archives && ctx.seams.archives)
+            archives.push_back({found.old, child_path, row.name, collect_live_children(s, s.first_child(found.old))});
+          break;
       }
-      const EntryRecord& rec = s.record(old);
-      if (rec.folder() != (row.is_folder != 0) || s.name(old) != row.name) {
-        diff.removed.push_back(old);
-        new_rows.push_back(&row);
-        continue;
-      }
-      if (row.is_folder) {
-        if (row.descend) subfolders.push_back({old, child_path});
-        continue;
-      }
-      if (rec.size == row.size && rec.mtime == row.mtime) continue;
-      diff.updates.push_back({old, row.size, row.mtime});
-      if (ctx.matcher.index_archives && ctx.seams.archives)
-        archives.push_back({old, child_path, row.name, collect_live_children(s, s.first_child(old))});
     }
     children.append_leftovers(diff.removed);
   }

@@ -8,9 +8,9 @@
 // touched (the quiet form); the change check uses its per-folder step,
 // rescan_folder, for every folder whose time changed.
 //
-// Matching a listing with the indexed children: by lower-cased name, one row
-// to one child, a row preferring the child with its exact name bytes
-// (ChildMatcher), so two children whose names differ only in letter case keep
+// Matching a listing with the indexed children (listing_match.h): by
+// lower-cased name, one row to one child, a row preferring the child with its
+// exact name bytes, so two children whose names differ only in letter case keep
 // their ids at every re-listing. A row whose kind or exact name differs from
 // its child (a case-only rename, a file that became a folder) replaces it: the
 // old entry goes with everything below it, the row comes in with a new id.

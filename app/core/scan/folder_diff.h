@@ -1,9 +1,9 @@
 #pragma once
 // FolderDiff and apply_folder_diffs: the one way a listing reaches the loaded
 // index. Whatever re-reads part of the world (the change applier and the
-// change check over local folders, the listing of compressed files, the
-// listing of servers) describes what it found as FolderDiffs, and
-// apply_folder_diffs changes the IndexStore in one step.
+// change check over local folders, the relisting of exclusion changes, the
+// listing of compressed files, the listing of servers) describes what it found
+// as FolderDiffs, and apply_folder_diffs changes the IndexStore in one step.
 //
 // Contract for producers:
 //  - Build diffs under the SharedIndex read lock, or with no lock at all when
@@ -36,6 +36,17 @@
 //     listed twice, never add it twice. Entries of one diff that share a
 //     name (two names on disk that became one text once their bytes that are
 //     not UTF-8 were replaced) are all inserted: each stands for a real entry.
+//
+// Every producer compares a listing with the indexed children the same way
+// (listing_match.h). One of them applies that decision itself instead of
+// through apply_folder_diffs: the scan (scan_folder.h). It merges millions of
+// rows that many threads listed through one serial merger, 4,096 rows per
+// write lock, a large folder across several locks; a PendingEntry per row
+// would cost one name allocation (and its free on another thread) per entry
+// on that serial path, where the scan keeps a listing's names packed in one
+// text, and a diff applied in one step would hold the lock for a whole large
+// folder. Everything else re-lists a few folders, a server or a compressed
+// file, where one diff per folder costs nothing that shows.
 //
 // Threads: no locks are taken here. FolderDiff is a plain value owned by the
 // thread that builds it until it is handed over (moved) to the applier.

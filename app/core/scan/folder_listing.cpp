@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/base/file_times.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/scan/long_paths.h"
@@ -92,12 +93,6 @@ class FolderEntries {
 };
 
 }  // namespace
-
-std::int64_t whole_seconds(const struct timespec& t) {
-  std::int64_t s = t.tv_sec;
-  if (s < 0 && t.tv_nsec > 0) s += 1;
-  return s;
-}
 
 bool file_tests_need_path(const ExclusionMatcher& m) {
   if (!m.folder_rules.empty() || !m.preset_folder_rules.empty()) return true;

@@ -20,7 +20,6 @@
 // "Stop indexing" is pressed runs to its end.
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -80,10 +79,5 @@ using FolderLister = std::function<Result<std::vector<ListedChild>>(
 // a path rule, or folder rules exist, whose test needs the parent); when they
 // do not, files are tested with an empty path and no path is built.
 bool file_tests_need_path(const ExclusionMatcher& matcher);
-
-// A file time in whole seconds, truncated toward zero (-1.5 s is -1, as the
-// seconds of a duration are): the one rule for every time a listing, a scan
-// or a relisting stores, so they agree on times before 1970 too.
-std::int64_t whole_seconds(const struct timespec& t);
 
 }  // namespace nv

@@ -10,10 +10,11 @@
 #include <deque>
 #include <mutex>
 
+#include "core/base/file_times.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
-#include "core/scan/child_match.h"
+#include "core/scan/listing_match.h"
 #include "core/scan/long_paths.h"
 #include "core/scan/memory_limit.h"
 #include "core/rules/exclusion_matcher.h"
@@ -168,7 +169,7 @@ struct PendingMerge {
   std::vector<std::string> next_paths;
   std::int64_t folder_time = kMissingTime;
   FolderChain chain;  // for the folders it leads into
-  std::optional<ChildMatcher> slots;
+  std::optional<ListingMatch> slots;
   size_t start = 0;
   bool finished = false;
   std::vector<Subfolder> subfolders;
@@ -176,8 +177,9 @@ struct PendingMerge {
   std::string_view name(const MergeRow& r) const { return std::string_view(names).substr(r.name_offset, r.name_len); }
 };
 
-// Merges the next rows of `m`, at most one batch; when its last row is in,
-// removes the children no row took and sets the folder's time. Write lock held.
+// Merges the next rows of `m`, at most one batch, as listing_match.h decides
+// for each row; when its last row is in, removes the children no row took and
+// sets the folder's time. Write lock held.
 void merge_rows(IndexStore& s, PendingMerge& m, const ScanContext& ctx) {
   if (!m.slots) m.slots.emplace(s, m.id);
   const size_t end = std::min(m.rows.size(), m.start + kScanBatchRows);
@@ -186,12 +188,20 @@ void merge_rows(IndexStore& s, PendingMerge& m, const ScanContext& ctx) {
     if (row.own) continue;
     const bool is_folder = row.is_folder != 0;
     const std::string_view name = m.name(row);
-    EntryId child = m.slots->take(name, is_folder);
-    if (child != kNoEntry && s.record(child).folder() == is_folder) {
-      if (!is_folder) s.set_entry_metadata(child, row.size, row.mtime);
-    } else {
-      if (child != kNoEntry) s.remove_entries(std::span<const EntryId>(&child, 1));
-      child = insert_child(s, name, m.id, is_folder, row.size, row.mtime, ctx.lowercase_shortcut);
+    const RowMatch found = m.slots->match(name, is_folder, row.size, row.mtime);
+    EntryId child = found.old;
+    switch (found.standing) {
+      case RowStanding::unchanged:
+        break;
+      case RowStanding::changed:
+        s.set_entry_metadata(child, row.size, row.mtime);
+        break;
+      case RowStanding::replaced:
+        s.remove_entries(std::span<const EntryId>(&child, 1));
+        [[fallthrough]];
+      case RowStanding::added:
+        child = insert_child(s, name, m.id, is_folder, row.size, row.mtime, ctx.lowercase_shortcut);
+        break;
     }
     if (row.next >= 0) m.subfolders.push_back({std::move(m.next_paths[static_cast<size_t>(row.next)]), child});
   }

@@ -19,7 +19,7 @@
 // spawns the tasks of the folder's subfolders. (scan_folder.cpp says why no
 // listing is lost on the way.)
 //
-// Rows are matched to existing children one to one (child_match.h): several
+// Rows are matched to existing children one to one (listing_match.h): several
 // children may share a name (two on-disk names that differ only in bytes that
 // are not UTF-8 become one text), and each row takes one of them, so a rescan
 // of an unchanged folder changes nothing and adds no duplicate.

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/scan/child_match.h"
+#include "core/scan/listing_match.h"
 
 namespace nv {
 namespace {
@@ -59,26 +59,25 @@ FolderDiff merge_server_listing(const IndexStore& s, EntryId root_id, std::span<
     const Frame f = frames.back();
     frames.pop_back();
     if (!f.listed) continue;
-    ChildMatcher indexed(s, f.folder);
+    ListingMatch indexed(s, f.folder, {.folder_times = true});
     for (std::size_t row : children[f.list]) {
       const ListedServerItem& r = rows[row];
       const bool is_dir = r.is_dir != 0;
-      EntryId old = indexed.take(r.name, is_dir);
-      if (old != kNoEntry && s.record(old).folder() != is_dir) {
-        diff.removed.push_back(old);
-        old = kNoEntry;
+      const RowMatch found = indexed.match(r.name, is_dir, r.size, r.mtime);
+      switch (found.standing) {
+        case RowStanding::replaced:
+          diff.removed.push_back(found.old);
+          [[fallthrough]];
+        case RowStanding::added:
+          add_subtree(rows, children, row, f.folder, diff);
+          continue;
+        case RowStanding::changed:
+          diff.updates.push_back({found.old, is_dir ? 0 : r.size, r.mtime});
+          break;
+        case RowStanding::unchanged:
+          break;
       }
-      if (old == kNoEntry) {
-        add_subtree(rows, children, row, f.folder, diff);
-        continue;
-      }
-      const EntryRecord& rec = s.record(old);
-      if (!is_dir) {
-        if (rec.size != r.size || rec.mtime != r.mtime) diff.updates.push_back({old, r.size, r.mtime});
-      } else {
-        if (rec.mtime != r.mtime) diff.updates.push_back({old, 0, r.mtime});
-        frames.push_back({row + 1, old, r.listed != 0});
-      }
+      if (is_dir) frames.push_back({row + 1, found.old, r.listed != 0});
     }
     indexed.append_leftovers(diff.removed);
   }

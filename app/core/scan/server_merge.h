@@ -8,7 +8,8 @@
 //    false for the root) keeps all its indexed children: a failed or
 //    unreached listing never removes anything;
 //  - children are matched by their exact name bytes, one row to one indexed
-//    child (a row prefers a child of its own kind);
+//    child (a row prefers a child of its own kind), with folder times
+//    counted (listing_match.h);
 //  - a match of another kind (a file that became a folder, or back) removes
 //    the old entry with everything below it and adds the row anew, with a new
 //    id;

@@ -508,6 +508,44 @@ TEST_F(ExclusionTree, NamesThatReadTheSameAreMatchedOneToOne) {
   }
 }
 
+TEST_F(ExclusionTree, RelistingATreeThatChangedOnDiskMatchesAFreshScan) {
+  // The index was built before the disk changed in every way a listing can
+  // differ from the children it is merged into; a full rescan must leave what
+  // a fresh scan gives, and the entries that did not change keep their ids.
+  Settings old = plain_settings();
+  old.exclude_files = "*.tmp";
+  SharedIndex index = scan_tree(root_, matcher(old));
+  const auto id_of = [&](const std::string& path) {
+    auto r = index->read();
+    for (EntryId id = 0; id < r->entry_total(); ++id)
+      if (r->record(id).live() && entry_path(*r, id) == path) return id;
+    return kNoEntry;
+  };
+  const EntryId kept_file = id_of(p("/docs/a.txt"));
+  const EntryId kept_folder = id_of(p("/Projects/p1"));
+  ASSERT_NE(kept_file, kNoEntry);
+  ASSERT_NE(kept_folder, kNoEntry);
+
+  make_file(p("/docs/b.log"), 500, 1'700'000'000);          // size and time changed
+  fs::remove(p("/src/main.cpp"));
+  make_file(p("/src/main.cpp/inner.txt"), 2);               // a file became a folder
+  fs::remove_all(p("/docs/deep"));
+  make_file(p("/docs/deep"), 4);                            // a folder became a file
+  fs::rename(p("/Projects/p1/readme.md"), p("/Projects/p1/README.md"));  // a case-only rename
+  make_file(p("/new/a/b/c.txt"), 6);                        // a new tree
+  fs::remove_all(p("/node_modules/pkg"));                   // gone
+
+  IndexProgress job;
+  CountingLister lister;
+  EXPECT_GT(apply_exclusions_to_index(index, job, matcher(old), matcher(plain_settings()), /*full_rescan=*/true,
+                                      lister.fn()),
+            0u);
+  EXPECT_EQ(job.save_error.get(), std::nullopt);
+  EXPECT_EQ(live_rows(index), live_rows(scan_tree(root_, matcher(plain_settings()))));
+  EXPECT_EQ(id_of(p("/docs/a.txt")), kept_file);
+  EXPECT_EQ(id_of(p("/Projects/p1")), kept_folder);
+}
+
 TEST_F(ExclusionTree, RelistedTimesBefore1970AreTheScans) {
   // -1.5 s is -1 in whole seconds, as the listing and the scan have it.
   make_file(p("/docs/old.txt"), 1);

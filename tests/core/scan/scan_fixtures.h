@@ -26,6 +26,7 @@
 
 #include "support/temp_dir.h"
 #include "support/unprivileged_case.h"
+#include "core/base/file_times.h"
 #include "core/base/unicode.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"
@@ -81,12 +82,6 @@ inline std::multimap<std::string, IndexRow> index_rows(const IndexStore& s) {
   return rows;
 }
 
-inline std::int64_t whole_seconds_of(const struct timespec& t) {
-  std::int64_t s = t.tv_sec;
-  if (s < 0 && t.tv_nsec > 0) s += 1;
-  return s;
-}
-
 // What a complete scan of `root` should hold: the root (its time read through
 // links) and everything below it, links not followed, names as UTF-8 with
 // invalid bytes replaced, folders of size 0.
@@ -94,7 +89,7 @@ inline std::multimap<std::string, IndexRow> disk_rows(const std::string& root) {
   std::multimap<std::string, IndexRow> rows;
   struct stat st;
   if (::stat(root.c_str(), &st) != 0) std::abort();
-  rows.emplace(root, IndexRow{true, 0, whole_seconds_of(st.st_mtim)});
+  rows.emplace(root, IndexRow{true, 0, whole_seconds(st.st_mtim)});
   std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& disk, const std::string& text) {
     DIR* d = ::opendir(disk.c_str());
     if (d == nullptr) return;
@@ -104,7 +99,7 @@ inline std::multimap<std::string, IndexRow> disk_rows(const std::string& root) {
       std::string child_disk = disk + "/" + name, child_text = text + "/" + lossy_utf8(name);
       if (::lstat(child_disk.c_str(), &st) != 0) continue;
       const bool dir = S_ISDIR(st.st_mode);
-      rows.emplace(child_text, IndexRow{dir, dir ? 0 : std::uint64_t(st.st_size), whole_seconds_of(st.st_mtim)});
+      rows.emplace(child_text, IndexRow{dir, dir ? 0 : std::uint64_t(st.st_size), whole_seconds(st.st_mtim)});
       if (dir) walk(child_disk, child_text);
     }
     ::closedir(d);
