@@ -22,10 +22,10 @@
 #include <thread>
 
 #include "bench/bench_common.h"
-#include "ui/app/app_host.h"
-#include "ui/app/frame_update.h"
-#include "ui/app/main_app.h"
 #include "core/settings/settings.h"
+#include "ui/app/frame_update.h"
+#include "ui/state/app_host.h"
+#include "ui/state/main_app.h"
 
 namespace bench {
 

@@ -46,8 +46,8 @@
 #include "core/settings/settings_file.h"
 #include "ui/app/build_app.h"
 #include "ui/app/frame_update.h"
-#include "ui/app/main_app.h"
-#include "ui/app/request_search.h"
+#include "ui/state/main_app.h"
+#include "ui/state/request_search.h"
 
 namespace {
 

@@ -35,8 +35,8 @@
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
 #include "ui/app/build_app.h"
-#include "ui/app/main_app.h"
 #include "ui/app/worker_events.h"
+#include "ui/state/main_app.h"
 
 namespace {
 

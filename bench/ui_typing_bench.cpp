@@ -37,6 +37,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/synthetic_index.h"
+#include "bench/ui_frame_loop.h"
 #include "core/base/unicode.h"
 #include "core/index/index_file.h"
 #include "core/index/index_side_files.h"
@@ -45,10 +46,9 @@
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
-#include "bench/ui_frame_loop.h"
 #include "ui/app/build_app.h"
 #include "ui/app/frame_update.h"
-#include "ui/app/main_app.h"
+#include "ui/state/main_app.h"
 
 namespace {
 

@@ -20,6 +20,8 @@ CORE_ALL = ['core/base', 'core/rules', 'core/archive', 'core/remote', 'core/inde
 UI_BELOW_WINDOW = ['ui/shell', 'ui/widgets', 'ui/text', 'ui/i18n', 'kit'] + \
     [c for c in CORE_ALL if c != 'core/jobs']
 
+UI_BELOW_APP = UI_BELOW_WINDOW + ['ui/table', 'ui/window', 'ui/dialogs', 'core/jobs']
+
 # Every folder may use core/base: it is the floor of the whole program.
 ALLOWED = {
     'core/base': [],
@@ -46,6 +48,14 @@ ALLOWED = {
     'ui/table': UI_BELOW_WINDOW,
     'ui/window': UI_BELOW_WINDOW + ['ui/table'],
     'ui/dialogs': UI_BELOW_WINDOW,
+    # The application object's folders, each above the one before: the object
+    # and its plain parts, the index work it starts, the commands carried out
+    # on it, the panels that draw it; ui/app (construction and the frame
+    # update) sits on top of all of them.
+    'ui/state': UI_BELOW_APP,
+    'ui/indexing': UI_BELOW_APP + ['ui/state'],
+    'ui/actions': UI_BELOW_APP + ['ui/state', 'ui/indexing'],
+    'ui/panels': UI_BELOW_APP + ['ui/state', 'ui/indexing', 'ui/actions'],
     'ui/app': ['*'],
 }
 
@@ -118,11 +128,13 @@ def self_test(root):
             print('self-test: the tree itself is not clean', file=sys.stderr)
             return 1
         # A sideways include between two core folders, an upward one from
-        # a folder below the query language, and one from the results table
-        # up into the commands over it.
+        # a folder below the query language, one from the results table up
+        # into the commands over it, and one from the application object up
+        # into the panels that draw it.
         planted = {'app/core/index/planted.h': 'core/settings/settings.h',
                    'app/core/values/planted.h': 'core/query/query_node.h',
-                   'app/ui/table/planted.h': 'ui/window/commands.h'}
+                   'app/ui/table/planted.h': 'ui/window/commands.h',
+                   'app/ui/state/planted.h': 'ui/panels/panels.h'}
         for rel, inc in planted.items():
             with open(os.path.join(tmp, rel), 'w') as f:
                 f.write(f'#pragma once\n#include "{inc}"\n')

@@ -11,24 +11,24 @@
 #include <imgui.h>
 
 #include "core/base/translate.h"
-#include "core/remote/server_path.h"
 #include "core/base/user_folders.h"
 #include "core/base/version.h"
 #include "core/live/check_history.h"
+#include "core/remote/server_path.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_matcher.h"
 #include "ui/app/demo_index.h"
-#include "ui/app/dialog_steps.h"
-#include "ui/app/index_jobs.h"
-#include "ui/app/main_app.h"
-#include "ui/app/request_search.h"
-#include "ui/app/settings_save.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
+#include "ui/indexing/index_jobs.h"
+#include "ui/indexing/settings_save.h"
+#include "ui/panels/dialog_steps.h"
 #include "ui/shell/app_icon.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/splash_logo.h"
+#include "ui/state/main_app.h"
+#include "ui/state/request_search.h"
 
 namespace nv {
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "ui/app/app_event.h"
-#include "ui/app/app_host.h"
 #include "ui/shell/app_creator.h"
+#include "ui/state/app_event.h"
+#include "ui/state/app_host.h"
 
 struct ImGuiContext;
 

@@ -3,12 +3,12 @@
 
 #include "core/actions/open_folder.h"
 
+#include "ui/actions/result_actions.h"
 #include "ui/app/build_app.h"
-#include "ui/app/main_app.h"
-#include "ui/app/result_actions.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
 #include "ui/shell/fonts.h"
+#include "ui/state/main_app.h"
 #include "ui/widgets/menu_entries.h"
 
 namespace nv {

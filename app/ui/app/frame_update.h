@@ -9,7 +9,7 @@
 //
 // Frames are drawn only when something changes: input, a worker's repaint
 // request, or a step that asks for a frame after a delay while it waits
-// (timers.h). An idle window draws a frame every 30 s.
+// (ui/state/timers.h). An idle window draws a frame every 30 s.
 //
 // GUI thread only, inside a frame of the main window's toolkit context (the
 // logic steps also run without one; tests call them one by one).
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/app/app_host.h"
+#include "ui/state/app_host.h"
 
 namespace nv {
 
@@ -29,17 +29,17 @@ using FrameStep = void (*)(MainApp& app, AppHost& host);
 
 // The steps of `update`, in order.
 void worker_events_step(MainApp& app, AppHost& host);       // worker_events.h
-void index_move_step(MainApp& app, AppHost& host);          // apply_settings.h
+void index_move_step(MainApp& app, AppHost& host);          // ui/indexing/apply_settings.h
 void wait_for_drag_step(MainApp& app, AppHost& host);
 void splash_drop_step(MainApp& app, AppHost& host);
-void keyboard_step(MainApp& app, AppHost& host);            // keyboard.h
+void keyboard_step(MainApp& app, AppHost& host);            // ui/actions/keyboard.h
 void pending_repaint_step(MainApp& app, AppHost& host);
-void close_request_step(MainApp& app, AppHost& host);       // exit_save.h
+void close_request_step(MainApp& app, AppHost& host);       // ui/indexing/exit_save.h
 void window_title_step(MainApp& app, AppHost& host);
-void panels_step(MainApp& app, AppHost& host);              // panels.h
-void dialogs_step(MainApp& app, AppHost& host);             // dialog_steps.h
+void panels_step(MainApp& app, AppHost& host);              // ui/panels/panels.h
+void dialogs_step(MainApp& app, AppHost& host);             // ui/panels/dialog_steps.h
 void splash_step(MainApp& app, AppHost& host);
-void screen_samples_step(MainApp& app, AppHost& host);     // screen_samples.h
+void screen_samples_step(MainApp& app, AppHost& host);     // ui/state/screen_samples.h
 void screenshot_step(MainApp& app, AppHost& host);
 
 inline constexpr FrameStep kFrameSteps[] = {

@@ -3,12 +3,12 @@
 #include "core/index/entry_walks.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_matcher.h"
-#include "ui/app/change_check_start.h"
-#include "ui/app/index_jobs.h"
-#include "ui/app/live_start.h"
-#include "ui/app/main_app.h"
-#include "ui/app/request_search.h"
 #include "ui/i18n/tr.h"
+#include "ui/indexing/change_check_start.h"
+#include "ui/indexing/index_jobs.h"
+#include "ui/indexing/live_start.h"
+#include "ui/state/main_app.h"
+#include "ui/state/request_search.h"
 
 namespace nv {
 

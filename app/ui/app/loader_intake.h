@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/jobs/saved_index_loader.h"
-#include "ui/app/app_host.h"
+#include "ui/state/app_host.h"
 
 namespace nv {
 

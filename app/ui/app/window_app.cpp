@@ -6,10 +6,10 @@
 #include <imgui.h>
 
 #include "ui/app/build_app.h"
-#include "ui/app/exit_save.h"
 #include "ui/app/frame_update.h"
-#include "ui/app/main_app.h"
+#include "ui/indexing/exit_save.h"
 #include "ui/shell/screenshot.h"
+#include "ui/state/main_app.h"
 
 namespace nv {
 

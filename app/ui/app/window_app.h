@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "ui/app/app_host.h"
 #include "ui/shell/app_creator.h"
 #include "ui/shell/run_loop.h"
+#include "ui/state/app_host.h"
 
 namespace nv {
 

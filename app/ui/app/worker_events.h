@@ -12,11 +12,11 @@
 //
 // Nothing here waits: receives are tries, the index is read only without
 // waiting (or on an index nothing else holds yet), and running work is polled
-// through repaint requests at the delays of timers.h.
+// through repaint requests at the delays of ui/state/timers.h.
 //
 // GUI thread only.
 
-#include "ui/app/app_host.h"
+#include "ui/state/app_host.h"
 
 namespace nv {
 

@@ -3,7 +3,7 @@
 // as plain values and functions: which keys a frame brought, where a move
 // goes, what a move does to the selection, which group Left collapses, and how
 // Up and Down walk the list. The application object's keyboard step
-// (ui/app/keyboard.h) runs them in their order; nothing here draws or reads
+// (ui/actions/keyboard.h) runs them in their order; nothing here draws or reads
 // the toolkit.
 //
 // A frame's keys come from the kit's key layer (kit/input/frame_input.h),

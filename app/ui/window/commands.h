@@ -2,7 +2,7 @@
 // Commands: every way of invoking an action of the main window (a menu
 // entry, a context-menu entry, a key, a toolbar button) produces one of
 // these, and the application object carries it out in one place
-// (ui/app/apply_command.h), so each action is written once whatever asks
+// (ui/actions/apply_command.h), so each action is written once whatever asks
 // for it.
 //
 // Whether a command can run now, and why not, is one function over plain

@@ -4,7 +4,7 @@
 // drag-out that waits for its files must be given up.
 //
 // The search box's own focus questions live with the search row
-// (ui/app/search_row.h); the results table keeps its own press memory and
+// (ui/panels/search_row.h); the results table keeps its own press memory and
 // press offset for drag-outs (ui/table/table_pointer.h).
 //
 // Thread safety: GUI thread, inside a frame of the toolkit context in

@@ -3,7 +3,7 @@
 // row laid out in the reading direction (from the right edge in Arabic),
 // each opening its menu of uniform entries (menu_items.h). The bar only
 // draws: the entry that acts becomes a Command, which the caller carries out
-// after the bar (ui/app/apply_command.h).
+// after the bar (ui/actions/apply_command.h).
 //
 // An entry that cannot act now is drawn disabled, its reason (if any) shown
 // as hover text. Check entries and Ascending and Descending leave their menu

@@ -2,7 +2,7 @@
 // The seven menus of the menu bar and their submenus as tables: every entry
 // with its untranslated label, shortcut text, kind and the command it gives.
 // The menu bar (menu_bar.h) draws them; the application object carries the
-// commands out (ui/app/apply_command.h).
+// commands out (ui/actions/apply_command.h).
 //
 // Thread safety: constant tables and pure functions.
 

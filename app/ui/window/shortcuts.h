@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard shortcuts of the main window's commands, as the menus show
 // them beside their entries. The keys behind them are read once per frame by
-// the keyboard step (ui/app/keyboard.h), which gives these same commands; a
+// the keyboard step (ui/actions/keyboard.h), which gives these same commands; a
 // command without a shortcut shows none.
 //
 // Thread safety: constants and a pure function.

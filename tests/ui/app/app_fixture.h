@@ -20,10 +20,10 @@
 
 #include "core/settings/settings_file.h"
 #include "ui/app/build_app.h"
-#include "ui/app/fake_host.h"
-#include "ui/app/main_app.h"
 #include "ui/app/worker_events.h"
 #include "ui/i18n/language.h"
+#include "ui/state/fake_host.h"
+#include "ui/state/main_app.h"
 
 namespace nv::test {
 

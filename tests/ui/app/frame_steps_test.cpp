@@ -7,8 +7,8 @@
 
 #include "kit/headless_context.h"
 #include "ui/app/app_fixture.h"
-#include "ui/app/request_search.h"
-#include "ui/app/timers.h"
+#include "ui/state/request_search.h"
+#include "ui/state/timers.h"
 
 namespace nv {
 namespace {

@@ -10,9 +10,9 @@
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "ui/app/app_fixture.h"
-#include "ui/app/index_jobs.h"
-#include "ui/app/timers.h"
 #include "ui/i18n/dates.h"
+#include "ui/indexing/index_jobs.h"
+#include "ui/state/timers.h"
 
 namespace nv {
 namespace {

@@ -1,0 +1,34 @@
+#pragma once
+// What the menus call that other parts of the window provide and that is not
+// built yet; each does nothing visible until its code arrives in place:
+//   apply_settings       a changed configuration reaching the running program
+//                        (View > Dark Mode, Alternate row colors, Group
+//                        identical files); until then the new settings are
+//                        installed as they are
+//   open_what_to_index   Tools > What to Index...
+//   recent_searches_menu the entries of Search > Recent searches
+//   open_exclusion_rule_in_preferences
+//                        "Custom rule...": the Preferences window's rule
+//                        editor prefilled with the row's name
+//
+// GUI thread only.
+
+#include <string>
+#include <vector>
+
+#include "core/index/entry_record.h"
+#include "core/rules/exclusion_request.h"
+#include "core/settings/settings.h"
+#include "ui/state/app_host.h"
+#include "ui/state/dialog_seams.h"
+
+namespace nv {
+
+struct MainApp;
+
+void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_index = true);
+void open_what_to_index(MainApp& app);
+void recent_searches_menu(MainApp& app, AppHost& host);
+void open_exclusion_rule_in_preferences(PreferencesState& preferences, const std::string& rule, bool folder);
+
+}  // namespace nv

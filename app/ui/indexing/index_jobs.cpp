@@ -1,0 +1,232 @@
+#include "ui/indexing/index_jobs.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/index/entry_walks.h"
+#include "core/index/index_side_files.h"
+#include "core/index/save_job.h"
+#include "core/jobs/index_thread.h"
+#include "core/live/check_history.h"
+#include "core/scan/mounts.h"
+#include "core/settings/index_key.h"
+#include "core/settings/index_sources.h"
+#include "ui/i18n/tr.h"
+#include "ui/indexing/live_start.h"
+#include "ui/state/main_app.h"
+#include "ui/state/request_search.h"
+
+namespace nv {
+
+namespace {
+
+// Live entries of an index, read without waiting; none while a writer holds
+// or awaits the lock.
+std::optional<std::uint64_t> try_live_count(const SharedIndex& index) {
+  if (!index) return 0;
+  if (auto r = index->try_read()) return (**r).live_count();
+  return std::nullopt;
+}
+
+void stop_live_watch(MainApp& app) {
+  if (app.jobs.live_stop) app.jobs.live_stop->store(true);
+  app.jobs.live_stop.reset();
+}
+
+}  // namespace
+
+bool start_app_worker(MainApp& app, std::function<void()> body) {
+  if (app.threads.start(std::move(body))) return true;
+  std::fprintf(stderr, "Could not start a worker thread\n");
+  return false;
+}
+
+std::string thread_refused_notice() { return std::string(tr("Could not start a background task; try again in a moment")); }
+
+bool index_job_starts_fresh(IndexMode mode, const Settings& settings, std::string_view stored_key) {
+  // A key the saved-index loader accepts (index_key_matches, which also knows
+  // the older key form) is the same index: keep filling it.
+  return mode == IndexMode::rebuild || !index_key_matches(settings, stored_key);
+}
+
+void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<std::vector<std::string>> sources) {
+  WindowState& w = app.window;
+  if (app.jobs.index_job || w.exclusion_update_running || w.pending_exclusion_update) return;
+  const bool first_run_setup_open = w.setup_dialog && w.setup_dialog->first_run;
+  if (app.settings.indexing_paused || first_run_setup_open || !loader_answered(app) ||
+      app.jobs.save_running->load()) {
+    w.index_requested = true;
+    return;
+  }
+
+  // A scan and a change check never run together; a pending watch report is
+  // dropped (indexing restarts live monitoring when it ends).
+  if (app.jobs.check_job) app.jobs.check_job->stop = true;
+  app.jobs.check_job.reset();
+  app.channels.live_status.reset();
+
+  auto progress = new_index_progress();
+  progress->paused = app.jobs.live_worker->progress->paused;
+
+  const bool fresh = index_job_starts_fresh(mode, app.settings, read_index_key(index_file_path(app.settings)));
+  // An empty index filled with a few sources would lose every other one (and
+  // its save would vouch for them): a fresh index takes every source.
+  if (fresh) sources.reset();
+  const bool partial = sources.has_value();
+  SharedIndex index = fresh ? make_shared_index() : app.jobs.shared_index;
+
+  // Live changes wait until the job ends.
+  app.jobs.live_worker->hold_live_changes = true;
+  stop_live_watch(app);
+
+  IndexBuildInputs in;
+  in.events = app.channels.event_sender;
+  in.sources = std::move(sources);
+  in.drives = w.mount_list;
+  in.settings = clone_settings(app.settings);
+  in.save_lock = app.jobs.save_lock;
+  in.journal = app.jobs.journal_state;
+  in.index = index;
+  in.progress = progress;
+  in.fresh = fresh;
+  in.partial = partial;
+  if (!start_app_worker(app, [in = std::move(in)]() mutable { index_build_thread(std::move(in)); })) {
+    // Nothing was replaced yet: the window keeps its index and rows, and the
+    // watch that was stopped for the job starts again.
+    app.jobs.live_worker->hold_live_changes = false;
+    w.notice = thread_refused_notice();
+    start_live_monitoring(app, host);
+    return;
+  }
+
+  if (fresh) {
+    // Searches from now on run against the index the job fills.
+    app.jobs.shared_index = index;
+    app.results.result_rows = std::make_shared<const std::vector<EntryId>>();
+    app.results.member_rows.clear();
+    app.results.row_cache.clear();
+    app.results.selection = {};
+    app.results.current_row.reset();
+    app.results.anchor_row.reset();
+  }
+  app.timers.index_job_started = host.now();
+  app.timers.job_start_count = try_live_count(index).value_or(app.timers.seen_entry_count);
+  // Without this hand-over the live workers keep the old handle until live
+  // monitoring starts again at the end of the job; they apply nothing meanwhile.
+  start_app_worker(app, [worker = app.jobs.live_worker, index] { publish_index_thread(worker, index); });
+
+  w.notice = std::string(tr("Indexing in the background"));
+  app.jobs.index_job = IndexJob{progress, index, 0};
+  request_search(app, SearchRequestKind::query_changed);
+}
+
+namespace {
+
+// The journal side file as the job starts: loaded for this index and key; a
+// fresh index has no volume positions yet. (No source of this platform has a
+// change journal, so there is nothing further to ask the volumes.)
+void load_journal_for_job(const SharedJournalState& journal, const std::string& path, const std::string& key,
+                          bool fresh) {
+  if (!journal) return;
+  auto state = journal->lock();
+  load_source_journal(*state, path, key);
+  if (fresh) {
+    state->loaded.clear();
+    state->current.clear();
+  }
+}
+
+// A job that adds sources to the saved index first records the roots it holds
+// already: without index.sources the loader could not tell at the next start
+// that the index covers them.
+void write_missing_sources_file(const IndexBuildInputs& in, const std::string& path, const std::string& key) {
+  std::error_code ec;
+  if (std::filesystem::exists(index_sources_path(path), ec)) return;
+  std::vector<std::string> roots;
+  {
+    auto r = in.index->read();
+    roots = collect_live_names(*r, r->roots());
+  }
+  if (Result<void> written = write_sources_file(path, key, roots); !written) {
+    in.progress->save_error.set(written.error().message());
+  }
+}
+
+}  // namespace
+
+void index_build_thread(IndexBuildInputs in) {
+  const std::int64_t start = unix_time_now();
+  std::lock_guard save_guard(*in.save_lock);
+  const std::string path = index_file_path(in.settings);
+  const std::string key = index_key_text(in.settings);
+  load_journal_for_job(in.journal, path, key, in.fresh);
+  if (in.partial) write_missing_sources_file(in, path, key);
+
+  ScanJob job = make_index_scan_job(in.settings, in.drives, in.index, in.progress, in.journal);
+  if (in.sources) job.sources = std::move(*in.sources);
+  const std::vector<std::string> job_sources = job.sources;
+  auto record_checks = [&](const std::vector<std::string>& completed) {
+    CheckHistory history = load_check_history(path, key);
+    record_finished_check(history, job_sources, completed, start, unix_time_now());
+    if (Result<void> saved = save_check_history(history, path, key); !saved) {
+      in.events.notice(tr_format("Could not save check history: {e}", {{"e", saved.error().message()}}));
+    }
+    in.events.send(CheckHistoryLoadedEvent{key, path, std::move(history)});
+  };
+  IndexThreadHooks hooks = make_index_thread_hooks(in.settings, in.index, in.progress, in.journal, record_checks);
+  // The final save reports into a record of its own: the job's `finished`
+  // must come only after the snapshot and the check history are written too.
+  // It pauses with the job.
+  hooks.save_index_job = [&]() -> Result<void> {
+    IndexProgress save;
+    save.paused = in.progress->paused;
+    return save_index_job(in.index, path, key, save, journal_step(in.journal ? in.journal : new_journal_state()));
+  };
+  index_load_thread(job, hooks);
+  if (in.events.repaint()) in.events.repaint()();
+}
+
+void publish_index_thread(std::shared_ptr<IndexWorkerShared> worker, SharedIndex index) {
+  worker->index.set(std::move(index));
+}
+
+void save_index_thread(BackgroundSaveInputs in) {
+  std::lock_guard save_guard(*in.save_lock);
+  Result<void> saved = save_index_job(in.index, in.index_path, in.key_text, *in.progress, journal_step(in.journal));
+  if (!saved) {
+    in.worker->dirty = true;
+    in.events.notice(tr_format("Saving failed: {e}", {{"e", saved.error().message()}}));
+  }
+  in.save_running->store(false);
+}
+
+void start_background_save(MainApp& app, AppHost& host) {
+  if (app.jobs.save_running->exchange(true)) return;
+  app.jobs.live_worker->dirty = false;
+  app.timers.last_background_save = host.now();
+  app.jobs.save_job = new_index_progress();
+  app.jobs.save_job->paused = app.jobs.live_worker->progress->paused;
+  BackgroundSaveInputs in;
+  in.events = app.channels.event_sender;
+  in.index_path = index_file_path(app.settings);
+  in.key_text = index_key_text(app.settings);
+  in.save_lock = app.jobs.save_lock;
+  in.index = app.jobs.shared_index;
+  in.progress = app.jobs.save_job;
+  in.journal = app.jobs.journal_state;
+  in.worker = app.jobs.live_worker;
+  in.save_running = app.jobs.save_running;
+  if (!start_app_worker(app, [in = std::move(in)]() mutable { save_index_thread(std::move(in)); })) {
+    app.jobs.live_worker->dirty = true;
+    app.jobs.save_running->store(false);
+  }
+}
+
+void mount_list_thread(EventSender events) { events.send(MountListEvent{local_mount_points()}); }
+
+void start_mount_list_reader(MainApp& app) {
+  start_app_worker(app, [events = app.channels.event_sender] { mount_list_thread(events); });
+}
+
+}  // namespace nv

@@ -1,0 +1,55 @@
+#include "ui/panels/dialog_steps.h"
+
+#include "ui/indexing/exclusion_updates.h"
+#include "ui/state/main_app.h"
+#include "ui/state/recent_searches.h"
+#include "ui/window/about_window.h"
+
+namespace nv {
+
+void advanced_search_step(MainApp&, AppHost&) {}
+
+void setup_window_step(MainApp&, AppHost&) {}
+
+void preferences_step(MainApp& app, AppHost&) {
+  clear_history_on_request(app);
+  // No Preferences window is drawn yet: nothing could close one, and while it
+  // counts as open the main window takes no keys. A request closes at once.
+  app.window.preferences.reset();
+}
+
+void exclusion_question_step(MainApp& app, AppHost& host) {
+  if (!app.window.exclusion_confirm) return;
+  const kit::MessageChoice choice = app.window.exclusion_confirm->box.show();
+  if (choice.wants_frame) host.request_repaint();
+  if (!choice.chosen()) return;
+  ExclusionConfirm answered = std::move(*app.window.exclusion_confirm);
+  app.window.exclusion_confirm.reset();
+  confirm_exclusion(app, host, std::move(answered), choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
+}
+
+void preview_step(MainApp& app, AppHost&) {
+  std::optional<PreviewWindow>& preview = app.window.preview_state;
+  if (!preview) return;
+  if (std::optional<std::string> error = show_preview_window(*preview)) app.window.notice = std::move(*error);
+  if (!preview->open) preview.reset();
+}
+
+void about_windows_step(MainApp& app, AppHost&) {
+  WindowState& w = app.window;
+  about_window(w.about_open, w.licences_open, w.icon_texture ? w.icon_texture->id() : nullptr);
+  licences_window(w.licences_open);
+}
+
+void open_first_run_setup(MainApp&) {}
+
+void run_dialog_steps(MainApp& app, AppHost& host) {
+  advanced_search_step(app, host);
+  setup_window_step(app, host);
+  preferences_step(app, host);
+  exclusion_question_step(app, host);
+  preview_step(app, host);
+  about_windows_step(app, host);
+}
+
+}  // namespace nv

@@ -1,0 +1,35 @@
+#pragma once
+// The windows of the frame after the panels, in their order: Advanced Search,
+// the setup window, Preferences, the "Exclude source root?" question, the
+// preview window, and the About and licences windows. Each window keeps its
+// own state (ui/state/dialog_seams.h), draws it every frame and hands back a small
+// result that its step applies.
+//
+// The windows themselves come later; until then their steps draw nothing and
+// change nothing, except the question box, which the kit already provides.
+//
+// GUI thread only, inside a frame.
+
+#include "ui/state/app_host.h"
+
+namespace nv {
+
+struct MainApp;
+
+void advanced_search_step(MainApp& app, AppHost& host);
+void setup_window_step(MainApp& app, AppHost& host);
+void preferences_step(MainApp& app, AppHost& host);
+void exclusion_question_step(MainApp& app, AppHost& host);
+void preview_step(MainApp& app, AppHost& host);
+void about_windows_step(MainApp& app, AppHost& host);
+
+// Opens the first-run setup ("What should Nelvo Find index?") over the
+// mounted drives. Until the setup window exists this opens nothing, so that a
+// first run indexes what the default settings name instead of waiting for a
+// choice that cannot be made.
+void open_first_run_setup(MainApp& app);
+
+// All of the above, in order.
+void run_dialog_steps(MainApp& app, AppHost& host);
+
+}  // namespace nv
