@@ -491,6 +491,7 @@ struct Descent {
 FolderDiff relist_diff(const RelistRun& run, const IndexStore& s, EntryId folder, const std::string& path,
                        const std::vector<ListedChild>& children, std::vector<Descent>& descents) {
   FolderDiff diff;
+  diff.compared_until = s.entry_total();
   ListingMatch existing(s, folder);
   for (const ListedChild& c : children) {
     // The rules see UTF-8; a walk reaches the child by its bytes on disk.

@@ -129,6 +129,7 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
     auto r = index->read();
     const IndexStore& s = *r;
     if (id >= s.entry_total() || !s.record(id).live()) return subfolders;  // removed meanwhile
+    diff.compared_until = s.entry_total();
     ListingMatch children(s, id, {.key = ChildMatcher::Key::lower, .exact_name_replaces = true});
     for (const ListedChild& row : rows) {
       const std::string child_path = join_path(path, on_disk_name(row));

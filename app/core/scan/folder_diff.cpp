@@ -10,11 +10,13 @@ namespace nv {
 namespace {
 
 // Live children of existing parents by (kind, name), as they stood before the
-// diff being applied (ids below `first_new`), built only for parents that
+// diff being applied (ids below `first_new`) and that its producer did not
+// compare with (ids from `compared_until`), built only for parents that
 // receive an insert. Views borrow the pools, whose bytes never move.
 class SiblingNames {
  public:
-  explicit SiblingNames(std::uint64_t first_new) : first_new_(first_new) {}
+  SiblingNames(std::uint64_t compared_until, std::uint64_t first_new)
+      : compared_until_(compared_until), first_new_(first_new) {}
 
   // The live sibling of that name and kind under `parent`, or kNoEntry.
   EntryId find(const IndexStore& s, EntryId parent, std::string_view name, bool is_folder) {
@@ -22,7 +24,7 @@ class SiblingNames {
     if (fresh) {
       for (EntryId c = s.first_child(parent); c != kNoEntry; c = s.next_sibling(c)) {
         const EntryRecord& r = s.record(c);
-        if (r.live() && c < first_new_) it->second.emplace(Key{s.name(c), r.folder()}, c);
+        if (r.live() && c >= compared_until_ && c < first_new_) it->second.emplace(Key{s.name(c), r.folder()}, c);
       }
     }
     if (it->second.empty()) return kNoEntry;
@@ -41,6 +43,7 @@ class SiblingNames {
   struct KeyHash {
     std::size_t operator()(const Key& k) const { return std::hash<std::string_view>()(k.name) ^ k.folder; }
   };
+  std::uint64_t compared_until_;
   std::uint64_t first_new_;
   std::unordered_map<EntryId, std::unordered_map<Key, EntryId, KeyHash>> by_parent_;
 };
@@ -75,7 +78,7 @@ std::uint64_t apply_one(IndexStore& s, FolderDiff& d, std::vector<EntryId>& plac
   // Entries at or past this mark were inserted by this diff: their siblings
   // of the same name are real entries of the same listing, not duplicates.
   const std::uint64_t first_new = s.entry_total();
-  SiblingNames siblings(first_new);
+  SiblingNames siblings(d.compared_until, first_new);
   placed.assign(d.new_entries.size(), kNoEntry);
   for (std::size_t i = 0; i < d.new_entries.size(); ++i) {
     const PendingEntry& e = d.new_entries[i];

@@ -30,12 +30,15 @@
 //     in_archive counts as a folder inside a compressed file.
 //  3. An entry is never inserted next to a live sibling of the same name and
 //     kind that was there before this diff was applied (put there by an
-//     earlier batch, or by an earlier diff of this batch): that sibling is
-//     reused, and the entry's own subtree merges into it under the same
-//     rule. So two producers that found the same new file, or one folder
-//     listed twice, never add it twice. Entries of one diff that share a
-//     name (two names on disk that became one text once their bytes that are
-//     not UTF-8 were replaced) are all inserted: each stands for a real entry.
+//     earlier batch, or by an earlier diff of this batch) and that the
+//     producer did not compare its listing with (an id at or past the diff's
+//     `compared_until`): that sibling is reused, and the entry's own subtree
+//     merges into it under the same rule. So two producers that found the
+//     same new file, or one folder listed twice, never add it twice. A
+//     sibling the producer compared with was matched to another row (names
+//     on disk that became one text once their bytes that are not UTF-8 were
+//     replaced), so the entry stands for a real entry of its own and is
+//     inserted; so are entries of one diff that share a name.
 //
 // Every producer compares a listing with the indexed children the same way
 // (listing_match.h). One of them applies that decision itself instead of
@@ -101,6 +104,11 @@ struct FolderDiff {
   std::vector<SizeTimeUpdate> updates;
   // Existing entries to remove with everything below them.
   std::vector<EntryId> removed;
+  // The entry total when the producer compared its listing with the indexed
+  // children (listing_match.h): the children it saw have lower ids, and a new
+  // entry is a row none of them was left for. 0: it compared nothing (the
+  // members of a compressed file, a chain of folders to create).
+  std::uint64_t compared_until = 0;
 
   bool empty() const { return new_entries.empty() && updates.empty() && removed.empty(); }
   bool operator==(const FolderDiff&) const = default;

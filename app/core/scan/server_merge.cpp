@@ -41,6 +41,7 @@ FolderDiff merge_server_listing(const IndexStore& s, EntryId root_id, std::span<
                                 bool root_listed) {
   FolderDiff diff;
   if (root_id >= s.entry_total() || !s.record(root_id).live()) return diff;
+  diff.compared_until = s.entry_total();
 
   // children[0]: rows listed in the server folder; children[k + 1]: rows
   // listed in the folder of row k.

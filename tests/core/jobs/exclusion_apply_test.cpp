@@ -546,6 +546,21 @@ TEST_F(ExclusionTree, RelistingATreeThatChangedOnDiskMatchesAFreshScan) {
   EXPECT_EQ(id_of(p("/Projects/p1")), kept_folder);
 }
 
+TEST_F(ExclusionTree, ANewNameThatReadsLikeAKnownOneComesInBesideIt) {
+  // Both names read "twin" and U+FFFD; the index knew only the first. The
+  // second row finds no child left and is added, although a sibling of that
+  // text is there: the listing already matched it to the first row.
+  make_file(p("/docs/twin\xfe"), 1);
+  Settings with_rule = plain_settings();
+  with_rule.exclude_files = "*.tmp";
+  SharedIndex index = scan_tree(root_, matcher(with_rule));
+  make_file(p("/docs/twin\xff"), 2);
+  IndexProgress job;
+  apply_exclusion_change(index, job, with_rule, plain_settings());
+  EXPECT_EQ(job.save_error.get(), std::nullopt);
+  EXPECT_EQ(live_rows(index), live_rows(scan_tree(root_, matcher(plain_settings()))));
+}
+
 TEST_F(ExclusionTree, RelistedTimesBefore1970AreTheScans) {
   // -1.5 s is -1 in whole seconds, as the listing and the scan have it.
   make_file(p("/docs/old.txt"), 1);

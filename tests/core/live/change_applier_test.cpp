@@ -196,6 +196,19 @@ TEST_F(Applier, CaseChangeGivesANewIdAndCaseTwinsKeepTheirs) {
   EXPECT_EQ(id_of(index, root + "/twin"), lower);
 }
 
+TEST_F(Applier, ANewNameThatReadsLikeAKnownOneComesInBesideIt) {
+  // Both names read "twin" and U+FFFD; the index knew only the first, which
+  // the listing matches to its first row: the second is a new entry.
+  make_file(root + "/a/twin\xfe", 1);
+  make_file(root + "/a/other", 1);
+  scan();
+  make_file(root + "/a/twin\xff", 2);
+  auto r = apply({root + "/a"});
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(*r, 2u) << "the new entry and the folder's own time";
+  expect_like_fresh_scan();
+}
+
 TEST_F(Applier, FileThatBecameAFolderComesInWithItsContents) {
   make_file(root + "/x", 4);
   scan();

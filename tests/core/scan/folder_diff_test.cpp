@@ -144,6 +144,32 @@ TEST(ApplyFolderDiffs, NeverAddsASecondEntryForANameAlreadyThere) {
   EXPECT_EQ(ix.live(), (Set{"/r/", "/r/d/", "/r/d/kept", "/r/d/new", "/r/f", "/r/f/"}));
 }
 
+TEST(ApplyFolderDiffs, SiblingsTheProducerComparedWithAreNotTakenForDoubles) {
+  // The producer matched "t" (twice on disk, one text) against the one child
+  // it saw and found a second: that one is new. A "t" that came in after it
+  // read the index (another producer's) is a double of it all the same.
+  const std::string t = "t\xEF\xBF\xBD";
+  DiffIndex ix;
+  ix.add("/r/" + t);
+  FolderDiff d;
+  d.compared_until = ix.store.entry_total();
+  d.new_entries = {file_entry(t, ParentRef::existing(ix.root_id))};
+  std::vector<FolderDiff> batch{d};
+  EXPECT_EQ(apply_folder_diffs(ix.store, std::move(batch)), 1u);
+  EXPECT_EQ(ix.live().count("/r/" + t), 2u);
+
+  DiffIndex later;
+  later.add("/r/" + t);
+  FolderDiff stale;
+  stale.compared_until = later.store.entry_total();
+  const EntryId arrived = later.add("/r/u");  // after the producer read the index
+  stale.new_entries = {file_entry("u", ParentRef::existing(later.root_id))};
+  std::vector<std::vector<EntryId>> placed;
+  std::vector<FolderDiff> again{stale};
+  EXPECT_EQ(apply_folder_diffs(later.store, std::move(again), placed), 0u);
+  EXPECT_EQ(placed[0][0], arrived);
+}
+
 TEST(ApplyFolderDiffs, TwoDiffsAddingOneNameAddItOnce) {
   // The same folder listed twice in one batch, or two producers that found
   // the same new file.
