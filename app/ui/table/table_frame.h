@@ -41,8 +41,8 @@ struct ResultsTableInput {
   SortOrder sort;
   bool dark_mode = false;
   bool striped_rows = false;
-  std::optional<RowIndex> scroll_to_row;
-  std::optional<EntryId> drag_press;
+  std::optional<RowIndex> scroll_to_row{};
+  std::optional<EntryId> drag_press{};
   bool drag_started = false;
   // Open the context menu of row 0 at once (screenshot mode "menu-context").
   bool open_first_row_menu = false;
@@ -78,7 +78,7 @@ struct ResultsTableOutput {
   // search is pending, a scrollbar page repeat is due).
   std::optional<std::chrono::milliseconds> repaint_after;
   // The new press memory of drag-outs.
-  std::optional<EntryId> drag_press;
+  std::optional<EntryId> drag_press{};
   bool drag_started = false;
   // scroll_to_row was brought into view and is to be cleared.
   bool scroll_to_row_taken = false;
