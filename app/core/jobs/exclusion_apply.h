@@ -20,12 +20,9 @@
 // incomplete has kMissingTime; a folder listed and merged completely gets its
 // own modification time read from disk, as a scan gives it.
 //
-// Merging: each folder's listing is compared with its indexed children as
-// every re-listing compares them (core/scan/listing_match.h) and goes in as
-// one FolderDiff through apply_folder_diffs; a folder missing from the index
-// comes in first as a diff of pending folders, one per missing component
-// (a folder that exists by now is reused, not doubled). The new folders among
-// the children are then listed in turn, depth first.
+// Listing folders again and merging them (exclusion_relist.h): each folder's
+// listing goes in as one FolderDiff, compared with the indexed children as
+// every re-listing compares them.
 //
 // Locking: the SharedIndex lock is taken in short steps and never held while a
 // folder is read from disk: the write lock for the whole removal pass, the read
