@@ -62,7 +62,19 @@ class PrivateKeyring {
       return;
     }
     const std::string d = dir_.path();
-    bus_ = ChildProcess({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, d + "/bus.log");
+    // A bus that starts no service on demand: with the session's usual
+    // service folders, a call made before our daemon owns the secrets name
+    // would have the bus start a second keyring (the user's, locked), and
+    // ours would then give up with "another secret service is running".
+    write_text_file(d + "/bus.conf",
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    "<busconfig><type>session</type><listen>unix:tmpdir=" + d + "</listen>"
+                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
+                    0600);
+    bus_ = ChildProcess({"/usr/bin/dbus-daemon", "--config-file=" + d + "/bus.conf", "--nofork", "--print-address=1"},
+                        d + "/bus.log");
     std::string address;
     for (int i = 0; i < 200 && address.empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
