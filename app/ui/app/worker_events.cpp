@@ -144,9 +144,7 @@ void finish_change_check(MainApp& app, AppHost& host) {
   app.window.notice = check_outcome_text(check.save_error.get(), check.problem_count.load());
   app.jobs.check_job.reset();
   if (app.jobs.index_job) return;
-  if (app.jobs.live_stop) app.jobs.live_stop->store(true);
-  app.jobs.live_stop.reset();
-  app.channels.live_status.reset();
+  stop_live_monitoring(app);  // a report still pending is dropped too
   start_live_monitoring(app, host);
 }
 

@@ -24,12 +24,6 @@ namespace nv {
 
 namespace {
 
-void stop_live_monitoring(MainApp& app) {
-  if (app.jobs.live_stop) app.jobs.live_stop->store(true);
-  app.jobs.live_stop.reset();
-  app.channels.live_status.reset();
-}
-
 void start_settings_save(MainApp& app) {
   const std::uint64_t own = app.jobs.settings_save_generation->fetch_add(1) + 1;
   if (app.demo_mode) return;  // a demo run never writes the settings file

@@ -5,19 +5,11 @@
 #include "core/index/save_job.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
+#include "ui/indexing/live_start.h"
 #include "ui/shell/exit_job_slot.h"
 #include "ui/state/main_app.h"
 
 namespace nv {
-
-namespace {
-
-void stop_live_monitoring(MainApp& app) {
-  if (app.jobs.live_stop) app.jobs.live_stop->store(true);
-  app.jobs.live_stop.reset();
-}
-
-}  // namespace
 
 ExitJob make_exit_job(const MainApp& app) {
   return ExitJob{index_file_path(app.settings), index_key_text(app.settings), app.jobs.save_lock,

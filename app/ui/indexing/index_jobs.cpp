@@ -29,11 +29,6 @@ std::optional<std::uint64_t> try_live_count(const SharedIndex& index) {
   return std::nullopt;
 }
 
-void stop_live_watch(MainApp& app) {
-  if (app.jobs.live_stop) app.jobs.live_stop->store(true);
-  app.jobs.live_stop.reset();
-}
-
 }  // namespace
 
 bool start_app_worker(MainApp& app, std::function<void()> body) {
@@ -78,7 +73,7 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
 
   // Live changes wait until the job ends.
   app.jobs.live_worker->hold_live_changes = true;
-  stop_live_watch(app);
+  stop_live_monitoring(app);
 
   IndexBuildInputs in;
   in.events = app.channels.event_sender;

@@ -24,14 +24,19 @@ std::shared_ptr<Channel<LiveStopFlag>> window_end_of(std::shared_ptr<Channel<Liv
   });
 }
 
+void stop_live_monitoring(MainApp& app) {
+  if (app.jobs.live_stop) app.jobs.live_stop->store(true);
+  app.jobs.live_stop.reset();
+  app.channels.live_status.reset();
+}
+
 void start_live_monitoring(MainApp& app, AppHost&) {
   const WindowState& w = app.window;
   if (app.settings.indexing_paused || app.channels.live_status || app.demo_mode || w.exclusion_update_running ||
       w.pending_exclusion_update) {
     return;
   }
-  if (app.jobs.live_stop) app.jobs.live_stop->store(true);
-  app.jobs.live_stop.reset();
+  stop_live_monitoring(app);
 
   auto channel = std::make_shared<Channel<LiveStopFlag>>();
   LiveStartInputs in;

@@ -47,6 +47,11 @@ struct MainApp;
 // refuses that thread, the notice says so and live monitoring stays off.
 void start_live_monitoring(MainApp& app, AppHost& host);
 
+// Stops live monitoring: raises the running watch's stop flag and drops it,
+// and drops a start under way (`live_status`: the flag it reports is raised
+// when it comes). Afterwards live monitoring is off until the next start.
+void stop_live_monitoring(MainApp& app);
+
 // What the start thread is given.
 struct LiveStartInputs {
   std::shared_ptr<Channel<LiveStopFlag>> report;
