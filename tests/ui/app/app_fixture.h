@@ -98,6 +98,17 @@ class AppFixture : public ::testing::Test {
     return false;
   }
 
+  // Runs frames until the window is at rest: the saved index answered, no
+  // index job, change check, search, live start or exclusion update running
+  // or waiting.
+  bool frames_until_settled() {
+    return frames_until([&] {
+      return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !search_pending(*app) &&
+             !app->channels.live_status && !app->window.exclusion_update_running &&
+             !app->window.pending_exclusion_update;
+    });
+  }
+
   // Runs frames until the change check that the end of an index job asks for
   // has started and ended, so that it cannot end in the middle of what a test
   // looks at (its notice replaces others, it holds the save lock meanwhile).

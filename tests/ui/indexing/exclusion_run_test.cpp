@@ -70,12 +70,7 @@ class ExclusionRun : public test::AppFixture {
     ASSERT_TRUE(settle());
   }
 
-  bool settle() {
-    return frames_until([&] {
-      return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app) && !app->channels.live_status &&
-             !app->window.exclusion_update_running && !app->window.pending_exclusion_update;
-    });
-  }
+  bool settle() { return frames_until_settled(); }
 
   // The paths of the rows on screen.
   std::set<std::string> shown_paths() {

@@ -78,13 +78,7 @@ class ExclusionUpdates : public test::AppFixture {
     host.forget();
   }
 
-  bool settle() {
-    return frames_until([&] {
-      return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !search_pending(*app) &&
-             !app->channels.live_status && !app->window.exclusion_update_running &&
-             !app->window.pending_exclusion_update;
-    });
-  }
+  bool settle() { return frames_until_settled(); }
 
   // Settings computed for "Any folder named {name}".
   ExclusionsComputedEvent folder_named(const std::string& name, std::vector<std::string> sources = {}) {
