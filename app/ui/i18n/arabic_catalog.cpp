@@ -552,6 +552,8 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	This program is provided as is, without warranty of any kind.	يُقدَّم هذا البرنامج كما هو، دون أي ضمان من أي نوع.
 	www.nelvo.example	www.nelvo.example
 	Could not start a background task; try again in a moment	تعذّر بدء مهمة في الخلفية؛ حاول مرة أخرى بعد قليل
+	The desktop's file chooser is not available	منتقي الملفات في سطح المكتب غير متاح
+	The desktop's file chooser is not available: {e}	منتقي الملفات في سطح المكتب غير متاح: {e}
 )catalog";
 
 }  // namespace

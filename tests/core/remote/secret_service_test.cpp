@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/remote/server_credentials.h"
+#include "support/private_bus.h"
 #include "support/temp_dir.h"
 #include "test_process.h"
 
@@ -17,6 +18,7 @@ namespace nv {
 namespace {
 
 using testing::ChildProcess;
+using testing::PrivateBus;
 using testing::read_text_file;
 using testing::write_text_file;
 
@@ -61,32 +63,12 @@ class PrivateKeyring {
       unavailable_ = "dbus-daemon or gnome-keyring-daemon is not installed (scripts/setup.sh installs them)";
       return;
     }
-    const std::string d = dir_.path();
-    // A bus that starts no service on demand: with the session's usual
-    // service folders, a call made before our daemon owns the secrets name
-    // would have the bus start a second keyring (the user's, locked), and
-    // ours would then give up with "another secret service is running".
-    write_text_file(d + "/bus.conf",
-                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                    "<busconfig><type>session</type><listen>unix:tmpdir=" + d + "</listen>"
-                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
-                    0600);
-    bus_ = ChildProcess({"/usr/bin/dbus-daemon", "--config-file=" + d + "/bus.conf", "--nofork", "--print-address=1"},
-                        d + "/bus.log");
-    std::string address;
-    for (int i = 0; i < 200 && address.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      const std::string log = read_text_file(d + "/bus.log");
-      size_t at = log.find("unix:");
-      if (at != std::string::npos && log.find('\n', at) != std::string::npos)
-        address = log.substr(at, log.find('\n', at) - at);
-    }
-    if (address.empty()) {
-      unavailable_ = "dbus-daemon did not start: " + read_text_file(d + "/bus.log");
+    if (!bus_.unavailable().empty()) {
+      unavailable_ = bus_.unavailable();
       return;
     }
+    const std::string d = dir_.path();
+    const std::string& address = bus_.address();
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     ::mkdir((d + "/run").c_str(), 0700);
     write_text_file(d + "/unlock", "keyring password", 0600);
@@ -100,7 +82,6 @@ class PrivateKeyring {
   }
   ~PrivateKeyring() {
     keyring_.stop();
-    bus_.stop();
   }
   const std::string& unavailable() const { return unavailable_; }
   std::string log() const { return read_text_file(dir_ / "keyring.log"); }
@@ -108,7 +89,7 @@ class PrivateKeyring {
  private:
   nv::testing::TempDir dir_{"nvfind-keyring"};
   std::string unavailable_;
-  ChildProcess bus_;
+  PrivateBus bus_;
   ChildProcess keyring_;
 };
 
