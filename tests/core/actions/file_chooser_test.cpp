@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "support/fake_portal.h"
 #include "support/private_bus.h"
@@ -18,6 +19,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakePortal;
 using testing::PrivateBus;
+
+// The repaint request runs right after the answer is stored, on the
+// request's thread: give it a moment.
+int repaints_after(const std::atomic<int>& repaints) {
+  for (int i = 0; i < 200 && repaints.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  return repaints.load();
+}
 
 TEST(LocalPathFromUri, TakesOnlyLocalFilesAndDecodesToBytes) {
   struct Case {
@@ -77,7 +85,7 @@ TEST_F(PortalChooser, AnAnsweredSaveGivesThePathAndAsksForARepaint) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->outcome, ChooserOutcome::chosen);
   EXPECT_EQ(answer->path, "/tmp/out dir/list.txt");
-  EXPECT_EQ(repaints.load(), 1);
+  EXPECT_EQ(repaints_after(repaints), 1);
   const auto call = portal.wait_for_call(1s);
   ASSERT_TRUE(call);
   EXPECT_EQ(call->method, "SaveFile");
@@ -128,7 +136,7 @@ TEST_F(PortalChooser, ABusWithoutAPortalIsUnavailableNotCancelled) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->outcome, ChooserOutcome::unavailable);
   EXPECT_NE(answer->message.find("The desktop's file chooser is not available"), std::string::npos) << answer->message;
-  EXPECT_EQ(repaints.load(), 1);
+  EXPECT_EQ(repaints_after(repaints), 1);
 }
 
 TEST(PortalChooserWithoutBus, NoSessionBusIsUnavailable) {
