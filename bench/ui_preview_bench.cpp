@@ -22,7 +22,7 @@
 
 #include "bench/bench_common.h"
 #include "core/actions/preview_load.h"
-#include "ui/dialogs/preview_text_view.h"
+#include "ui/dialogs/preview/preview_text_view.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "core/index/entry_record.h"
 #include "core/rules/exclusion_request.h"
 #include "core/settings/settings.h"
+#include "ui/dialogs/preferences/preferences_model.h"
 #include "ui/state/app_host.h"
-#include "ui/state/dialog_seams.h"
 
 namespace nv {
 

@@ -31,7 +31,7 @@
 #include "kit/dialogs/message_box.h"
 #include "ui/state/app_event.h"
 #include "ui/state/app_host.h"
-#include "ui/state/dialog_seams.h"
+#include "ui/state/exclusion_confirm.h"
 
 namespace nv {
 

@@ -2,8 +2,8 @@
 // The windows of the frame after the panels, in their order: Advanced Search,
 // the setup window, Preferences, the "Exclude source root?" question, the
 // preview window, and the About and licences windows. Each window keeps its
-// own state (ui/state/dialog_seams.h), draws it every frame and hands back a small
-// result that its step applies.
+// own state (its model in its folder under ui/dialogs/), draws it every frame
+// and hands back a small result that its step applies.
 //
 // The windows themselves come later; until then their steps draw nothing and
 // change nothing, except the question box, which the kit already provides.

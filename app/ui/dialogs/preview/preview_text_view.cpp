@@ -1,11 +1,11 @@
-#include "ui/dialogs/preview_text_view.h"
+#include "ui/dialogs/preview/preview_text_view.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "ui/dialogs/galley_selection.h"
+#include "ui/dialogs/preview/galley_selection.h"
 #include "ui/text/bidi_widget_text.h"
 #include "ui/text/galley_draw.h"
 #include "ui/widgets/menu_entries.h"

@@ -1,4 +1,4 @@
-#include "ui/dialogs/preview_window.h"
+#include "ui/dialogs/preview/preview_window.h"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/galley_selection.h"
+#include "ui/dialogs/preview/galley_selection.h"
 
 #include <gtest/gtest.h>
 

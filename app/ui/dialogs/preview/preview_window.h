@@ -25,7 +25,7 @@
 
 #include "core/actions/preview_load.h"
 #include "core/base/channel.h"
-#include "ui/dialogs/preview_text_view.h"
+#include "ui/dialogs/preview/preview_text_view.h"
 #include "ui/shell/native_window.h"
 #include "ui/shell/run_loop.h"
 

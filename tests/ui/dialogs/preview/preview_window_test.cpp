@@ -1,6 +1,6 @@
 // The preview window's state without a display: the loader's answer, the
 // item's own size and time, labels in error texts, the text laid out once.
-#include "ui/dialogs/preview_window.h"
+#include "ui/dialogs/preview/preview_window.h"
 
 #include <thread>
 
