@@ -3,6 +3,7 @@
 //
 // Pure; callable from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -23,5 +24,10 @@ enum class ArchiveKind : std::uint8_t {
 // to ASCII case. A suffix counts only when the name is longer than it, so
 // ".zip" alone is None; ".tar.gz" wins over ".gz" for names longer than 7 bytes.
 ArchiveKind archive_kind_of(std::string_view name);
+
+// The most names a member path may have. The index tells that an entry lies
+// inside a compressed file by walking up at most this many entries to it, so
+// a listing leaves deeper members out: they would be taken for local files.
+inline constexpr std::size_t kMaxMemberDepth = 4096;
 
 }  // namespace nv

@@ -1,5 +1,6 @@
 #include "core/archive/archive_member.h"
 
+#include "core/archive/archive_kind.h"
 #include "core/base/text.h"
 
 namespace nv {
@@ -46,7 +47,7 @@ MemberSinkAnswer add_archive_member(ListingState& state, std::string_view path, 
                                     std::int64_t mtime) {
   if ((++state.calls & 0xFF) == 0 && state.deadline.passed()) return MemberSinkAnswer::timed_out;
   std::vector<std::string> components = split_member_path(path);
-  if (components.empty()) return MemberSinkAnswer::go_on;
+  if (components.empty() || components.size() > kMaxMemberDepth) return MemberSinkAnswer::go_on;
   if (state.listing.members.size() >= state.max_members) {
     state.listing.truncated = true;
     return MemberSinkAnswer::stop;

@@ -108,8 +108,8 @@ struct ListingState {
 };
 
 // Adds one member. Every 256th call first reads the deadline (timed_out when
-// past it). A path with no names left after split_member_path() adds nothing
-// (go_on). At max_members nothing is added, `truncated` is set and the answer
+// past it). A path with no names left after split_member_path(), or with more
+// than kMaxMemberDepth names (archive_kind.h), adds nothing (go_on). At max_members nothing is added, `truncated` is set and the answer
 // is stop. Folders are stored with size 0.
 MemberSinkAnswer add_archive_member(ListingState& state, std::string_view path, bool is_folder, std::uint64_t size,
                                     std::int64_t mtime);

@@ -12,7 +12,6 @@ namespace nv {
 namespace {
 
 constexpr int kRootSearchSteps = 65536;
-constexpr int kArchiveSearchSteps = 4096;
 
 // Names from `id` up to (not including) `stop`, nearest first.
 std::vector<std::string_view> names_up_to(const IndexStore& s, EntryId id, EntryId stop, bool lower) {
@@ -69,7 +68,8 @@ bool entry_root_is_server(const IndexStore& s, EntryId id) { return is_remote_so
 
 std::optional<EntryId> enclosing_archive(const IndexStore& s, EntryId id) {
   EntryId cur = s.record(id).parent;
-  int steps = kArchiveSearchSteps;
+  // No listing places a member deeper than this (kMaxMemberDepth).
+  std::size_t steps = kMaxMemberDepth;
   while (cur != kNoEntry) {
     const EntryRecord& r = s.record(cur);
     if (!r.folder()) {

@@ -34,7 +34,10 @@ void MemberDiffBuilder::add(std::span<const std::string> components, std::uint64
     path.append(name);
     auto [it, fresh] = seen_.try_emplace(path, kSkipped);
     if (!fresh) {
-      if (it->second == kSkipped) return;
+      // Below a left-out folder, or below a file member of that path (a
+      // file "a" then "a/b.txt"): an entry below a file would be taken for a
+      // local file, so the member is left out.
+      if (it->second == kSkipped || !out_[it->second].is_folder) return;
       parent = ParentRef::pending(it->second);
       continue;
     }

@@ -6,7 +6,8 @@
 // a size, a time and a folder flag. Folders that members name only through
 // their paths are made once, with size 0 and a missing time, unless a folder
 // member of that path follows (it gives its time). The first member of a path
-// wins; a path met again adds nothing. Hidden names (with skip_hidden) and
+// wins; a path met again adds nothing, and a member whose path runs through
+// a file member ("a" a file, then "a/b.txt") is left out. Hidden names (with skip_hidden) and
 // what the rules exclude are left out, a left-out folder with everything
 // below it; the rules see the member as a path below the compressed file
 // ("<archive path>/<c1>/.../<ck>").

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/archive_fixtures.h"
+#include "core/archive/archive_kind.h"
 #include "core/index/entry_names.h"
 #include "core/scan/scan.h"
 #include "core/scan/scan_test_support.h"
@@ -270,6 +271,52 @@ TEST(ListArchivesIntoIndex, ScanListsRealCompressedFiles) {
   EXPECT_TRUE(paths.count(dir.path() + "/x.zip/docs/a.txt"));
   EXPECT_TRUE(paths.count(dir.path() + "/x.zip/docs"));
   EXPECT_EQ(index->read()->archive_folder_count(), 1u) << "docs is a folder inside a compressed file";
+}
+
+// Scans `dir` with compressed files listed; gives every live entry below
+// `archive` (its path) with whether the index tells it lies inside that file.
+std::map<std::string, bool> scan_members_below(const nv::testing::TempDir& dir, const std::string& archive) {
+  SharedIndex index = make_shared_index();
+  ScanJob job = nv::testing::scan_job(index, {dir.path()});
+  job.matcher.index_archives = true;
+  job.list_archives = [](const SharedIndex& i, IndexProgress& p, const ExclusionMatcher& m) {
+    list_archives_into_index(i, p, m);
+  };
+  run_scan(job);
+  std::map<std::string, bool> out;
+  auto s = index->read();
+  for (EntryId id = 0; id < s->entry_total(); ++id) {
+    if (!s->record(id).live()) continue;
+    const std::string p = entry_path(*s, id);
+    if (!p.starts_with(archive + "/")) continue;
+    auto loc = archive_member_location(*s, id);
+    out[p.substr(archive.size() + 1)] = loc.has_value() && loc->archive_path == archive;
+  }
+  return out;
+}
+
+TEST(ListArchivesIntoIndex, MemberBelowAFileMemberIsNeverTakenForALocalFile) {
+  nv::testing::TempDir dir("nvfind-archive-file-parent");
+  nv::testing::write_with_library(dir / "x.tar", nv::testing::WriteAs::Tar,
+                                  {{"a", "file a"}, {"a/b.txt", "below a file"}, {"c/d.txt", "d"}});
+  const auto members = scan_members_below(dir, dir / "x.tar");
+  EXPECT_EQ(members, (std::map<std::string, bool>{{"a", true}, {"c", true}, {"c/d.txt", true}}));
+}
+
+TEST(ListArchivesIntoIndex, MembersDeeperThanTheIndexCanTellAreLeftOut) {
+  nv::testing::TempDir dir("nvfind-archive-deep");
+  auto deep = [](std::size_t names) {
+    std::string p;
+    for (std::size_t i = 1; i < names; ++i) p += "d/";
+    return p + "f" + std::to_string(names) + ".txt";
+  };
+  nv::testing::write_with_library(dir / "x.tar", nv::testing::WriteAs::Tar,
+                                  {{deep(kMaxMemberDepth), "deepest kept"}, {deep(kMaxMemberDepth + 1), "too deep"}});
+  const auto members = scan_members_below(dir, dir / "x.tar");
+  ASSERT_EQ(members.size(), kMaxMemberDepth) << "the folders d/... and the deepest member kept";
+  EXPECT_TRUE(members.count(deep(kMaxMemberDepth)));
+  EXPECT_FALSE(members.count(deep(kMaxMemberDepth + 1)));
+  for (const auto& [path, inside] : members) EXPECT_TRUE(inside) << path.size() << " bytes deep";
 }
 
 }  // namespace

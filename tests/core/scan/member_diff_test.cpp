@@ -71,6 +71,35 @@ TEST(DiffFolderListing, APathMetAgainAddsNothing) {
   EXPECT_EQ(out[1].mtime, 6);    // a folder member of a folder path does
 }
 
+TEST(DiffFolderListing, MemberBelowAFileMemberIsLeftOutNeverHungBelowTheFile) {
+  // A file member "a" then "a/b.txt": an entry below a file would be taken for
+  // a local file. A member whose path merely passes an earlier folder is kept.
+  struct Case {
+    const char* label;
+    std::vector<Member> members;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"file then member below", {file_member({"a"}), file_member({"a", "b.txt"})}, {"a <zip"}},
+      {"deeper below the file",
+       {file_member({"a"}), file_member({"a", "d", "b.txt"}), folder_member({"a", "e"})},
+       {"a <zip"}},
+      {"archive-named file", {file_member({"in.zip"}), file_member({"in.zip", "c.txt"})}, {"in.zip <zip"}},
+      {"folder made by a path first wins over a later file",
+       {file_member({"a", "b.txt"}), file_member({"a"}), file_member({"a", "c.txt"})},
+       {"a/ <zip", "b.txt <0", "c.txt <0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PendingEntry> out;
+    diff_folder_listing(out, ParentRef::existing(kZip), "/r/x.zip", c.members, rules());
+    EXPECT_EQ(describe(out), c.want) << c.label;
+    for (const PendingEntry& e : out) {
+      if (e.parent.is_pending()) {
+        EXPECT_TRUE(out[e.parent.value].is_folder) << c.label << ": " << e.name;
+      }
+    }
+  }
+}
+
 TEST(DiffFolderListing, HiddenAndExcludedPrefixesLeaveOutEverythingBelow) {
   struct Case {
     const char* label;
