@@ -89,6 +89,21 @@ Walk list_gz(int fd, std::uint64_t file_size, std::string_view file_name, Listin
   return {};
 }
 
+// Reads past the current entry's data in the decoder's blocks (64 KiB),
+// testing the deadline before each: a member of gigabytes of zeros packs
+// into little, and skipping it means decompressing all of it.
+Walk skip_entry_data(LibraryReader& reader, const Deadline& deadline) {
+  const void* block = nullptr;
+  std::size_t size = 0;
+  la_int64_t offset = 0;
+  for (;;) {
+    if (deadline.passed()) return failure(ArchiveErrorKind::TimedOut);
+    const int r = ::archive_read_data_block(reader.handle(), &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return {};
+    if (r < ARCHIVE_WARN) return std::unexpected(ArchiveError::message(reader.error_text()));
+  }
+}
+
 }  // namespace
 
 Walk list_tar_members(int fd, bool gzipped, std::optional<std::uint64_t> file_size, ListingState& state) {
@@ -110,11 +125,17 @@ Walk list_tar_members(int fd, bool gzipped, std::optional<std::uint64_t> file_si
                                          : data_at + size;
       if (data_end > *file_size) return std::unexpected(ArchiveError::message("truncated"));
     }
-    if (!listed_tar_type(entry)) continue;
-    const bool folder = ::archive_entry_filetype(entry) == AE_IFDIR;
-    const std::int64_t mtime = ::archive_entry_mtime_is_set(entry) ? ::archive_entry_mtime(entry) : kMissingMemberTime;
-    if (auto end = end_of_walk(add_archive_member(state, LibraryReader::entry_path(entry), folder, size, mtime)))
-      return *end;
+    if (listed_tar_type(entry)) {
+      const bool folder = ::archive_entry_filetype(entry) == AE_IFDIR;
+      const std::int64_t mtime =
+          ::archive_entry_mtime_is_set(entry) ? ::archive_entry_mtime(entry) : kMissingMemberTime;
+      if (auto end = end_of_walk(add_archive_member(state, LibraryReader::entry_path(entry), folder, size, mtime)))
+        return *end;
+    }
+    // A plain tar's data is skipped by seeking; a tar.gz's only by decoding.
+    if (gzipped) {
+      if (auto skipped = skip_entry_data(reader, state.deadline); !skipped) return skipped;
+    }
   }
 }
 

@@ -30,7 +30,9 @@ ArchiveResult list_archive_members(const std::string& path, const ArchiveLimits&
 
 // The tar walk: every listed entry of the libarchive reader over `fd` into
 // `state`. `file_size` is the plain tar's size on disk (an entry whose data
-// would end past it is "truncated"), or none for tar.gz.
+// would end past it is "truncated"), or none for tar.gz. The deadline is
+// tested before every entry and, for tar.gz, before every block decoded while
+// skipping an entry's data (TimedOut: nothing is listed).
 std::expected<void, ArchiveError> list_tar_members(int fd, bool gzipped, std::optional<std::uint64_t> file_size,
                                                    ListingState& state);
 

@@ -136,6 +136,50 @@ with open(spec, "rb") as f, zipfile.ZipFile(out, "w", method) as z:
   if (!run_python(dir, code, {spec, path, method})) std::abort();
 }
 
+// A tar.gz of a member "zeros.bin" of `zero_bytes` zeros followed by
+// "after.txt" ("hello"), written with Python's tarfile and gzip in moments
+// whatever the size: the zeros are one compressed 16 MiB gzip member repeated
+// (a gzip stream may be many members one after another), so 200 GiB of zeros
+// take about 200 MB.
+inline bool write_tar_gz_of_zeros(const std::string& dir, const std::string& path, std::uint64_t zero_bytes) {
+  const char* code = R"PY(
+import gzip, sys, tarfile
+out, size = sys.argv[1], int(sys.argv[2])
+chunk = 16 << 20
+def header(name, n):
+    t = tarfile.TarInfo(name)
+    t.size = n
+    t.mtime = 1700000000
+    return t.tobuf(format=tarfile.GNU_FORMAT)
+with open(out, "wb") as f:
+    f.write(gzip.compress(header("zeros.bin", size)))
+    whole, rest = divmod(size, chunk)
+    zeros = gzip.compress(b"\0" * chunk, 1)
+    for _ in range(whole):
+        f.write(zeros)
+    tail = b"\0" * rest + b"\0" * ((-size) % 512)
+    tail += header("after.txt", 5) + b"hello" + b"\0" * 507 + b"\0" * 1024
+    f.write(gzip.compress(tail))
+)PY";
+  return run_python(dir, code, {path, std::to_string(zero_bytes)});
+}
+
+// A tar (Python's tarfile, GNU form) whose member `name` declares
+// `declared` bytes but holds only 1 MiB of "z" before the file ends.
+inline bool write_tar_declaring(const std::string& dir, const std::string& path, const std::string& name,
+                                std::uint64_t declared) {
+  const char* code = R"PY(
+import sys, tarfile
+out, name, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
+t = tarfile.TarInfo(name)
+t.size = size
+with open(out, "wb") as f:
+    f.write(t.tobuf(format=tarfile.GNU_FORMAT))
+    f.write(b"z" * (1 << 20))
+)PY";
+  return run_python(dir, code, {path, name, std::to_string(declared)});
+}
+
 // Sets the encrypted flag (bit 0) of every entry of a zip, in the central
 // directory and the local headers; the data stays as it was.
 inline void mark_zip_encrypted(const std::string& path) {

@@ -223,6 +223,30 @@ TEST(ListArchiveMembers, DeadlineThroughAnInjectedClock) {
   EXPECT_EQ(r.error().kind, ArchiveErrorKind::TimedOut);
 }
 
+TEST(ListArchiveMembers, TarGzBudgetHoldsWhileSkippingAHugeMemberOfZeros) {
+  // 256 MiB of zeros pack into about 256 KB; skipping them means decoding
+  // them. The clock runs 10 ms per reading, so the 10 s budget ends after
+  // about 64 MiB decoded: the file is given up, never listed as a success.
+  TempDir dir("nvfind-tgz-zeros");
+  const std::string path = dir / "zeros.tar.gz";
+  ASSERT_TRUE(nv::testing::write_tar_gz_of_zeros(dir.path(), path, 256ull << 20));
+  auto whole = list_archive_members(path, ArchiveLimits{});
+  ASSERT_TRUE(whole) << whole.error().describe();
+  EXPECT_EQ(paths_of(*whole), (std::vector<std::string>{"zeros.bin", "after.txt"}));
+  EXPECT_EQ(member(*whole, "zeros.bin")->size, 256ull << 20);
+
+  auto now = Deadline::Clock::time_point{};
+  int readings = 0;
+  auto clock = [&] {
+    ++readings;
+    return now += std::chrono::milliseconds(10);
+  };
+  auto r = list_archive_members(path, ArchiveLimits{}, clock);
+  ASSERT_FALSE(r) << "listed as a success after " << readings << " clock readings";
+  EXPECT_EQ(r.error().kind, ArchiveErrorKind::TimedOut);
+  EXPECT_LE(readings, 1100) << "given up soon after the budget ran out";
+}
+
 TEST(ListArchiveMembers, SevenZip) {
   TempDir dir("nvfind-7z");
   nv::testing::write_with_library(dir / "x.7z", WriteAs::SevenZip,
