@@ -30,6 +30,13 @@ std::string extract_error_text(const ExtractError& e) {
       return translate_format("not found in the compressed file", {});
     case ExtractErrorKind::Encrypted:
       return translate_format("the file is encrypted", {});
+    case ExtractErrorKind::NoRoom: {
+      // Whole MB, the need rounded up and the free space down.
+      const std::string needed = std::to_string(e.needed / 1048576 + (e.needed % 1048576 != 0 ? 1 : 0));
+      const std::string available = std::to_string(e.available / 1048576);
+      return translate_format("not enough free space in the temporary folder: {needed} MB needed, {free} MB free",
+                              {{"needed", needed}, {"free", available}});
+    }
     case ExtractErrorKind::RarNotSupported:
     case ExtractErrorKind::Message:
       break;

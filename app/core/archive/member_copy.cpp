@@ -4,10 +4,12 @@
 #include <archive_entry.h>
 #include <errno.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,21 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 std::unexpected<ExtractError> message(std::string text) { return std::unexpected(ExtractError::message(std::move(text))); }
 std::unexpected<ExtractError> of(ExtractErrorKind kind) { return std::unexpected(ExtractError::of(kind)); }
+
+// NoRoom when `listed` bytes would not fit in what the output's file system
+// has free for us. A file system that cannot tell is not refused: the writes
+// then fail on their own when it is full.
+Copy check_room(int out_fd, std::uint64_t listed) {
+  struct statvfs fs {};
+  if (::fstatvfs(out_fd, &fs) != 0) return {};
+  const std::uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  const std::uint64_t blocks = fs.f_bavail;
+  const std::uint64_t free_bytes =
+      unit != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / unit ? std::numeric_limits<std::uint64_t>::max()
+                                                                              : blocks * unit;
+  if (listed > free_bytes) return std::unexpected(ExtractError::no_room(listed, free_bytes));
+  return {};
+}
 
 // The output file, refusing every byte past `limit`.
 class CappedOutput {
@@ -157,6 +174,7 @@ Copy copy_with_library(int fd, ArchiveKind kind, int out_fd, Matches&& matches) 
     const std::string path = LibraryReader::entry_path(entry);
     if (!matches(entry, path)) continue;
     if (::archive_entry_is_encrypted(entry)) return of(ExtractErrorKind::Encrypted);
+    if (auto room = check_room(out_fd, listed_size(entry)); !room) return room;
     return copy_library_data(reader, listed_size(entry), out_fd);
   }
 }
@@ -184,6 +202,7 @@ Copy copy_zip(int fd, std::span<const std::string> components, int out_fd) {
       return (raw != nullptr && raw_name == raw) || path == found->name;
     });
   }
+  if (auto room = check_room(out_fd, found->size); !room) return room;
   auto data_at = zip_data_offset(fd, *found);
   if (!data_at) return message(data_at.error().describe());
   FileReader in(fd);
@@ -203,6 +222,7 @@ Copy copy_gz(int fd, std::span<const std::string> components, int out_fd) {
   if (::fstat(fd, &st) != 0) return message(IoError::from_errno(errno).message());
   auto header = read_gz_header(fd, static_cast<std::uint64_t>(st.st_size));
   if (!header) return message(header.error().describe());
+  if (auto room = check_room(out_fd, header->isize); !room) return room;
   FileReader in(fd);
   if (auto r = in.seek(0); !r) return message(r.error().message());
   CappedOutput out(out_fd, header->isize);

@@ -8,6 +8,8 @@
 // The output never grows past the member's listed size (the size the listing
 // showed: central directory, tar header, 7z header, gz ISIZE): a damaged or
 // hostile file that decompresses to more fails instead of filling the disk.
+// A listed size larger than the free space of the output's file system is
+// refused (NoRoom) before a byte is written.
 //
 // Blocking; any thread; the caller owns both descriptors.
 
@@ -25,14 +27,20 @@ enum class ExtractErrorKind : std::uint8_t {
   NotFound,         // no such member (folders never match), no kind, no components
   Encrypted,        // the member, or a 7z file's headers, need a password
   Message,          // a read, decompression or write error, with its text
+  NoRoom,           // the member's listed size is more than the output's file system has free
 };
 
 struct ExtractError {
   ExtractErrorKind kind = ExtractErrorKind::Message;
-  std::string text;  // Message only
+  std::string text;             // Message only
+  std::uint64_t needed = 0;     // NoRoom: the member's listed size
+  std::uint64_t available = 0;  // NoRoom: the bytes free for us where the output lies
 
-  static ExtractError of(ExtractErrorKind k) { return {k, {}}; }
-  static ExtractError message(std::string t) { return {ExtractErrorKind::Message, std::move(t)}; }
+  static ExtractError of(ExtractErrorKind k) { return {k, {}, 0, 0}; }
+  static ExtractError message(std::string t) { return {ExtractErrorKind::Message, std::move(t), 0, 0}; }
+  static ExtractError no_room(std::uint64_t needed, std::uint64_t available) {
+    return {ExtractErrorKind::NoRoom, {}, needed, available};
+  }
   bool operator==(const ExtractError&) const = default;
 };
 

@@ -448,6 +448,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Could not open {name} from the compressed file: {e}	تعذّر فتح {name} من الملف المضغوط: {e}
 	not found in the compressed file	غير موجود في الملف المضغوط
 	the file is encrypted	الملف مشفّر
+	not enough free space in the temporary folder: {needed} MB needed, {free} MB free	لا توجد مساحة حرة كافية في المجلد المؤقت: يلزم {needed} ميغابايت، والمتاح {free} ميغابايت
 	Items on a server cannot be copied, moved, deleted or excluded	لا يمكن نسخ العناصر الموجودة على خادم أو نقلها أو حذفها أو استبعادها
 	On a server	على خادم
 	The system cannot open server folders ({url}); copy the path instead	لا يستطيع النظام فتح مجلدات الخادم ({url})؛ انسخ المسار بدلًا من ذلك

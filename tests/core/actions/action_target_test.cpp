@@ -95,6 +95,7 @@ TEST(LocalFileForAction, MembersRarFallbackAndFailures) {
   TempDir dir("nvfind-targets");
   nv::testing::write_zip(dir.path(), dir / "pack.zip", {{"docs/", ""}, {"docs/a.txt", "hello"}});
   nv::testing::write_bytes(dir / "old.rar", nv::testing::kRar5Signature + nv::testing::rar5_end());
+  ASSERT_TRUE(nv::testing::write_tar_declaring(dir.path(), dir / "huge.tar", "huge.bin", 1ull << 62));
   Notices n;
   const ActionContext context = n.context(dir / "private");
 
@@ -124,6 +125,9 @@ TEST(LocalFileForAction, MembersRarFallbackAndFailures) {
       {{dir / "pack.zip", {"docs", "b.txt"}}, "Could not open b.txt from the compressed file: not found in the compressed file"},
       {{dir / "pack.zip", {}}, "Could not open  from the compressed file: not found in the compressed file"},
       {{dir / "missing.zip", {"a.txt"}}, "Could not open a.txt from the compressed file: "},
+      {{dir / "huge.tar", {"huge.bin"}},
+       "Could not open huge.bin from the compressed file: not enough free space in the temporary folder: "
+       "4398046511104 MB needed, "},
   };
   for (const Case& c : cases) {
     auto r = local_file_for_action(c.target, true, context);

@@ -172,6 +172,34 @@ open(sys.argv[1], "wb").write(data[:-4] + (16).to_bytes(4, "little"))
   }
 }
 
+TEST(ExtractMember, MemberLargerThanTheFreeSpaceIsRefusedBeforeAnyWrite) {
+  // 2^62 bytes declared: more than any file system has free. Nothing may be
+  // written (the 1 MiB the file holds included) before the refusal.
+  Fixture f;
+  const std::uint64_t declared = 1ull << 62;
+  ASSERT_TRUE(nv::testing::write_tar_declaring(f.dir.path(), f.at("huge.tar"), "huge.bin", declared));
+  {
+    const int in = ::open(f.at("huge.tar").c_str(), O_RDONLY);
+    const std::string out_path = f.at("out.bin");
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_TRUE(in >= 0 && out >= 0);
+    auto r = copy_archive_member(in, ArchiveKind::Tar, Names{"huge.bin"}, out);
+    ::close(in);
+    ::close(out);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ExtractErrorKind::NoRoom) << r.error().text;
+    EXPECT_EQ(r.error().needed, declared);
+    EXPECT_LT(r.error().available, declared);
+    struct stat st {};
+    ASSERT_EQ(::stat(out_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "written before the refusal";
+  }
+  auto r = extract_member_into(f.base, f.at("huge.tar"), Names{"huge.bin"});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ExtractErrorKind::NoRoom);
+  EXPECT_TRUE(subfolders(f.base).empty());
+}
+
 TEST(ExtractMember, FullFileSystemFailsCleanly) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TempDir dir("nvfind-extract");

@@ -445,6 +445,7 @@ inline constexpr std::string_view kEnglishTexts[] = {
     R"k(Could not open {name} from the compressed file: {e})k",
     R"k(not found in the compressed file)k",
     R"k(the file is encrypted)k",
+    R"k(not enough free space in the temporary folder: {needed} MB needed, {free} MB free)k",
     R"k(Items on a server cannot be copied, moved, deleted or excluded)k",
     R"k(On a server)k",
     R"k(The system cannot open server folders ({url}); copy the path instead)k",
