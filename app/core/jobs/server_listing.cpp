@@ -1,6 +1,7 @@
 #include "core/jobs/server_listing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -43,6 +44,10 @@ struct RemoteListing {
   std::uint64_t busy = 0;     // taken from the queue, not yet finished
   std::uint64_t workers = 0;  // worker threads alive (or about to start)
   std::uint64_t name_bytes = 0;
+  // Copies of items.size() and name_bytes for the memory test of listings in
+  // flight, which runs without the mutex.
+  std::atomic<std::uint64_t> filed_rows{0};
+  std::atomic<std::uint64_t> filed_name_bytes{0};
   bool stop = false;
   std::vector<std::thread> threads;  // every worker thread started; joined at the end
 };
@@ -63,13 +68,21 @@ struct ListingContext {
 bool should_end(const IndexProgress& p) { return p.stop.load() || p.end_scan.load(); }
 
 // The memory budget of a listing: half the limit, or all but 256 MiB of it
-// when that is more; 0 turns the test off.
-bool over_budget(const ListingContext& c, std::uint64_t rows, std::uint64_t name_bytes) {
+// when that is more; 0 turns the test off. `in_flight`: what the folder
+// listings under way hold (ListingMemory).
+bool over_budget(const ListingContext& c, std::uint64_t rows, std::uint64_t name_bytes, std::uint64_t in_flight = 0) {
   const std::uint64_t limit = c.progress->memory_limit.load();
   if (limit == 0) return false;
   const std::uint64_t reserve = 268435456;
   const std::uint64_t budget = std::max(limit / 2, limit > reserve ? limit - reserve : 0);
-  return c.memory_estimate + 24 * c.entry_total + 72 * rows + 2 * name_bytes > budget;
+  return c.memory_estimate + 24 * c.entry_total + 72 * rows + 2 * name_bytes + in_flight > budget;
+}
+
+// Ends the listing at the memory budget. REQUIRES: l.mu held.
+void stop_at_memory_budget(RemoteListing& l, const ListingContext& c) {
+  c.progress->memory_limit_reached = true;
+  l.stop = true;
+  l.memory_stop = true;
 }
 
 void remote_listing_thread(RemoteListing& l, const ListingContext& c);
@@ -100,11 +113,9 @@ void file_rows(RemoteListing& l, const ListingContext& c, const QueuedFolder& fo
       l.queue.push_back({static_cast<std::int64_t>(l.items.size() - 1), std::move(path)});
   }
   c.progress->done = l.items.size();
-  if (over_budget(c, l.items.size(), l.name_bytes)) {
-    c.progress->memory_limit_reached = true;
-    l.stop = true;
-    l.memory_stop = true;
-  }
+  l.filed_rows = l.items.size();
+  l.filed_name_bytes = l.name_bytes;
+  if (over_budget(c, l.items.size(), l.name_bytes)) stop_at_memory_budget(l, c);
 }
 
 // One worker: takes folders from the queue until nothing is left, the
@@ -140,6 +151,16 @@ void remote_list_worker(RemoteListing& l, const ListingContext& c, RemoteSourceB
     lk.lock();
     --l.busy;
     const bool root = folder.row < 0;
+    const auto& memory = c.options.listing.memory;
+    if (!listed && memory && memory->refused()) {
+      // The listings in flight reached the budget: a memory stop, as when
+      // filed rows reach it; the folder waits, never counted as failed.
+      l.queue.push_front(std::move(folder));
+      stop_at_memory_budget(l, c);
+      --l.workers;
+      l.wake.notify_all();
+      return;
+    }
     if (!listed && (listed.error().code != RemoteErrorCode::NotReadable || root)) {
       // The connection may be gone: this worker ends, the folder is missing.
       ++l.failed_folders;
@@ -235,6 +256,7 @@ bool index_server(const SharedIndex& index, IndexProgress& progress, const Exclu
     return false;
   }
 
+  RemoteListing l;
   ListingContext c;
   c.address = server_address_text(*record);
   c.record = *record;
@@ -248,13 +270,17 @@ bool index_server(const SharedIndex& index, IndexProgress& progress, const Exclu
     c.memory_estimate = r->index_memory_estimate();
     c.entry_total = r->entry_total();
   }
+  // What folder listings hold while they arrive counts against the budget
+  // too: one folder the server never ends would otherwise pass it unseen.
+  c.options.listing.memory = std::make_shared<ListingMemory>([&l, &c](std::uint64_t in_flight) {
+    return !over_budget(c, l.filed_rows.load(), l.filed_name_bytes.load(), in_flight);
+  });
   auto first = c.connect(c.record, c.secret, c.options);
   if (!first) {
     record_server_failure(progress, source, first.error());
     return false;
   }
 
-  RemoteListing l;
   l.queue.push_back({-1, record->folder});
   l.workers = 1;
   {

@@ -1,8 +1,11 @@
 #include "core/remote/ftp_control.h"
 
+#include <fcntl.h>
 #include <openssl/err.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +24,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool has_line_break_or_nul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
 
 FtpError closed_error() { return FtpError::io({NetErrorKind::Closed, "the server closed the connection"}); }
+
+FtpError timed_out_error() { return FtpError::io({NetErrorKind::TimedOut, std::strerror(ETIMEDOUT)}); }
 
 // The port of "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)": the six numbers
 // after the code; only the port is used.
@@ -65,11 +70,41 @@ std::optional<std::uint16_t> epsv_port(std::string_view text) {
 
 }  // namespace
 
+FtpStream::FtpStream(Fd fd) : fd_(std::move(fd)) {
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
+}
+
 FtpStream::~FtpStream() {
   if (ssl_ != nullptr) SSL_free(ssl_);
 }
 
-FtpStream::FtpStream(FtpStream&& o) noexcept : fd_(std::move(o.fd_)), ssl_(std::exchange(o.ssl_, nullptr)) {}
+FtpStream::FtpStream(FtpStream&& o) noexcept
+    : fd_(std::move(o.fd_)), ssl_(std::exchange(o.ssl_, nullptr)), deadline_(o.deadline_) {}
+
+FtpResult<void> FtpStream::wait_for(short events) {
+  for (;;) {
+    int ms = -1;
+    if (deadline_ != FtpClock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - FtpClock::now()).count();
+      if (left <= 0) return std::unexpected(timed_out_error());
+      ms = left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
+    }
+    pollfd p{fd_.get(), events, 0};
+    const int n = ::poll(&p, 1, ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(FtpError::io(NetError::from_errno(errno)));
+    if (n == 0) continue;  // the deadline is tested above
+    return {};             // ready, or an error or hang-up the next call reports
+  }
+}
+
+std::optional<FtpResult<void>> FtpStream::tls_retry(int ret) {
+  const int err = SSL_get_error(ssl_, ret);
+  if (err == SSL_ERROR_WANT_READ) return wait_for(POLLIN);
+  if (err == SSL_ERROR_WANT_WRITE) return wait_for(POLLOUT);
+  return std::nullopt;
+}
 
 FtpError FtpStream::tls_failure(int ret, std::string_view what) {
   const int err = SSL_get_error(ssl_, ret);
@@ -104,6 +139,10 @@ FtpResult<void> FtpStream::start_tls(SSL_CTX* ctx, const std::string& server_nam
     errno = 0;
     int ret = SSL_connect(ssl_);
     if (ret == 1) return {};
+    if (auto retry = tls_retry(ret)) {
+      if (!*retry) return std::unexpected(retry->error());
+      continue;
+    }
     FtpError e = tls_failure(ret, "TLS handshake failed");
     if (e.kind == FtpErrorKind::Io && e.io_kind == NetErrorKind::Interrupted) continue;
     return std::unexpected(std::move(e));
@@ -117,6 +156,10 @@ FtpResult<size_t> FtpStream::read_some(char* data, size_t size) {
       size_t got = 0;
       int ret = SSL_read_ex(ssl_, data, size, &got);
       if (ret == 1) return got;
+      if (auto retry = tls_retry(ret)) {
+        if (!*retry) return std::unexpected(retry->error());
+        continue;
+      }
       const int err = SSL_get_error(ssl_, ret);
       if (err == SSL_ERROR_ZERO_RETURN) return 0;
       // With unexpected ends allowed, a plain close reads as the end too.
@@ -128,6 +171,10 @@ FtpResult<size_t> FtpStream::read_some(char* data, size_t size) {
     ssize_t n = ::recv(fd_.get(), data, size, 0);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (auto w = wait_for(POLLIN); !w) return std::unexpected(w.error());
+      continue;
+    }
     return std::unexpected(FtpError::io(NetError::from_errno(errno)));
   }
 }
@@ -142,6 +189,10 @@ FtpResult<void> FtpStream::write_all(std::string_view bytes) {
         bytes.remove_prefix(put);
         continue;
       }
+      if (auto retry = tls_retry(ret)) {
+        if (!*retry) return std::unexpected(retry->error());
+        continue;
+      }
       FtpError e = tls_failure(ret, "TLS write failed");
       if (e.kind == FtpErrorKind::Io && e.io_kind == NetErrorKind::Interrupted) continue;
       return std::unexpected(std::move(e));
@@ -152,6 +203,10 @@ FtpResult<void> FtpStream::write_all(std::string_view bytes) {
       continue;
     }
     if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (auto w = wait_for(POLLOUT); !w) return std::unexpected(w.error());
+      continue;
+    }
     return std::unexpected(FtpError::io(NetError::from_errno(errno)));
   }
   return {};
@@ -159,19 +214,24 @@ FtpResult<void> FtpStream::write_all(std::string_view bytes) {
 
 void FtpStream::close() {
   if (ssl_ != nullptr) {
+    // One try: the socket does not block, so a peer that reads nothing
+    // cannot hold the close.
     SSL_shutdown(ssl_);
     ERR_clear_error();
   }
   fd_.reset();
 }
 
-FtpControl::FtpControl(Fd fd) {
+FtpControl::FtpControl(Fd fd, std::chrono::nanoseconds limit) : limit_(limit) {
   if (auto peer = peer_address(fd.get())) peer_ = *peer;
   control_ = std::make_unique<FtpStream>(std::move(fd));
 }
 
-FtpResult<FtpControl> FtpControl::open(Fd fd) {
-  FtpControl c(std::move(fd));
+FtpClock::time_point FtpControl::step_deadline() const { return std::min(FtpClock::now() + limit_, cap_); }
+
+FtpResult<FtpControl> FtpControl::open(Fd fd, std::chrono::nanoseconds limit) {
+  FtpControl c(std::move(fd), limit);
+  c.control_->set_deadline(c.step_deadline());
   auto welcome = c.read_reply();
   if (!welcome) return std::unexpected(welcome.error());
   if (welcome->code != 220) return std::unexpected(FtpError::unexpected(welcome->code, welcome->text));
@@ -241,6 +301,8 @@ FtpResult<void> FtpControl::send(std::string_view verb, std::string_view argumen
 }
 
 FtpResult<FtpReply> FtpControl::command(std::string_view verb, std::string_view argument) {
+  // The command and its whole reply within one step's time.
+  control_->set_deadline(step_deadline());
   if (auto s = send(verb, argument); !s) return std::unexpected(s.error());
   return read_reply();
 }
@@ -257,6 +319,7 @@ FtpResult<void> FtpControl::secure(SSL_CTX* ctx, const std::string& host) {
   buffer_.clear();
   // An address is never sent as a server name (SNI is for host names only).
   const std::string sni = parse_ip_literal(host, 0) ? std::string() : host;
+  control_->set_deadline(step_deadline());
   if (auto t = control_->start_tls(ctx, sni, nullptr); !t) return std::unexpected(broke(t.error()));
   tls_ctx_ = ctx;
   if (auto r = expect("PBSZ", "0", 200); !r) return r;
@@ -320,6 +383,7 @@ FtpResult<std::unique_ptr<FtpStream>> FtpControl::start_transfer(std::string_vie
   if (!r) return std::unexpected(r.error());
   if (r->code != 125 && r->code != 150) return std::unexpected(FtpError::unexpected(r->code, r->text));
   if (tls_ctx_ != nullptr) {
+    (*data)->set_deadline(step_deadline());
     SSL_SESSION* session = SSL_get1_session(control_->ssl());
     auto t = (*data)->start_tls(tls_ctx_, {}, session);
     if (session != nullptr) SSL_SESSION_free(session);
@@ -333,22 +397,33 @@ FtpResult<std::unique_ptr<FtpStream>> FtpControl::start_transfer(std::string_vie
   return data;
 }
 
-FtpResult<std::vector<std::string>> FtpControl::listing(std::string_view verb) {
+FtpResult<void> FtpControl::listing(std::string_view verb, const ListingLineSink& sink) {
+  // The whole listing within 4 × T; each step within T of that.
+  cap_ = FtpClock::now() + 4 * limit_;
+  struct Uncap {
+    FtpClock::time_point& cap;
+    ~Uncap() { cap = FtpClock::time_point::max(); }
+  } uncap{cap_};
   auto data = start_transfer(verb, {});
   if (!data) return std::unexpected(data.error());
-  std::vector<std::string> lines;
   std::string pending;
   bool overlong = false;
-  char chunk[65536];
-  for (;;) {
-    auto n = (*data)->read_some(chunk, sizeof chunk);
+  bool stopped = false;
+  auto deliver = [&](std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!sink(line)) stopped = true;
+  };
+  std::vector<char> chunk(65536);
+  while (!stopped) {
+    (*data)->set_deadline(step_deadline());
+    auto n = (*data)->read_some(chunk.data(), chunk.size());
     if (!n) {
       broken_ = true;
       return std::unexpected(n.error());
     }
     if (*n == 0) break;
-    std::string_view got(chunk, *n);
-    while (!got.empty()) {
+    std::string_view got(chunk.data(), *n);
+    while (!got.empty() && !stopped) {
       size_t nl = got.find('\n');
       if (nl == std::string_view::npos) {
         if (overlong) break;
@@ -362,23 +437,33 @@ FtpResult<std::vector<std::string>> FtpControl::listing(std::string_view verb) {
       }
       if (!overlong && pending.size() + nl <= kMaxListingLine) {
         pending.append(got.substr(0, nl));
-        if (!pending.empty() && pending.back() == '\r') pending.pop_back();
-        lines.push_back(std::move(pending));
+        deliver(pending);
       }
       pending.clear();
       overlong = false;
       got.remove_prefix(nl + 1);
     }
   }
+  if (stopped) {
+    // The server is still sending: its closing reply would come out of step.
+    (*data)->close();
+    broken_ = true;
+    return std::unexpected(FtpError::io({NetErrorKind::Other, "the listing was stopped"}));
+  }
   if (!pending.empty() && !overlong) {
-    if (pending.back() == '\r') pending.pop_back();
-    lines.push_back(std::move(pending));
+    deliver(pending);
+    if (stopped) {
+      (*data)->close();
+      broken_ = true;
+      return std::unexpected(FtpError::io({NetErrorKind::Other, "the listing was stopped"}));
+    }
   }
   (*data)->close();
+  control_->set_deadline(step_deadline());
   auto done = read_reply();
   if (!done) return std::unexpected(done.error());
   if (done->code != 226 && done->code != 250) return std::unexpected(FtpError::unexpected(done->code, done->text));
-  return lines;
+  return {};
 }
 
 FtpResult<FtpControl::Transfer> FtpControl::retrieve(std::string_view path) {
@@ -386,11 +471,13 @@ FtpResult<FtpControl::Transfer> FtpControl::retrieve(std::string_view path) {
   if (!data) return std::unexpected(data.error());
   Transfer t;
   t.data_ = std::move(*data);
+  t.limit_ = limit_;
   return t;
 }
 
 FtpResult<void> FtpControl::finish(Transfer t) {
   t.data_->close();
+  control_->set_deadline(step_deadline());
   auto done = read_reply();
   if (!done) return std::unexpected(done.error());
   if (done->code != 226 && done->code != 250) return std::unexpected(FtpError::unexpected(done->code, done->text));
@@ -400,7 +487,10 @@ FtpResult<void> FtpControl::finish(Transfer t) {
 void FtpControl::abort(Transfer t) {
   t.data_->close();
   auto r = command("ABOR");
-  if (r && r->code == 426) r = read_reply();
+  if (r && r->code == 426) {
+    control_->set_deadline(step_deadline());
+    r = read_reply();
+  }
   // A transfer the server had already finished answers with its own closing
   // reply before the one to ABOR, and which reply belongs to which command can
   // no longer be told: the connection serves no further command.

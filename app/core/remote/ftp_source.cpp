@@ -12,20 +12,26 @@ namespace {
 
 class FtpSource final : public RemoteSource {
  public:
-  FtpSource(FtpControl control, bool mlsd, std::optional<TlsClientContext> tls)
-      : tls_(std::move(tls)), control_(std::move(control)), mlsd_(mlsd) {}
+  FtpSource(FtpControl control, bool mlsd, std::optional<TlsClientContext> tls, ListingLimits limits)
+      : tls_(std::move(tls)), control_(std::move(control)), mlsd_(mlsd), limits_(std::move(limits)) {}
 
   RemoteResult<std::vector<RemoteEntry>> list_remote_folder(std::string_view path) override {
     if (auto cwd = control_.change_folder(path); !cwd) return fail(ftp_command_error("CWD", cwd.error()));
     const std::string_view verb = mlsd_ ? "MLSD" : "LIST";
-    auto lines = control_.listing(verb);
-    if (!lines) return fail(ftp_command_error(verb, lines.error()));
+    // Lines become entries as they arrive, so only entries are held, and the
+    // tally ends a listing that grows past its limits.
+    FolderListingTally tally(limits_);
+    std::optional<RemoteError> stopped;
     std::vector<RemoteEntry> entries;
-    entries.reserve(lines->size());
-    for (const std::string& line : *lines) {
+    auto listed = control_.listing(verb, [&](std::string_view line) {
       auto e = mlsd_ ? parse_mlsd_line(line) : parse_list_line(line);
+      const std::uint64_t kept = e ? listed_entry_bytes(e->name.size()) : 0;
       if (e) entries.push_back(std::move(*e));
-    }
+      stopped = tally.add(line.size() + 1, kept);
+      return !stopped;
+    });
+    if (stopped) return fail(std::move(*stopped));
+    if (!listed) return fail(ftp_command_error(verb, listed.error()));
     return entries;
   }
 
@@ -48,6 +54,7 @@ class FtpSource final : public RemoteSource {
   std::optional<TlsClientContext> tls_;
   FtpControl control_;
   bool mlsd_;
+  ListingLimits limits_;
 };
 
 }  // namespace
@@ -56,10 +63,7 @@ std::expected<Fd, NetError> ftp_passive_connector(const SocketAddress& address, 
                                                   bool local_only) {
   if (local_only && !is_local_network_address(address.raw()))
     return std::unexpected(NetError{NetErrorKind::Other, "public data address"});
-  auto fd = tcp_connect(address, timeout);
-  if (!fd) return fd;
-  set_socket_timeouts(fd->get(), timeout);
-  return fd;
+  return tcp_connect(address, timeout);
 }
 
 RemoteResult<std::uint64_t> ftp_copy_download(const ReadSome& read, const DownloadSink& sink, std::uint64_t max_bytes,
@@ -89,7 +93,6 @@ RemoteResult<RemoteSourceBox> ftp_connect(const ServerRecord& record, const Addr
   const auto T = options.timeout;
   auto fd = connect_first(addresses, T);
   if (!fd) return fail(fd.error());
-  set_socket_timeouts(fd->get(), T);
   set_no_delay(fd->get());
 
   const std::string user = record.user.empty() ? std::string("anonymous") : record.user;
@@ -109,7 +112,7 @@ RemoteResult<RemoteSourceBox> ftp_connect(const ServerRecord& record, const Addr
     context = std::move(*made);
   }
 
-  auto control = FtpControl::open(std::move(*fd));
+  auto control = FtpControl::open(std::move(*fd), T);
   if (!control) return fail(ftp_error_to_remote_error(control.error()));
 
   if (tls) {
@@ -129,7 +132,7 @@ RemoteResult<RemoteSourceBox> ftp_connect(const ServerRecord& record, const Addr
     for (const std::string& f : *features)
       if (iequals_ascii(f, "MLST") || iequals_ascii(f, "MLSD")) mlsd = true;
   }
-  return std::make_unique<FtpSource>(std::move(*control), mlsd, std::move(context));
+  return std::make_unique<FtpSource>(std::move(*control), mlsd, std::move(context), options.listing);
 }
 
 }  // namespace nv

@@ -15,8 +15,11 @@
 // through ftp_error_to_remote_error, 3 for a silent data connection, 2 for a
 // broken one, 11 past the limit, 12 when the sink fails.
 //
-// Threads: a source serves one thread at a time; every call is bounded by T
-// through the connect limit and the sockets' read and write limits.
+// Time limits (ftp_control.h): each connect, reply and handshake step within
+// T from its start, a folder listing within 4 × T, each read of a download
+// within T. A listing past the options' ListingLimits ends with ServerError.
+//
+// Threads: a source serves one thread at a time.
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +41,7 @@ RemoteResult<RemoteSourceBox> ftp_connect(const ServerRecord& record, const Addr
 
 // The connector of every passive data connection: with local_only, an
 // address off the local network fails with "public data address" before any
-// connection is tried; then a TCP connect within T and read/write limits of T.
+// connection is tried; then a TCP connect within T.
 std::expected<Fd, NetError> ftp_passive_connector(const SocketAddress& address, std::chrono::nanoseconds timeout,
                                                   bool local_only);
 

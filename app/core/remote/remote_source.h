@@ -25,6 +25,7 @@
 
 #include "core/base/missing_time.h"
 #include "core/base/result.h"
+#include "core/remote/listing_limits.h"
 #include "core/remote/remote_error.h"
 
 struct sockaddr;
@@ -40,6 +41,8 @@ struct RemoteOptions {
   // T: the longest wait for the name lookup, each TCP connect, each
   // handshake, sign-in and request step (the protocols derive the rest).
   std::chrono::nanoseconds timeout = std::chrono::seconds(30);
+  // What one folder listing may hold (listing_limits.h).
+  ListingLimits listing;
 };
 
 // The options of the scan, the change check and opening a server file.
@@ -74,7 +77,9 @@ class RemoteSource {
   // The direct children of a folder, in the server's order. `path` is
   // absolute: "/" or "/" followed by names joined with "/". A missing or
   // unreadable folder gives NotReadable; a broken or silent connection
-  // ConnectFailed or Timeout, after which every later call fails too.
+  // ConnectFailed or Timeout, after which every later call fails too. A
+  // listing past the options' ListingLimits gives ServerError, after which
+  // the connection may be unusable.
   virtual RemoteResult<std::vector<RemoteEntry>> list_remote_folder(std::string_view path) = 0;
 
   // Streams the file's bytes to `sink` in order, calling `progress` after

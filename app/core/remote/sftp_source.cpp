@@ -46,7 +46,8 @@ RemoteResult<KeyPtr> read_key_file(const std::string& path, const std::optional<
 
 class SftpSource final : public RemoteSource {
  public:
-  SftpSource(std::chrono::nanoseconds timeout) : timeout_(timeout) {}
+  SftpSource(std::chrono::nanoseconds timeout, ListingLimits limits)
+      : timeout_(timeout), limits_(std::move(limits)) {}
   ~SftpSource() override { close(); }
 
   // Steps 2..6 of connect_sftp; `fd` is connected.
@@ -130,6 +131,7 @@ class SftpSource final : public RemoteSource {
       if (dir == nullptr) return fail(sftp_failure("cannot open the folder"));
     }
     std::vector<RemoteEntry> entries;
+    FolderListingTally tally(limits_);
     RemoteResult<void> outcome;
     for (;;) {
       ArmedDeadline d(*watchdog_, request_deadline());
@@ -144,7 +146,13 @@ class SftpSource final : public RemoteSource {
       if (a->flags & SSH_FILEXFER_ATTR_SIZE) item.size = a->size;
       if (a->flags & SSH_FILEXFER_ATTR_ACMODTIME) item.mtime = a->mtime;
       sftp_attributes_free(a);
-      if (auto e = sftp_entry_from_dir_entry(item)) entries.push_back(std::move(*e));
+      auto e = sftp_entry_from_dir_entry(item);
+      const std::uint64_t kept = e ? listed_entry_bytes(e->name.size()) : 0;
+      if (e) entries.push_back(std::move(*e));
+      if (auto stop = tally.add(listed_entry_bytes(item.name.size()), kept)) {
+        outcome = fail(std::move(*stop));
+        break;
+      }
     }
     {
       ArmedDeadline d(*watchdog_, Clock::now() + timeout_);
@@ -243,6 +251,7 @@ class SftpSource final : public RemoteSource {
   }
 
   std::chrono::nanoseconds timeout_;
+  ListingLimits limits_;
   ssh_session session_ = nullptr;
   sftp_session sftp_ = nullptr;
   std::unique_ptr<SocketWatchdog> watchdog_;
@@ -289,7 +298,7 @@ RemoteResult<RemoteSourceBox> connect_sftp(const ServerRecord& record, const Add
   auto fd = connect_first(addresses, options.timeout);
   if (!fd) return fail(fd.error());
   set_no_delay(fd->get());
-  auto source = std::make_unique<SftpSource>(options.timeout);
+  auto source = std::make_unique<SftpSource>(options.timeout, options.listing);
   if (auto opened = source->open(record, std::move(*fd), key, secret); !opened) return fail(opened.error());
   return source;
 }

@@ -24,8 +24,9 @@
 //
 // Time limits: every request waits at most T; a whole folder listing at most
 // 4 × T; each read of a download T. They are enforced by a SocketWatchdog, so
-// a server that stops answering cannot hold a caller longer; after a time-out
-// the connection is finished.
+// a server that stops answering, or answers a byte at a time, cannot hold a
+// caller longer; after a time-out the connection is finished. A listing past
+// the options' ListingLimits ends with ServerError.
 //
 // Threads: one thread at a time per source; blocking calls.
 

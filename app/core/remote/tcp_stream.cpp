@@ -131,16 +131,6 @@ std::expected<Fd, NetError> tcp_connect(const SocketAddress& address, std::chron
   return fd;
 }
 
-void set_socket_timeouts(int fd, std::chrono::nanoseconds limit) {
-  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
-  if (micros <= 0) micros = 1;  // zero would mean "wait forever"
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(micros / 1'000'000);
-  tv.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
 void set_no_delay(int fd) {
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

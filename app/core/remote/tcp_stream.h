@@ -1,6 +1,6 @@
 #pragma once
 // TCP for the server clients: socket addresses, a connect bounded by a time
-// limit, read and write time limits on the socket, and the owning descriptor.
+// limit, and the owning descriptor.
 //
 // Errors are NetError values: their kind tells a time-out (the connect limit
 // or the socket's read/write limit ran out) from every other failure, which is
@@ -46,7 +46,7 @@ using AddressList = std::vector<SocketAddress>;
 std::optional<SocketAddress> parse_ip_literal(std::string_view host, std::uint16_t port);
 
 enum class NetErrorKind : std::uint8_t {
-  TimedOut,    // a limit ran out (connect, or a read/write on a socket with a time limit)
+  TimedOut,    // a limit ran out (a connect, a read or a write)
   Interrupted, // a signal came first; the caller may repeat
   Closed,      // the other side closed or reset the connection
   Other,
@@ -83,9 +83,6 @@ class Fd {
 // comes back in blocking mode. Fails with TimedOut when the limit ran out.
 std::expected<Fd, NetError> tcp_connect(const SocketAddress& address, std::chrono::nanoseconds limit);
 
-// Read and write time limits on the socket (a read that waits longer fails
-// with EAGAIN). Failures are ignored, as they only weaken the limit.
-void set_socket_timeouts(int fd, std::chrono::nanoseconds limit);
 void set_no_delay(int fd);
 
 // Tries the addresses in order, each with tcp_connect(); the first success

@@ -16,6 +16,7 @@
 #include "core/index/entry_names.h"
 #include "core/remote/server_credentials.h"
 #include "core/remote/server_errors.h"
+#include "core/remote/fake_ftp_server.h"
 
 namespace nv {
 namespace {
@@ -268,6 +269,21 @@ TEST_F(ServerListing, MemoryBudgetStopsAndMergesWhatWasListed) {
   EXPECT_TRUE(progress_->memory_limit_reached.load());
   EXPECT_GT(paths().size(), 1u);
   EXPECT_LT(server_.requests.size(), 10u);
+}
+
+TEST_F(ServerListing, FolderListingInFlightCountsAgainstTheMemoryBudget) {
+  // One folder of 200,000 items from a real FTP client: what it holds while
+  // it arrives passes a budget of 2 MiB over the index, so the listing stops
+  // before the folder is complete, instead of after holding all of it.
+  nv::testing::FakeFtpScript script;
+  script.extra_listing_lines = 200'000;
+  nv::testing::FakeFtpServer fake(script);
+  const std::string source = "ftp://127.0.0.1:" + std::to_string(fake.port()) + "/";
+  progress_->memory_limit = 2 * (index_->read()->index_memory_estimate() + 24 * 1 + (2ull << 20));
+  EXPECT_FALSE(index_server(index_, *progress_, matcher_, source, options_));
+  EXPECT_TRUE(progress_->memory_limit_reached.load());
+  EXPECT_EQ(paths(), std::vector<std::string>{source}) << "the folder was held whole and filed";
+  EXPECT_FALSE(server_error_of(source).has_value());
 }
 
 TEST_F(ServerListing, MemoryBudgetOfAThreeHundredMebibyteLimitIsHalfOfIt) {

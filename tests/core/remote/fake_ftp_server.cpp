@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 namespace nv::testing {
 
@@ -93,6 +94,36 @@ void FakeFtpServer::serve() {
   }
 }
 
+bool FakeFtpServer::send_listing(int d, const std::string& head, bool list_form) {
+  auto send_all = [&](const std::string& bytes) {
+    size_t at = 0;
+    while (at < bytes.size() && !quit_) {
+      const ssize_t n = ::send(d, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return false;  // the client closed its end
+      at += static_cast<size_t>(n);
+    }
+    return at == bytes.size();
+  };
+  if (script_.listing_byte_delay_ms > 0) {
+    for (char c : head) {
+      if (quit_ || ::send(d, &c, 1, MSG_NOSIGNAL) != 1) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(script_.listing_byte_delay_ms));
+    }
+    return true;
+  }
+  if (!send_all(head)) return false;
+  std::string block;
+  for (size_t i = 0; i < script_.extra_listing_lines; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    block += list_form ? "-rw-r--r-- 1 u g 1 Jan 31 2024 " + name + "\r\n" : "type=file;size=1; " + name + "\r\n";
+    if (block.size() >= 65536 || i + 1 == script_.extra_listing_lines) {
+      if (!send_all(block)) return false;
+      block.clear();
+    }
+  }
+  return true;
+}
+
 void FakeFtpServer::session(int control) {
   std::string buffer;
   int data_listen = -1;
@@ -134,9 +165,11 @@ void FakeFtpServer::session(int control) {
       int d = open_data();
       send_line(control, script_.list_reply);
       if (script_.list_reply.starts_with("1")) {
-        for (const auto& l : verb == "LIST" ? script_.list_lines : script_.mlsd_lines) send_line(d, l);
+        std::string data;
+        for (const auto& l : verb == "LIST" ? script_.list_lines : script_.mlsd_lines) data += l + "\r\n";
+        bool whole = send_listing(d, data, verb == "LIST");
         if (d >= 0) ::close(d);
-        send_line(control, "226 done");
+        if (whole) send_line(control, "226 done");
       } else if (d >= 0) {
         ::close(d);
       }

@@ -2,7 +2,8 @@
 // A scripted FTP server on a thread, for the reply-level cases real servers
 // will not produce on demand: USER answered with 230, TYPE I refused, FEAT in
 // lower case or failing, 425 on LIST, a PASV reply naming another address, a
-// data connection that stalls, a 550 on RETR, ABOR answered with 426 and 226.
+// data connection that stalls, a 550 on RETR, ABOR answered with 426 and 226,
+// a listing far longer than any real folder, a listing sent a byte at a time.
 //
 // It serves one control connection at a time, answering each command from
 // its FakeFtpScript; every command line it received is kept for the test.
@@ -31,6 +32,11 @@ struct FakeFtpScript {
                                          "type=dir;modify=20240131235959; sub"};
   std::vector<std::string> list_lines = {"-rw-r--r-- 1 u g 3 Jan 31 2024 a.txt",
                                          "drwxr-xr-x 2 u g 4096 Jan 31 2024 sub"};
+  // After the lines above, this many more generated file lines ("f<i>").
+  std::size_t extra_listing_lines = 0;
+  // Listing data sent one byte per this many milliseconds (0: at once), until
+  // the client closes its end.
+  int listing_byte_delay_ms = 0;
   // RETR: the file's bytes; stall after sending this many bytes (-1: never).
   std::string file_content = "abc";
   long stall_after = -1;
@@ -52,6 +58,8 @@ class FakeFtpServer {
  private:
   void serve();
   void session(int control);
+  // Sends a listing's data; false when the client closed its end first.
+  bool send_listing(int data_fd, const std::string& head, bool list_form);
 
   FakeFtpScript script_;
   int listen_fd_ = -1;

@@ -379,6 +379,42 @@ TEST(FtpFake, ErrorReplies) {
   }
 }
 
+TEST(FtpFake, ListingLongerThanItsCapsEndsTheFolderWithAClearError) {
+  // 50,000 lines: a server that would go on for ever, cut short by the caps
+  // (the real ones are a million items and 256 MiB, far above real folders).
+  FakeFtpScript script;
+  script.extra_listing_lines = 50'000;
+  struct Case {
+    const char* label;
+    std::uint64_t max_items;
+    std::uint64_t max_bytes;
+    bool complete;
+  } cases[] = {
+      {"items", 1000, 256ull << 20, false},
+      {"bytes", 1'000'000, 64 * 1024, false},
+      {"within both", 1'000'000, 256ull << 20, true},
+  };
+  for (const Case& c : cases) {
+    FakeFtpServer fake(script);
+    RemoteOptions o = quick();
+    o.listing.max_items = c.max_items;
+    o.listing.max_bytes = c.max_bytes;
+    auto source = connect_server(fake_record(fake), std::string("pw"), o);
+    ASSERT_TRUE(source) << c.label;
+    auto listed = (*source)->list_remote_folder("/");
+    if (c.complete) {
+      ASSERT_TRUE(listed) << c.label << ": " << remote_error_debug_text(listed.error());
+      EXPECT_EQ(listed->size(), 50'002u) << c.label;
+      continue;
+    }
+    ASSERT_FALSE(listed) << c.label << ": listed " << listed->size();
+    EXPECT_EQ(listed.error().code, RemoteErrorCode::ServerError) << c.label;
+    EXPECT_NE(listed.error().text.find("listing is too long"), std::string::npos) << listed.error().text;
+    // The connection was out of step when the listing stopped: it is done.
+    EXPECT_FALSE((*source)->list_remote_folder("/")) << c.label;
+  }
+}
+
 TEST(FtpFake, StalledDownloadTimesOutAndIsAborted) {
   FakeFtpScript script;
   script.file_content = std::string(10'000, 'd');

@@ -468,6 +468,8 @@ inline constexpr std::string_view kEnglishTexts[] = {
     R"k(The file is larger than {mb} MB; download it with a file transfer program)k",
     R"k(Server error: {e})k",
     R"k(not a server address)k",
+    R"k(the folder's listing is too long (more than {count} items or {mb} MB); it was not listed)k",
+    R"k(the listing reached the memory limit of indexing)k",
     R"k(Enter the server name or address)k",
     R"k(The port must be a number from 1 to 65535)k",
     R"k(The folder or user name contains a character that cannot be stored)k",
