@@ -1,19 +1,20 @@
 // The change check and the change applier on a real tree (bench/make_tree.py):
 //
-//   change_check_bench DIR [--runs N] [--folder SUBPATH]
+//   change_check_bench DIR [--runs N] [--touch [--folder SUBPATH]]
 //
 // Scans DIR into an index (no exclusion rules, hidden names too, as
 // `fdfind -u` lists them), then times, N times each and in turn:
 //  - a change check of DIR while nothing changed (what Refresh costs on an
 //    unchanged tree), beside `fdfind -u . DIR` started from here (output
 //    thrown away), with the ratio pair by pair;
-//  - one folder changed (a file created in it): the change applier bringing
-//    that folder into the index (what live monitoring hands over), and a
-//    change check that finds it.
-// The folder is the indexed folder with the most children unless --folder
-// names one below DIR. Medians are printed. The file made in that folder is
-// removed again and the folder gets its times back, so the tree stays as it
-// was for other benchmarks.
+//  - only with --touch, which writes into the tree: one folder changed (a
+//    file created in it): the change applier bringing that folder into the
+//    index (what live monitoring hands over), and a change check that finds
+//    it. The folder is the indexed folder with the most children unless
+//    --folder names one below DIR. The file made in that folder is removed
+//    again and the folder gets its times back, so the tree stays as it was
+//    for other benchmarks.
+// Medians are printed. Without --touch nothing in DIR is written.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,17 +95,25 @@ std::uint64_t check_once(const nv::SharedIndex& index, const nv::ExclusionMatche
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: change_check_bench DIR [--runs N] [--folder SUBPATH]\n");
+    std::fprintf(stderr, "usage: change_check_bench DIR [--runs N] [--touch [--folder SUBPATH]]\n");
     return 2;
   }
   std::string dir = std::filesystem::absolute(argv[1]).lexically_normal().string();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   int runs = 5;
   std::string folder_arg;
-  for (int i = 2; i + 1 < argc; i += 2) {
+  bool touch = false;
+  for (int i = 2; i < argc; ++i) {
     const std::string opt = argv[i];
-    if (opt == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-    if (opt == "--folder") folder_arg = argv[i + 1];
+    if (opt == "--touch") {
+      touch = true;
+    } else if ((opt == "--runs" || opt == "--folder") && i + 1 < argc) {
+      if (opt == "--runs") runs = std::max(1, std::atoi(argv[++i]));
+      else folder_arg = argv[++i];
+    } else {
+      std::fprintf(stderr, "change_check_bench: unknown option %s\n", opt.c_str());
+      return 2;
+    }
   }
 
   const nv::ExclusionMatcher matcher;  // no rules: every name, hidden ones too
@@ -145,6 +154,11 @@ int main(int argc, char** argv) {
                 *std::max_element(ratios.begin(), ratios.end()));
   else
     std::printf("fdfind could not be run\n");
+
+  if (!touch) {
+    std::printf("one changed folder: not measured (--touch creates and removes a file in DIR)\n");
+    return 0;
+  }
 
   // One changed folder.
   std::string folder;

@@ -6,8 +6,10 @@
 //
 // Builds a synthetic index of 2,000,000 entries (names of about 17 bytes in a
 // tree 9 levels deep) under a source folder, saves it with the side files a
-// real save writes (index.bin, index.key, index.sources, index.exclusions) in
-// a temporary settings folder, then times, best of 5 each:
+// real save writes (saved_index_setup.h; its check history keeps the start-up
+// change check off the empty tree on disk, which would empty the index) in a
+// temporary settings folder, removed at the end whatever happened, then times,
+// best of 5 each:
 //  - load: load_index_file() of index.bin alone;
 //  - start-up: build_app() (search worker, saved-index loader, first search)
 //    and the frame's worker step, run the way the window runs it, until the
@@ -22,17 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "bench/bench_common.h"
-#include "bench/synthetic_index.h"
+#include "bench/saved_index_setup.h"
 #include "bench/ui_frame_loop.h"
 #include "core/index/index_file.h"
-#include "core/index/index_side_files.h"
-#include "core/jobs/exclusion_snapshot.h"
-#include "core/settings/index_key.h"
-#include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
 #include "ui/app/build_app.h"
 #include "ui/app/worker_events.h"
@@ -58,13 +57,11 @@ class BenchHost : public nv::AppHost {
   void screenshot_frame(nv::ScreenshotStep&) override {}
 };
 
-bool fail(const char* what, const std::string& why) {
-  std::fprintf(stderr, "bench: %s: %s\n", what, why.c_str());
-  return false;
-}
+bool fail(const char* what, const std::string& why) { return bench::setup_failed(what, why); }
 
-// One start-up: construction to the loaded index's first answer on screen.
-double startup_ms(std::uint64_t entries) {
+// One start-up: construction to the loaded index's first answer on screen, in
+// ms; nullopt when the window came up otherwise than over the whole index.
+std::optional<double> startup_ms(std::uint64_t entries) {
   BenchHost host;
   const auto start = Clock::now();
   auto app = nv::build_app(nv::AppStart{}, nv::AppToolkit{nullptr, {}, nv::AppClock::now()});
@@ -80,28 +77,12 @@ double startup_ms(std::uint64_t entries) {
   if (app->results.result_rows->size() != entries || app->jobs.index_job) {
     std::fprintf(stderr, "bench: unexpected start-up: %zu rows, index job %s\n", app->results.result_rows->size(),
                  app->jobs.index_job ? "started" : "none");
-    std::exit(2);
+    return std::nullopt;
   }
   return ms;
 }
 
 }  // namespace
-
-// Writes the settings file and the saved index with its side files.
-bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_t entries) {
-  if (auto r = nv::save_settings(settings); !r) return fail("settings", r.error().message());
-  const std::string path = nv::index_file_path(settings);
-  const std::string key = nv::index_key_text(settings);
-  {
-    nv::IndexStore store = bench::make_synthetic_store(root, entries);
-    if (auto r = nv::save_index_file(store, path, nullptr); !r) return fail("index.bin", r.error().message());
-  }
-  const std::vector<std::string> roots = {root};
-  if (auto r = nv::write_index_key(path, key); !r) return fail("index.key", r.error().message());
-  if (auto r = nv::write_sources_file(path, key, roots); !r) return fail("index.sources", r.error().message());
-  if (auto r = nv::save_exclusions_snapshot(path, settings); !r) return fail("index.exclusions", r.error().message());
-  return true;
-}
 
 int main(int argc, char** argv) {
   const std::uint64_t entries = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2000000;
@@ -111,7 +92,7 @@ int main(int argc, char** argv) {
   fs::create_directories(root);
 
   nv::Settings settings = bench::one_folder_settings(root);
-  bool ok = prepare(settings, root, entries);
+  bool ok = bench::write_saved_index(settings, root, entries);
   if (ok) {
     const std::string path = nv::index_file_path(settings);
     double load = 1e300, startup = 1e300;
@@ -121,7 +102,11 @@ int main(int argc, char** argv) {
       load = std::min(load, ms_since(start));
       if (!loaded) ok = fail("load", loaded.error().message());
     }
-    for (int run = 0; run < 5 && ok; ++run) startup = std::min(startup, startup_ms(entries));
+    for (int run = 0; run < 5 && ok; ++run) {
+      const std::optional<double> ms = startup_ms(entries);
+      if (ms) startup = std::min(startup, *ms);
+      ok = ms.has_value();
+    }
     if (ok) {
       std::printf("entries=%llu file_bytes=%llu\n", static_cast<unsigned long long>(entries),
                   static_cast<unsigned long long>(fs::file_size(path)));

@@ -36,15 +36,9 @@
 #include <thread>
 
 #include "bench/bench_common.h"
-#include "bench/synthetic_index.h"
+#include "bench/saved_index_setup.h"
 #include "bench/ui_frame_loop.h"
 #include "core/base/unicode.h"
-#include "core/index/index_file.h"
-#include "core/index/index_side_files.h"
-#include "core/jobs/exclusion_snapshot.h"
-#include "core/live/check_history.h"
-#include "core/settings/index_key.h"
-#include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
 #include "ui/app/build_app.h"
 #include "ui/app/frame_update.h"
@@ -55,31 +49,7 @@ namespace {
 using bench::Clock;
 using bench::ms_since;
 
-bool fail(const char* what, const std::string& why) {
-  std::fprintf(stderr, "bench: %s: %s\n", what, why.c_str());
-  return false;
-}
-
-bool prepare(const nv::Settings& settings, const std::string& root, std::uint64_t entries) {
-  if (auto r = nv::save_settings(settings); !r) return fail("settings", r.error().message());
-  const std::string path = nv::index_file_path(settings);
-  const std::string key = nv::index_key_text(settings);
-  {
-    nv::IndexStore store = bench::make_synthetic_store(root, entries);
-    if (auto r = nv::save_index_file(store, path, nullptr); !r) return fail("index.bin", r.error().message());
-  }
-  const std::vector<std::string> roots = {root};
-  if (auto r = nv::write_index_key(path, key); !r) return fail("index.key", r.error().message());
-  if (auto r = nv::write_sources_file(path, key, roots); !r) return fail("index.sources", r.error().message());
-  if (auto r = nv::save_exclusions_snapshot(path, settings); !r) return fail("index.exclusions", r.error().message());
-  // The tree on disk is empty: a change check of it would take the synthetic
-  // entries out of the index while the characters are typed. A complete check
-  // a moment ago leaves the source alone for a day.
-  nv::CheckHistory checks;
-  nv::record_check_results(checks, roots, roots, nv::unix_time_now());
-  if (auto r = nv::save_check_history(checks, path, key); !r) return fail("index.checks", r.error().message());
-  return true;
-}
+bool fail(const char* what, const std::string& why) { return bench::setup_failed(what, why); }
 
 using Window = bench::HeadlessWindow;
 
@@ -94,7 +64,7 @@ int main(int argc, char** argv) {
 
   nv::Settings settings = bench::one_folder_settings(root);
   settings.keep_history = false;      // the file of a one-off run is of no use
-  bool ok = prepare(settings, root, entries);
+  bool ok = bench::write_saved_index(settings, root, entries);
 
   Window w;
   if (ok) {
