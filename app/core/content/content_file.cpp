@@ -1,8 +1,11 @@
 #include "core/content/content_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 #include <sys/mman.h>
@@ -82,21 +85,102 @@ class GuardScope {
   bool hit() const { return t_guard.hit != 0; }
 };
 
-}  // namespace
-
-void set_content_open_hook(std::function<void(const std::string&)> hook) { g_open_hook = std::move(hook); }
-
-Result<MappedFile> MappedFile::open(const std::string& path) {
+// A content search's way into a file: the test hook, the regular-file open,
+// the size limit.
+Result<RegularFile> open_for_content(const std::string& path) {
   if (g_open_hook) g_open_hook(path);
   auto file = RegularFile::open(path);
   if (!file) return fail(file.error());
   if (file->size() > static_cast<std::uint64_t>(kMaxContentFileBytes))
     return fail(IoError::invalid_data(kContentFileTooLarge));
-  const auto size = static_cast<std::size_t>(file->size());
+  return file;
+}
+
+// The buffer a search thread reads pieces into, kept for the thread's life:
+// the overlap carried from the piece before, then one piece.
+std::span<char> read_buffer(std::size_t carry) {
+  thread_local std::unique_ptr<char[]> buffer;
+  thread_local std::size_t capacity = 0;
+  const std::size_t wanted = carry + kContentReadBytes;
+  if (wanted > capacity) {
+    buffer = std::make_unique_for_overwrite<char[]>(wanted);
+    capacity = wanted;
+  }
+  return {buffer.get(), capacity};
+}
+
+// Reads up to `want` bytes at the file's position into `out`, fewer only at
+// the end of the file.
+Result<std::size_t> read_piece(int fd, char* out, std::size_t want, const std::string& path) {
+  std::size_t have = 0;
+  while (have < want) {
+    const ssize_t got = ::read(fd, out + have, want - have);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(IoError::from_errno(errno, path));
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  return have;
+}
+
+// Tests the patterns not found yet on `bytes`; true when all are found.
+bool test_patterns(std::string_view bytes, std::span<const ContentPattern> patterns,
+                   std::vector<std::uint8_t>& found) {
+  bool all = true;
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    if (found[k] == 0 && patterns[k].found_in(bytes)) found[k] = 1;
+    all = all && found[k] != 0;
+  }
+  return all;
+}
+
+// The streamed search of a file whose patterns all have a known longest match.
+Result<void> search_streamed(const RegularFile& file, const std::string& path,
+                             std::span<const ContentPattern> patterns, std::vector<std::uint8_t>& found,
+                             const ContentCancel& cancelled) {
+  std::uint64_t longest = 1;
+  for (const ContentPattern& p : patterns) longest = std::max(longest, p.max_match_bytes);
+  const std::uint64_t size = file.size();
+  if (size == 0) {
+    test_patterns({}, patterns, found);
+    return {};
+  }
+  const auto overlap = static_cast<std::size_t>(std::min<std::uint64_t>(longest - 1, size));
+  const std::span<char> buffer = read_buffer(overlap);
+  std::size_t carry = 0;
+  for (std::uint64_t offset = 0; offset < size;) {
+    if (offset % kContentBlockBytes == 0 && cancelled && cancelled()) return fail(IoError::cancelled());
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kContentReadBytes, size - offset));
+    auto got = read_piece(file.fd(), buffer.data() + carry, want, path);
+    if (!got) return fail(got.error());
+    const std::size_t held = carry + *got;
+    if (test_patterns({buffer.data(), held}, patterns, found)) return {};
+    if (*got < want) break;  // the file is shorter now than fstat() said
+    offset += *got;
+    carry = std::min(overlap, held);
+    std::memmove(buffer.data(), buffer.data() + held - carry, carry);
+  }
+  return {};
+}
+
+}  // namespace
+
+void set_content_open_hook(std::function<void(const std::string&)> hook) { g_open_hook = std::move(hook); }
+
+Result<MappedFile> MappedFile::open(const std::string& path) {
+  auto file = open_for_content(path);
+  if (!file) return fail(file.error());
+  return map(*file, path);
+}
+
+Result<MappedFile> MappedFile::map(const RegularFile& file, const std::string& path) {
+  const auto size = static_cast<std::size_t>(file.size());
   if (size == 0) return MappedFile(nullptr, 0);
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->fd(), 0);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd(), 0);
   const int err = errno;
-  // The mapping keeps the file; the descriptor closes with `file`.
+  // The mapping keeps the file; the caller closes the descriptor.
   if (data == MAP_FAILED) return fail(IoError::from_errno(err, path));
   madvise(data, size, MADV_SEQUENTIAL);
   return MappedFile(data, size);
@@ -154,11 +238,30 @@ Result<bool> search_mapped_file(const MappedFile& file, const ContentPattern& pa
   return found;
 }
 
-Result<bool> file_contains(const std::string& path, const ContentPattern& pattern, const ContentCancel& cancelled) {
+Result<void> find_in_file(const std::string& path, std::span<const ContentPattern> patterns,
+                          std::vector<std::uint8_t>& found, const ContentCancel& cancelled) {
+  found.assign(patterns.size(), 0);
   if (cancelled && cancelled()) return fail(IoError::cancelled());
-  auto file = MappedFile::open(path);
+  auto file = open_for_content(path);
   if (!file) return fail(file.error());
-  return search_mapped_file(*file, pattern, cancelled);
+  const bool unbounded =
+      std::any_of(patterns.begin(), patterns.end(), [](const ContentPattern& p) { return p.max_match_bytes == 0; });
+  if (!unbounded) return search_streamed(*file, path, patterns, found, cancelled);
+  auto mapped = MappedFile::map(*file, path);
+  if (!mapped) return fail(mapped.error());
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    auto hit = search_mapped_file(*mapped, patterns[k], cancelled);
+    if (!hit) return fail(hit.error());
+    found[k] = *hit ? 1 : 0;
+  }
+  return {};
+}
+
+Result<bool> file_contains(const std::string& path, const ContentPattern& pattern, const ContentCancel& cancelled) {
+  std::vector<std::uint8_t> found;
+  auto searched = find_in_file(path, std::span<const ContentPattern>(&pattern, 1), found, cancelled);
+  if (!searched) return fail(searched.error());
+  return found[0] != 0;
 }
 
 }  // namespace nv

@@ -89,12 +89,36 @@ std::optional<ContentPattern> compile(const std::string& text, const RE2::Option
                                       std::uint64_t max_match_bytes) {
   auto re = std::make_shared<const RE2>(text, options);
   if (!re->ok()) return std::nullopt;
-  return ContentPattern{std::move(re), max_match_bytes};
+  return ContentPattern{std::move(re), max_match_bytes, nullptr};
+}
+
+// The raw bytes of an escaped form ("\x41\x00" gives "A\0").
+std::string unescape_form(std::string_view escaped) {
+  std::string out;
+  for (std::size_t k = 0; k + 4 <= escaped.size(); k += 4)
+    out += static_cast<char>(std::stoi(std::string(escaped.substr(k + 2, 2)), nullptr, 16));
+  return out;
+}
+
+// The byte-class literal of a value, when it has one (content_literal.h).
+std::shared_ptr<const ByteClassLiteral> literal_of(std::string_view value, ContentEncoding encoding,
+                                                   bool case_sensitive) {
+  std::vector<std::vector<std::string>> forms;
+  for (size_t pos = 0; pos < value.size();) {
+    char32_t c = decode_utf8(value, pos);
+    std::vector<std::string>& raw = forms.emplace_back();
+    for (char32_t v : case_sensitive ? std::vector<char32_t>{c} : case_variants(c))
+      if (auto bytes = encode_char_for_content(v, encoding)) raw.push_back(unescape_form(*bytes));
+  }
+  auto literal = ByteClassLiteral::from_forms(forms);
+  if (!literal) return nullptr;
+  return std::make_shared<const ByteClassLiteral>(std::move(*literal));
 }
 
 }  // namespace
 
 bool ContentPattern::found_in(std::string_view bytes) const {
+  if (literal) return literal->found_in(bytes);
   return RE2::PartialMatch(re2::StringPiece(bytes.data(), bytes.size()), *re);
 }
 
@@ -138,6 +162,7 @@ ContentValue build_content_value(std::string_view value, ContentEncoding encodin
     // as U+00E9, two bytes). The variants carry the case, so matching is exact.
     options.set_encoding(RE2::Options::EncodingLatin1);
     p = compile(*text, options, longest);
+    if (p) p->literal = literal_of(value, encoding, case_sensitive);
   }
   if (!p) return {};
   return {ContentValueKind::Pattern, std::move(*p)};

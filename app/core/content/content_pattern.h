@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "core/content/content_encoding.h"
+#include "core/content/content_literal.h"
 
 namespace re2 {
 class RE2;
@@ -36,6 +37,10 @@ struct ContentPattern {
   // The most bytes one match can span; 0 when unknown (the user's own
   // expression, whose matches may be of any length).
   std::uint64_t max_match_bytes = 0;
+  // The same language as `re` as a byte-class literal (content_literal.h),
+  // searched instead of `re` when set; null for expressions and for literals
+  // whose variants differ in length.
+  std::shared_ptr<const ByteClassLiteral> literal;
 
   // Whether the pattern matches anywhere in `bytes`.
   bool found_in(std::string_view bytes) const;
@@ -55,7 +60,7 @@ struct ContentValue {
 };
 
 // Builds the pattern of a content value (the text after the key's ":", not
-// trimmed). `regex` counts only for the UTF-8 encodings; the case switch
+// trimmed), with its byte-class literal where the value has one. `regex` counts only for the UTF-8 encodings; the case switch
 // chooses case-insensitive matching of an expression, or the case variants of
 // a literal value.
 ContentValue build_content_value(std::string_view value, ContentEncoding encoding, bool case_sensitive, bool regex);

@@ -64,19 +64,17 @@ bool ContentReads::read_noted() {
 
   const std::uint64_t generation = generation_;
   const auto cancelled = [generation] { return !SortGeneration::is_current(generation); };
+  const ContentCancel cancel = cancelled;
+  std::vector<ContentPattern> patterns;
+  for (const ContentTerm* t : terms_) patterns.push_back(content_term_pattern(*t));
   std::vector<std::vector<std::uint8_t>> found(noted.size());
   // Files differ wildly in size: one file per task keeps the pool busy.
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, noted.size(), 1), [&](const auto& range) {
     for (std::size_t i = range.begin(); i != range.end(); ++i) {
       // A newer search has started: no file is opened for this one.
       if (cancelled()) return;
-      found[i].assign(terms_.size(), 0);
-      auto file = MappedFile::open(noted[i].second);
-      if (!file) continue;  // gone, no permission, no regular file: no match
-      for (std::size_t slot = 0; slot < terms_.size(); ++slot) {
-        auto hit = search_mapped_file(*file, content_term_pattern(*terms_[slot]), cancelled);
-        found[i][slot] = hit.value_or(false) ? 1 : 0;
-      }
+      // Gone, no permission, no regular file: no match.
+      if (!find_in_file(noted[i].second, patterns, found[i], cancel)) found[i].assign(terms_.size(), 0);
     }
   });
   if (cancelled()) return false;

@@ -13,10 +13,13 @@ QueryNode build_content_term(std::string_view value, const TermFlags& flags, Con
     case ContentValueKind::Invalid: return InvalidTerm{node_flags};
     case ContentValueKind::Pattern: break;
   }
-  return ContentTerm{node_flags, search_tls_slot(), std::move(v.pattern.re), v.pattern.max_match_bytes};
+  return ContentTerm{node_flags, search_tls_slot(), std::move(v.pattern.re), v.pattern.max_match_bytes,
+                     std::move(v.pattern.literal)};
 }
 
-ContentPattern content_term_pattern(const ContentTerm& term) { return {term.pattern, term.max_match_bytes}; }
+ContentPattern content_term_pattern(const ContentTerm& term) {
+  return {term.pattern, term.max_match_bytes, term.literal};
+}
 
 bool content_term_may_read(const ContentTerm& term, bool is_folder, std::uint64_t indexed_size) {
   if (is_folder || term.pattern == nullptr) return false;

@@ -24,6 +24,7 @@ class RE2;
 
 namespace nv {
 
+class ByteClassLiteral;
 class ContentReads;
 
 // The node kind; its number is the index of the node's alternative in
@@ -132,6 +133,7 @@ struct ContentTerm {
   std::uint64_t generation = 0;             // the search it was compiled for
   std::shared_ptr<const re2::RE2> pattern;  // over raw bytes
   std::uint64_t max_match_bytes = 0;        // longest match; 0: unbounded (content_pattern.h)
+  std::shared_ptr<const ByteClassLiteral> literal;  // searched instead of `pattern` when set
   // Set while the search worker answers the term from files it reads outside
   // the index lock (content_reads.h), with the term's place there; null: the
   // term reads the file itself.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <span>
 #include <string>
 
 #include <fcntl.h>
@@ -213,6 +214,46 @@ TEST_F(ContentFileTest, MatchesAcrossBlockBoundaries) {
   auto utf16_pattern = pattern("needle", ContentEncoding::Utf16Le);
   write_sparse(dir_ / "blocks.bin", 3 * block, block - 7, utf16(u"needle", true));
   EXPECT_EQ(file_contains(dir_ / "blocks.bin", utf16_pattern), true);
+}
+
+// Files are read in pieces of kContentReadBytes into a reused buffer: a
+// literal in any case is found wherever a piece boundary cuts it, in files
+// read one after the other on one thread (a longer value after a shorter one
+// grows the carried overlap), and several patterns are answered from one read.
+TEST_F(ContentFileTest, LiteralAcrossReadPiecesInAnyCase) {
+  const off_t piece = static_cast<off_t>(kContentReadBytes);
+  const std::string word = "kasan_poison_slab";
+  const char* const spellings[] = {"kasan_poison_slab", "KASAN_POISON_SLAB", "Kasan_Poison_Slab", "kAsAn_pOiSoN_sLaB"};
+  auto p = pattern(word);
+  auto shorter = pattern("ab");
+  for (off_t cut = 0; cut <= static_cast<off_t>(word.size()); ++cut) {
+    const std::string spelled = spellings[cut % 4];
+    for (off_t boundary : {piece, 2 * piece, static_cast<off_t>(kContentBlockBytes)}) {
+      write_sparse(dir_ / "pieces.bin", 3 * piece + 5, boundary - cut, spelled);
+      EXPECT_EQ(file_contains(dir_ / "pieces.bin", shorter), true) << cut;
+      EXPECT_EQ(file_contains(dir_ / "pieces.bin", p), true) << spelled << " cut at " << cut << " of " << boundary;
+    }
+  }
+  // One byte short of the word on each side of a boundary: no match.
+  write_sparse(dir_ / "pieces.bin", 3 * piece, piece - 8, word.substr(0, word.size() - 1));
+  EXPECT_EQ(file_contains(dir_ / "pieces.bin", p), false);
+  // The word in the last bytes of a file of whole pieces, and in a file shorter than the word.
+  write_sparse(dir_ / "pieces.bin", 2 * piece, 2 * piece - static_cast<off_t>(word.size()), word);
+  EXPECT_EQ(file_contains(dir_ / "pieces.bin", p), true);
+  write_file(dir_ / "short.txt", "kasan");
+  EXPECT_EQ(file_contains(dir_ / "short.txt", p), false);
+
+  const ContentPattern several[] = {pattern("NOTES"), pattern("absent"), pattern("köln", ContentEncoding::Utf16Le),
+                                    pattern("(?s)fox.*lait", ContentEncoding::Default, false, true)};
+  std::vector<std::uint8_t> found;
+  ASSERT_TRUE(find_in_file(dir_ / "notes.txt", std::span(several).first(2), found));
+  EXPECT_EQ(found, (std::vector<std::uint8_t>{1, 0}));
+  // With an expression of any length the file is searched whole, for every pattern.
+  ASSERT_TRUE(find_in_file(dir_ / "notes.txt", several, found));
+  EXPECT_EQ(found, (std::vector<std::uint8_t>{1, 0, 0, 1}));
+  ASSERT_TRUE(find_in_file(dir_ / "utf16le.txt", several, found));
+  EXPECT_EQ(found, (std::vector<std::uint8_t>{0, 0, 1, 0}));
+  EXPECT_FALSE(find_in_file(dir_ / "missing.txt", several, found));
 }
 
 TEST_F(ContentFileTest, CancelledSearchStopsWithinOneBlock) {

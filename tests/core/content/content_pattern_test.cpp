@@ -266,6 +266,63 @@ TEST(BuildContentValue, FindsWhatThePlainAlternationFinds) {
   }
 }
 
+// Literal values are searched by the byte-class scan (16 starts at a time,
+// then one by one to the end) instead of the expression; both must agree, with
+// the literal at every offset of texts of every length around the vector width.
+TEST(BuildContentValue, ByteClassLiteralFindsWhatTheExpressionFinds) {
+  struct Case {
+    const char* value;
+    ContentEncoding e;
+    bool case_sensitive;
+    bool has_literal;  // false: variants of different lengths, the expression only
+  } cases[] = {
+      {"needle", Default, false, true},   {"kasan_poison_slab", Default, false, true},
+      {"x", Default, false, true},        {"Needle", Default, true, true},
+      {"é", Default, false, true},        {"köln", Utf16Le, false, true},
+      {"ab", Utf16Be, false, true},       {"café", SingleByte, false, true},
+      {"a_1", Default, false, true},      {"straße", Default, false, false},
+      {"İi", Default, false, false},
+  };
+  std::uint64_t state = 777;
+  auto next = [&](std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  };
+  for (const auto& c : cases) {
+    ContentValue v = build_content_value(c.value, c.e, c.case_sensitive, false);
+    ASSERT_EQ(v.kind, ContentValueKind::Pattern) << c.value;
+    EXPECT_EQ(v.pattern.literal != nullptr, c.has_literal) << c.value;
+    ContentPattern expression = v.pattern;
+    expression.literal = nullptr;
+    auto chars = variant_bytes(c.value, c.e);
+    if (c.case_sensitive)
+      for (auto& forms : chars) forms.resize(1);  // the character itself comes first
+    // Noise: pieces of the forms (near misses) and bytes that are no form.
+    std::vector<std::string> noise{"-", " ", "\n", std::string(1, '\0')};
+    for (const auto& forms : chars)
+      for (const auto& f : forms) noise.push_back(f.substr(0, 1));
+    for (std::size_t length = 0; length < 70; ++length) {
+      std::string text;
+      while (text.size() < length) text += noise[next(noise.size())];
+      text.resize(length);
+      EXPECT_EQ(v.pattern.found_in(text), expression.found_in(text)) << c.value << " in noise of " << length;
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string run;
+        for (const auto& forms : chars) run += forms[next(forms.size())];
+        const std::string planted = text.substr(0, at) + run + text.substr(at);
+        EXPECT_TRUE(v.pattern.found_in(planted)) << c.value << " at " << at << " of " << planted.size();
+        EXPECT_TRUE(expression.found_in(planted)) << c.value << " at " << at;
+        // The same run cut short by its last byte is found by neither (unless
+        // the noise completes it, which both then see).
+        const std::string cut = text.substr(0, at) + run.substr(0, run.size() - 1);
+        EXPECT_EQ(v.pattern.found_in(cut), expression.found_in(cut)) << c.value << " cut at " << at;
+      }
+    }
+  }
+}
+
 TEST(BuildContentValue, EmptyAndInvalidValues) {
   EXPECT_EQ(build_content_value("", Default, false, false).kind, ContentValueKind::MatchAll);
   EXPECT_EQ(build_content_value("", Default, false, true).kind, ContentValueKind::MatchAll);

@@ -17,6 +17,7 @@
 #include "core/content/content_file.h"
 #include "core/index/entry_names.h"
 #include "core/index/name_order.h"
+#include "core/index/index_store.h"
 #include "core/query/search_generation.h"
 #include "core/search/search_fixtures.h"
 #include "support/temp_dir.h"
@@ -668,6 +669,98 @@ TEST_F(ContentSearchTest, AnAnswerNeverComesFromAnotherEntrysFile) {
   SearchResult hello = w.run({"content:hello"}, {});
   ASSERT_EQ(hello.ids->size(), 1u);
   EXPECT_EQ((*hello.ids)[0], 2u);
+}
+
+// The files of a content search are read and matched on the search pool in
+// parallel; the answer must be the one a plain sequential pass gives (each
+// entry matched in turn, its file read by the term itself) and the one the
+// file contents say, in the same order. A real tree: nested folders, small
+// and large files (several read pieces), the word in mixed case anywhere,
+// across piece boundaries, at the very ends, cut short, in other extensions.
+TEST(ContentSearchTree, ParallelReadsGiveTheSequentialAnswerInOrder) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const std::string word = "kasan_poison_slab";
+  const char* const spellings[] = {"kasan_poison_slab", "KASAN_POISON_SLAB", "Kasan_Poison_Slab"};
+  const char* const exts[] = {".c", ".h", ".txt", ".C"};
+  std::mt19937_64 rng(4242);
+  std::map<std::string, std::string> files;  // path below the root -> contents
+  for (int k = 0; k < 360; ++k) {
+    const std::string folder = "d" + std::to_string(k % 9) + (k % 3 ? "/sub" + std::to_string(k % 4) : "");
+    std::size_t size = k % 40 == 0 ? 3 * kContentReadBytes + rng() % 1000 : rng() % 20000;
+    std::string text;
+    while (text.size() < size) text += "static int slab_" + std::to_string(rng() % 1000) + (rng() % 7 ? " " : "\n");
+    text.resize(size);
+    switch (k % 6) {
+      case 0:  // somewhere inside
+        text.insert(rng() % (text.size() + 1), spellings[k % 3]);
+        break;
+      case 1:  // across a read piece of a large file, or at the end of a small one
+        if (text.size() > kContentReadBytes) text.replace(kContentReadBytes - 5, word.size(), spellings[k % 3]);
+        else text += spellings[k % 3];
+        break;
+      case 2:  // cut short
+        text.insert(rng() % (text.size() + 1), word.substr(0, word.size() - 1 - k % 5));
+        break;
+      case 3:  // at the start
+        text = spellings[k % 3] + text;
+        break;
+      default:
+        break;
+    }
+    const std::string name = folder + "/file_" + std::to_string(k) + exts[k % 4];
+    files[name] = text;
+    fs::create_directories(dir / folder);
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  // The store over the tree, folders first, in a shuffled order of files so
+  // that name order and id order differ.
+  IndexStore store;
+  std::map<std::string, EntryId> folders{{"", store.insert_entry_next(dir.path(), kNoEntry, true, 0, 1)}};
+  std::vector<std::string> names;
+  for (const auto& [name, text] : files) names.push_back(name);
+  std::shuffle(names.begin(), names.end(), rng);
+  for (const std::string& name : names) {
+    EntryId parent = folders[""];
+    std::string path;
+    for (std::size_t from = 0, slash; (slash = name.find('/', from)) != std::string::npos; from = slash + 1) {
+      path = name.substr(0, slash);
+      auto [it, fresh] = folders.emplace(path, kNoEntry);
+      if (fresh) it->second = store.insert_entry_next(name.substr(from, slash - from), parent, true, 0, 1);
+      parent = it->second;
+    }
+    store.insert_entry_next(name.substr(name.rfind('/') + 1), parent, false, files[name].size(), 1);
+  }
+  refresh_name_order(store);
+  SharedIndex index = make_shared_index(std::move(store));
+
+  auto lower = [](std::string t) {
+    for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  Window w(index);
+  for (const char* query : {"content:kasan_poison_slab", "ext:c content:kasan_poison_slab", "content:KASAN_POISON"}) {
+    SearchResult parallel = w.run({query}, {});
+    auto s = index->read();
+    // The sequential pass on this thread, for the generation now current.
+    search_tls_slot() = SortGeneration::load();
+    const std::vector<EntryId> sequential = test::reference_matches(*s, {query});
+    EXPECT_EQ(*parallel.ids, sequential) << query;
+    // What the contents say.
+    const std::string value = lower(std::string(query).substr(std::string(query).rfind(':') + 1));
+    std::vector<EntryId> wanted;
+    for (EntryId id : sequential) {
+      const std::string path = entry_path(*s, id).substr(dir.path().size() + 1);
+      EXPECT_NE(lower(files[path]).find(value), std::string::npos) << path;
+    }
+    std::size_t holders = 0;
+    for (const auto& [name, text] : files)
+      holders += lower(text).find(value) != std::string::npos &&
+                 (std::string(query).starts_with("ext:c") ? lower(name).ends_with(".c") : true);
+    EXPECT_EQ(sequential.size(), holders) << query;
+    EXPECT_GT(holders, 60u) << query;
+  }
+  search_tls_slot() = 0;
 }
 
 TEST_F(SearchWorkerTest, RequestWithoutAnIndexIsAnsweredEmpty) {
