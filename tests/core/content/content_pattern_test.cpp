@@ -215,6 +215,17 @@ bool brute_force_find(const std::string& text, const std::vector<std::vector<std
   return false;
 }
 
+// A small seeded generator: next(n) is in [0, n).
+struct XorShift {
+  std::uint64_t state;
+  std::uint64_t operator()(std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  }
+};
+
 // The compiled pattern groups variants by shared bytes and byte classes for
 // speed; it must find exactly what the plain alternation of the variants finds.
 TEST(BuildContentValue, FindsWhatThePlainAlternationFinds) {
@@ -226,13 +237,7 @@ TEST(BuildContentValue, FindsWhatThePlainAlternationFinds) {
       {"köln", Utf16Le},   {"köln", Utf16Be},   {"Ａa", Utf16Be},  {"😀x", Utf16Le},  {"café", SingleByte},
       {"µÿ", SingleByte},  {"ǅ", Default},       {"ﬀ", Default},     {"ŉ", Utf16Le},
   };
-  std::uint64_t state = 12345;
-  auto next = [&](std::uint64_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % n;
-  };
+  XorShift next{12345};
   for (const auto& c : cases) {
     ContentValue v = build_content_value(c.value, c.e, false, false);
     ASSERT_EQ(v.kind, ContentValueKind::Pattern) << c.value;
@@ -283,13 +288,7 @@ TEST(BuildContentValue, ByteClassLiteralFindsWhatTheExpressionFinds) {
       {"a_1", Default, false, true},      {"straße", Default, false, false},
       {"İi", Default, false, false},
   };
-  std::uint64_t state = 777;
-  auto next = [&](std::uint64_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % n;
-  };
+  XorShift next{777};
   for (const auto& c : cases) {
     ContentValue v = build_content_value(c.value, c.e, c.case_sensitive, false);
     ASSERT_EQ(v.kind, ContentValueKind::Pattern) << c.value;
