@@ -74,11 +74,11 @@ struct Window : bench::HeadlessWindow {
   }
   // The answer of the search last sent is on screen and holds rows.
   bool shows_results() const {
-    return !nv::search_pending(*app) && app->results.result_rows && !app->results.result_rows->empty();
+    return !nv::search_pending(app->search) && app->results.result_rows && !app->results.result_rows->empty();
   }
   bool idle() const {
     const nv::MainApp& a = *app;
-    return nv::loader_answered(a) && !nv::search_pending(a) && !a.jobs.index_job && !a.jobs.check_job &&
+    return nv::loader_answered(a.channels) && !nv::search_pending(a.search) && !a.jobs.index_job && !a.jobs.check_job &&
            !a.channels.live_status && a.jobs.live_stop;
   }
 };
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     const std::string name = tag + std::to_string(i) + ".txt";
     if (rerun) {
       w.search_for(name);
-      if (!w.frames_until([&] { return !nv::search_pending(*w.app); }, std::chrono::seconds(30)) ||
+      if (!w.frames_until([&] { return !nv::search_pending(w.app->search); }, std::chrono::seconds(30)) ||
           w.shows_results()) {
         std::fprintf(stderr, "bench: the search before file %d did not settle empty\n", i);
         ok = false;
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         [&] {
           if (w.shows_results()) return true;
           // Answered without it: type it again, as a person might every 50 ms.
-          if (!rerun && !nv::search_pending(*w.app) && ms_since(typed) >= 50) {
+          if (!rerun && !nv::search_pending(w.app->search) && ms_since(typed) >= 50) {
             w.search_for(name);
             typed = Clock::now();
           }

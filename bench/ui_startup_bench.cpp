@@ -67,9 +67,9 @@ std::optional<double> startup_ms(std::uint64_t entries) {
   auto app = nv::build_app(nv::AppStart{}, nv::AppToolkit{nullptr, {}, nv::AppClock::now()});
   std::uint64_t wanted = 0;  // the generation the loaded index answers
   for (;;) {
-    const bool was_loading = !nv::loader_answered(*app);
+    const bool was_loading = !nv::loader_answered(app->channels);
     nv::handle_worker_events(*app, host);
-    if (was_loading && nv::loader_answered(*app)) wanted = app->search.generation_sent;
+    if (was_loading && nv::loader_answered(app->channels)) wanted = app->search.generation_sent;
     if (wanted != 0 && app->search.generation_shown >= wanted) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

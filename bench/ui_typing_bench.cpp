@@ -77,13 +77,13 @@ int main(int argc, char** argv) {
     for (;;) {
       w.frame();
       const nv::MainApp& a = *w.app;
-      if (nv::loader_answered(a) && !nv::search_pending(a) && !a.jobs.index_job &&
+      if (nv::loader_answered(a.channels) && !nv::search_pending(a.search) && !a.jobs.index_job &&
           a.results.result_rows->size() >= entries - 1)
         break;
       if (Clock::now() > give_up) {
         ok = fail("start", "the saved index did not come up: loader answered " +
-                               std::to_string(nv::loader_answered(a)) + ", search pending " +
-                               std::to_string(nv::search_pending(a)) + ", index job " +
+                               std::to_string(nv::loader_answered(a.channels)) + ", search pending " +
+                               std::to_string(nv::search_pending(a.search)) + ", index job " +
                                std::to_string(a.jobs.index_job.has_value()) + ", rows " +
                                std::to_string(a.results.result_rows->size()) + ", notice \"" + a.window.notice +
                                "\"");

@@ -20,11 +20,7 @@ namespace nv {
 
 namespace {
 
-RowsView rows_view(const MainApp& app) {
-  return RowsView(app.results.result_rows, app.results.member_rows, app.results.group_info.get());
-}
-
-RowIndex row_count(const MainApp& app) { return rows_view(app).count(); }
+RowIndex row_count(const ResultsState& results) { return rows_view(results).count(); }
 
 // A copy of the settings with one switch changed, through the one way
 // settings change.
@@ -37,9 +33,9 @@ void change_settings(MainApp& app, AppHost& host, Change change) {
 
 void flip(std::uint8_t& byte) { byte = byte != 0 ? 0 : 1; }
 
-void select_all(MainApp& app) {
-  app.results.selection.clear();
-  add_selection_range(app.results.selection, 0, row_count(app));
+void select_all(ResultsState& results) {
+  results.selection.clear();
+  add_selection_range(results.selection, 0, row_count(results));
 }
 
 void set_order(MainApp& app, SortOrder order, SearchRequestKind kind) {
@@ -54,7 +50,7 @@ void select_clicked_row(MainApp& app, RowIndex row) {
   ResultsState& r = app.results;
   if (!r.selection.contains(row)) {
     if (app.channels.drag_prepare_result != nullptr) r.drag_cancel_requested = true;
-    if (row < row_count(app)) {
+    if (row < row_count(app.results)) {
       r.selection.clear();
       add_selection_range(r.selection, row, row + 1);
       r.anchor_row = row;
@@ -67,7 +63,7 @@ void select_clicked_row(MainApp& app, RowIndex row) {
 
 CommandFacts command_facts(const MainApp& app, std::optional<RowIndex> row) {
   const ResultsState& r = app.results;
-  const RowsView rows = rows_view(app);
+  const RowsView rows = rows_view(app.results);
   CommandFacts f;
   SelectionFacts& s = f.selection;
   s.selection_empty = r.selection.empty();
@@ -114,7 +110,7 @@ void apply_command(MainApp& app, AppHost& host, const Command& c) {
     case CommandId::copy_full_name: copy_selection_text(app, host, CopyText::full_name); break;
     case CommandId::copy_path: copy_selection_text(app, host, CopyText::path); break;
     case CommandId::copy_name: copy_selection_text(app, host, CopyText::name); break;
-    case CommandId::select_all: select_all(app); break;
+    case CommandId::select_all: select_all(app.results); break;
     case CommandId::dark_mode:
       change_settings(app, host, [](Settings& n) { n.dark_mode = !n.dark_mode; });
       break;
@@ -177,7 +173,7 @@ void apply_command(MainApp& app, AppHost& host, const Command& c) {
 
 void apply_row_command(MainApp& app, AppHost& host, const Command& command, RowIndex row) {
   if (command.id == CommandId::show_all_locations) {
-    toggle_group_expansion(app, row, GroupToggleMode::expand);
+    toggle_group_expansion(app.results, row, GroupToggleMode::expand);
     return;
   }
   select_clicked_row(app, row);
@@ -193,7 +189,7 @@ void apply_exclusion_request(MainApp& app, AppHost& host, const ExclusionRequest
 
   const CommandFacts facts = command_facts(app);
   if (facts.exclusion_busy || facts.selection.selection_empty) return;
-  if (require_location_choice(group_rows_fields(app), app.window.notice)) return;
+  if (require_location_choice(group_rows_fields(app.results), app.window.notice)) return;
   if (facts.selection.archive_item) {
     app.window.notice = std::string(tr("Items inside a compressed file cannot be copied, moved, deleted or excluded"));
     return;
@@ -215,7 +211,7 @@ void apply_exclusion_request(MainApp& app, AppHost& host, const ExclusionRequest
 
   // Captured now: the projection that hides the rows at once rebuilds them,
   // empties the selection and the row cache.
-  const RowsView rows = rows_view(app);
+  const RowsView rows = rows_view(app.results);
   std::vector<EntryId> entries;
   r.selection.for_each_row(rows.count(), [&](RowIndex selected) {
     entries.push_back(rows.entry(selected));

@@ -19,12 +19,7 @@ using Need = kit::KeyFilter::Need;
 constexpr kit::KeyFilter kCommand{Need::held};
 constexpr kit::KeyFilter kCommandAndShift{Need::held, Need::held};
 
-RowsView rows_view(const MainApp& app) {
-  return RowsView(app.results.result_rows, app.results.member_rows, app.results.group_info.get());
-}
-
-bool dialog_open(const MainApp& app) {
-  const WindowState& w = app.window;
+bool dialog_open(const WindowState& w) {
   return w.advanced_search.open || w.preferences.has_value() || w.setup_dialog.has_value();
 }
 
@@ -60,18 +55,18 @@ void search_box_keys(MainApp& app, kit::FrameInput& input) {
 
 // Right expands the current row's group; Left collapses it, or from a
 // location row the group it is listed under.
-void group_keys(MainApp& app, const ResultKeys& keys, RowIndex current) {
+void group_keys(ResultsState& results, const ResultKeys& keys, RowIndex current) {
   if (keys.right) {
-    toggle_group_expansion(app, current, GroupToggleMode::expand);
+    toggle_group_expansion(results, current, GroupToggleMode::expand);
     return;
   }
-  const RowsView rows = rows_view(app);
+  const RowsView rows = rows_view(results);
   if (rows.is_location_row(current)) {
     if (std::optional<RowIndex> header = group_header_above(rows, current))
-      toggle_group_expansion(app, *header, GroupToggleMode::collapse);
+      toggle_group_expansion(results, *header, GroupToggleMode::collapse);
     return;
   }
-  toggle_group_expansion(app, current, GroupToggleMode::collapse);
+  toggle_group_expansion(results, current, GroupToggleMode::collapse);
 }
 
 }  // namespace
@@ -89,7 +84,7 @@ KeyboardOutcome handle_keyboard(MainApp& app, kit::FrameInput& input, const KeyF
   // The menu entry opens a fresh window over an open one; the chord does not.
   if (chords.preferences && !app.window.preferences) run(Command{CommandId::preferences});
 
-  if (dialog_open(app)) return out;
+  if (dialog_open(app.window)) return out;
 
   if (input.take(keys::kH, kCommand)) {
     s.focus_search_box = true;
@@ -109,11 +104,11 @@ KeyboardOutcome handle_keyboard(MainApp& app, kit::FrameInput& input, const KeyF
     return out;
 
   ResultKeys keys = read_result_keys(input);
-  const RowIndex row_count = rows_view(app).count();
+  const RowIndex row_count = rows_view(app.results).count();
   const bool focused = focus.any_widget;
 
   if (!focused && r.current_row && (keys.left || keys.right)) {
-    group_keys(app, keys, *r.current_row);
+    group_keys(app.results, keys, *r.current_row);
     take_result_keys(input, ResultKeys{.left = keys.left, .right = keys.right});
     return out;
   }

@@ -1,7 +1,5 @@
 #include "ui/actions/menu_seams.h"
 
-#include "ui/state/main_app.h"
-
 namespace nv {
 
 void open_exclusion_rule_in_preferences(PreferencesState&, const std::string&, bool) {}

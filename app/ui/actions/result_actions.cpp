@@ -18,9 +18,9 @@ const char* const kIndexBusy = "The index is busy; try again in a moment";
 const char* const kNothingToOpen = "Nothing to open: the selected item is no longer in the index";
 const char* const kNoWorker = "Could not start a background task; try again in a moment";
 
-const std::vector<EntryId>& rows_of(const MainApp& app) {
+const std::vector<EntryId>& rows_of(const ResultsState& results) {
   static const std::vector<EntryId> kNone;
-  return app.results.result_rows ? *app.results.result_rows : kNone;
+  return results.result_rows ? *results.result_rows : kNone;
 }
 
 // Open workers may wait on xdg-open or a download for as long as these take,
@@ -35,15 +35,15 @@ bool start_detached(std::function<void()> body) {
   }
 }
 
-ActionContext action_context(const MainApp& app) {
+ActionContext action_context(const AppChannels& channels) {
   ActionContext context;
-  context.notice = [events = app.channels.event_sender](std::string text) { events.notice(std::move(text)); };
+  context.notice = [events = channels.event_sender](std::string text) { events.notice(std::move(text)); };
   return context;
 }
 
 // A notice that shows when the next frame drains the channel, after what
 // workers sent before it.
-void send_notice(const MainApp& app, const char* text) { app.channels.event_sender.notice(std::string(tr(text))); }
+void send_notice(const AppChannels& channels, const char* text) { channels.event_sender.notice(std::string(tr(text))); }
 
 // The label, size and time a preview of a member shows; nullopt when the
 // preview must not start: the index cannot be read now (the notice says so)
@@ -67,14 +67,12 @@ std::optional<MemberPreview> member_preview(MainApp& app, EntryId id, const Arch
 
 }  // namespace
 
-bool results_current(const MainApp& app) {
-  const SearchState& s = app.search;
+bool results_current(const SearchState& s) {
   return results_are_current(s.content_query, s.generation_sent, s.generation_shown, s.background_generation);
 }
 
-std::vector<EntryId> open_request_ids(const MainApp& app) {
-  const ResultsState& r = app.results;
-  const std::vector<EntryId>& rows = rows_of(app);
+std::vector<EntryId> open_request_ids(const ResultsState& r) {
+  const std::vector<EntryId>& rows = rows_of(r);
   std::vector<EntryId> ids;
   if (r.selection.empty()) {
     if (r.current_row && *r.current_row < rows.size()) ids.push_back(rows[*r.current_row]);
@@ -91,11 +89,11 @@ std::vector<EntryId> open_request_ids(const MainApp& app) {
 }
 
 void open_selected_items(MainApp& app, AppHost&, OpenTarget target) {
-  const std::vector<EntryId> ids = open_request_ids(app);
+  const std::vector<EntryId> ids = open_request_ids(app.results);
   std::optional<std::vector<ActionTarget>> targets = read_selected_items(app.jobs.shared_index, ids);
-  if (!targets) return send_notice(app, kIndexBusy);
-  if (targets->empty()) return send_notice(app, kNothingToOpen);
-  OpenRequest request{std::move(*targets), target == OpenTarget::containing_folders, action_context(app)};
+  if (!targets) return send_notice(app.channels, kIndexBusy);
+  if (targets->empty()) return send_notice(app.channels, kNothingToOpen);
+  OpenRequest request{std::move(*targets), target == OpenTarget::containing_folders, action_context(app.channels)};
   if (!start_detached([request = std::move(request)]() mutable { open_items_thread(std::move(request)); }))
     app.window.notice = std::string(tr(kNoWorker));
 }
@@ -103,21 +101,21 @@ void open_selected_items(MainApp& app, AppHost&, OpenTarget target) {
 void open_on_enter(MainApp& app, AppHost& host) {
   remember_current_search(app);
   // A content search still running: the rows on screen may not answer it.
-  if (!results_current(app)) return;
+  if (!results_current(app.search)) return;
   open_selected_items(app, host, OpenTarget::items);
 }
 
 void open_selected_path(MainApp& app, AppHost& host) {
-  if (require_location_choice(group_rows_fields(app), app.window.notice)) return;
+  if (require_location_choice(group_rows_fields(app.results), app.window.notice)) return;
   remember_current_search(app);
   open_selected_items(app, host, OpenTarget::containing_folders);
 }
 
 void run_single_file_action(MainApp& app, AppHost&, SingleFileAction action) {
-  const std::vector<EntryId>& rows = rows_of(app);
+  const std::vector<EntryId>& rows = rows_of(app.results);
   if (!app.results.current_row || *app.results.current_row >= rows.size()) return;
   const EntryId id = rows[*app.results.current_row];
-  if (require_location_choice(group_rows_fields(app), app.window.notice)) return;
+  if (require_location_choice(group_rows_fields(app.results), app.window.notice)) return;
   remember_current_search(app);
 
   bool busy = false;
@@ -131,8 +129,8 @@ void run_single_file_action(MainApp& app, AppHost&, SingleFileAction action) {
     busy = true;
   }
   std::optional<std::vector<ActionTarget>> targets = read_selected_items(app.jobs.shared_index, std::span(&id, 1));
-  if (!targets || busy) return send_notice(app, kIndexBusy);
-  if (targets->empty()) return send_notice(app, kNothingToOpen);
+  if (!targets || busy) return send_notice(app.channels, kIndexBusy);
+  if (targets->empty()) return send_notice(app.channels, kNothingToOpen);
 
   SingleActionRequest request;
   request.target = std::move(targets->front());
@@ -144,7 +142,7 @@ void run_single_file_action(MainApp& app, AppHost&, SingleFileAction action) {
     request.preview_size = shown->size;
     request.preview_mtime = shown->mtime;
   }
-  request.context = action_context(app);
+  request.context = action_context(app.channels);
   request.open_preview = [events = app.channels.event_sender](PreviewOpen p) {
     if (p.label)
       events.send(OpenPreviewAsEvent{std::move(p.path), std::move(*p.label), p.size, p.mtime});

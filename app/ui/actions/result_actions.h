@@ -32,18 +32,20 @@
 namespace nv {
 
 struct MainApp;
+struct ResultsState;
+struct SearchState;
 
 // What open_selected_items opens.
 enum class OpenTarget : std::uint8_t { items = 0, containing_folders = 1 };
 
 // Whether the rows on screen answer the newest request (not while a content
 // search that the user started is still pending).
-bool results_current(const MainApp& app);
+bool results_current(const SearchState& search);
 
 // The entries one "Open" acts on: the first kMaxOpenItems selected rows in
 // row order (rows past the end dropped), or the current row when nothing is
 // selected; empty when there is neither.
-std::vector<EntryId> open_request_ids(const MainApp& app);
+std::vector<EntryId> open_request_ids(const ResultsState& results);
 
 // Opens the selected rows (or the current row) with the desktop's programs,
 // or the folder holding the first of them. Notices "The index is busy; try

@@ -11,8 +11,7 @@
 
 namespace nv {
 
-GroupRowsFields group_rows_fields(MainApp& app) {
-  ResultsState& r = app.results;
+GroupRowsFields group_rows_fields(ResultsState& r) {
   return GroupRowsFields{r.display_ids, r.group_info.get(), r.expanded_groups, r.result_rows, r.member_rows,
                          r.selection,   r.current_row,      r.anchor_row,      r.row_cache};
 }
@@ -24,8 +23,8 @@ void click_select_row(MainApp& app, RowIndex row, bool command, bool shift) {
   click_select_row(SelectionFields{r.selection, r.current_row, r.anchor_row}, rows, row, command, shift);
 }
 
-bool toggle_group_expansion(MainApp& app, RowIndex row, GroupToggleMode mode) {
-  return toggle_group_expansion(group_rows_fields(app), row, mode);
+bool toggle_group_expansion(ResultsState& results, RowIndex row, GroupToggleMode mode) {
+  return toggle_group_expansion(group_rows_fields(results), row, mode);
 }
 
 ContextMenuChoice draw_context_menu(MainApp& app) {
@@ -86,7 +85,7 @@ void show_results_table(MainApp& app, AppHost& host) {
   if (choice.command && choice.command->id == CommandId::show_all_locations)
     toggle = GroupToggle{choice.row, GroupToggleMode::expand};
   if (toggle) {
-    toggle_group_expansion(app, toggle->row, toggle->mode);
+    toggle_group_expansion(app.results, toggle->row, toggle->mode);
     return;
   }
   if (choice.exclusion) apply_exclusion_request(app, host, *choice.exclusion, choice.row);

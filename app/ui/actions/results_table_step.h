@@ -27,16 +27,17 @@
 namespace nv {
 
 struct MainApp;
+struct ResultsState;
 
 // The application object's fields that expanding a group changes.
-GroupRowsFields group_rows_fields(MainApp& app);
+GroupRowsFields group_rows_fields(ResultsState& results);
 
 // The selection change of a pointer click. A running drag preparation is
 // told that the selection changed first, whatever the row.
 void click_select_row(MainApp& app, RowIndex row, bool command, bool shift);
 
 // Expands (mode 1), collapses (0) or toggles (2) the group of `row`.
-bool toggle_group_expansion(MainApp& app, RowIndex row, GroupToggleMode mode);
+bool toggle_group_expansion(ResultsState& results, RowIndex row, GroupToggleMode mode);
 
 // Draws the context menu while it is open, over the row cache of this frame.
 ContextMenuChoice draw_context_menu(MainApp& app);

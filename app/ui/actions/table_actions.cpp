@@ -14,18 +14,18 @@ namespace nv {
 
 namespace {
 
-void notice(MainApp& app, std::string_view untranslated) { app.window.notice = std::string(tr(untranslated)); }
+void notice(WindowState& window, std::string_view untranslated) { window.notice = std::string(tr(untranslated)); }
 
 }  // namespace
 
 void start_drag_out(MainApp& app) {
   ResultsState& r = app.results;
-  if (!results_current(app) || app.channels.drag_prepare_result != nullptr || r.selection.empty()) return;
+  if (!results_current(app.search) || app.channels.drag_prepare_result != nullptr || r.selection.empty()) return;
 
   const RowsView rows(r.result_rows, r.member_rows, r.group_info.get());
   if (std::optional<std::string_view> refused =
           drag_out_refusal(r.selection.count(), selection_has_group_header(rows, r.selection))) {
-    notice(app, *refused);
+    notice(app.window, *refused);
     return;
   }
 
@@ -36,17 +36,17 @@ void start_drag_out(MainApp& app) {
     return true;
   });
   if (ids.size() != r.selection.count()) {  // rows past the end: the result got shorter
-    notice(app, vanished);
+    notice(app.window, vanished);
     return;
   }
 
   std::optional<std::vector<ActionTarget>> targets = read_selected_items(app.jobs.shared_index, ids);
   if (!targets) {
-    notice(app, "The index is busy; try again in a moment");
+    notice(app.window, "The index is busy; try again in a moment");
     return;
   }
   if (targets->empty() || targets->size() != ids.size()) {
-    notice(app, vanished);
+    notice(app.window, vanished);
     return;
   }
 
@@ -61,7 +61,7 @@ void start_drag_out(MainApp& app) {
   }
   app.channels.drag_prepare_result = std::move(*started);
   r.drag_cancel_requested = false;
-  notice(app, "Preparing selected files for drag…");
+  notice(app.window, "Preparing selected files for drag…");
 }
 
 void open_double_clicked_row(MainApp& app, AppHost& host, RowIndex row) {

@@ -41,8 +41,8 @@ std::string core_translator(std::string_view source, const TextValue* values, st
 }
 
 // Construction cannot go on without its threads.
-void start_or_die(MainApp& app, std::function<void()> body) {
-  if (!app.threads.start(std::move(body))) {
+void start_or_die(WorkerThreads& threads, std::function<void()> body) {
+  if (!threads.start(std::move(body))) {
     std::fprintf(stderr, "Error: the system refused to start a thread\n");
     std::exit(1);
   }
@@ -99,7 +99,7 @@ void start_loader(MainApp& app) {
   job.load_check_history = [](const std::string& index_path, std::string_view key) {
     return load_check_history(index_path, key);
   };
-  start_or_die(app, [job = std::move(job)]() mutable { saved_index_loader_thread(std::move(job)); });
+  start_or_die(app.threads, [job = std::move(job)]() mutable { saved_index_loader_thread(std::move(job)); });
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   if (save_settings_now) {
     SettingsSaveInputs in{clone_settings(app.settings), app.channels.event_sender, app.jobs.settings_save_lock,
                           app.jobs.settings_save_generation};
-    start_or_die(app, [in = std::move(in)]() mutable { startup_settings_save_thread(std::move(in)); });
+    start_or_die(app.threads, [in = std::move(in)]() mutable { startup_settings_save_thread(std::move(in)); });
   }
   if (first_run) open_first_run_setup(app);
 

@@ -15,8 +15,8 @@ namespace nv {
 
 namespace {
 
-PreferencesState preferences_on(const MainApp& app, std::uint8_t tab) {
-  return PreferencesState{clone_settings(app.settings), tab, false, false};
+PreferencesState preferences_on(const Settings& settings, std::uint8_t tab) {
+  return PreferencesState{clone_settings(settings), tab, false, false};
 }
 
 // The sample of --show preview: the demo index's meeting notes, written into
@@ -37,9 +37,9 @@ void open_sample_preview(MainApp& app) {
 
 // The sample index job of --show progress: it never finishes and never
 // re-runs the search; it only shows a running job.
-void install_sample_job(MainApp& app) {
+void install_sample_job(AppJobs& jobs) {
   auto p = new_index_progress();
-  p->paused = app.jobs.live_worker->progress->paused;
+  p->paused = jobs.live_worker->progress->paused;
   p->count = 892123;
   p->done = 3700;
   p->total = 10000;
@@ -47,7 +47,7 @@ void install_sample_job(MainApp& app) {
   p->source_count = 4;
   p->current_source.set("/");
   p->current_folder.set(std::string(tr("Progress preview - sample data for visual checking")));
-  app.jobs.index_job = IndexJob{p, app.jobs.shared_index, 1};
+  jobs.index_job = IndexJob{p, jobs.shared_index, 1};
 }
 
 void apply_show_target(MainApp& app) {
@@ -64,11 +64,11 @@ void apply_show_target(MainApp& app) {
     w.advanced_search.open = true;
     w.advanced_search.tab = 0;
   } else if (show == "menu-language" || show == "prefs") {
-    w.preferences = preferences_on(app, 0);
+    w.preferences = preferences_on(app.settings, 0);
   } else if (show == "prefs-indexes") {
-    w.preferences = preferences_on(app, 1);
+    w.preferences = preferences_on(app.settings, 1);
   } else if (show == "prefs-exclude") {
-    w.preferences = preferences_on(app, 2);
+    w.preferences = preferences_on(app.settings, 2);
   }
   if (!app.demo_mode) return;
   if (show == "paused") {
@@ -80,7 +80,7 @@ void apply_show_target(MainApp& app) {
   } else if (show == "preview") {
     open_sample_preview(app);
   } else if (show == "progress") {
-    install_sample_job(app);
+    install_sample_job(app.jobs);
   }
 }
 
@@ -109,7 +109,7 @@ std::unique_ptr<MainApp> create_app(const AppCreator& creator, const AppToolkit&
     if (creator.show_target == show) set_screenshot_menu(drop_down);
   }
   apply_show_target(*app);
-  app->window.samples = make_screen_samples(*app, creator.show_target);
+  app->window.samples = make_screen_samples(app->window, creator.show_target);
   // The held card of --show splash stands in for the real one.
   if (app->window.samples && app->window.samples->splash) app->window.splash.reset();
   return app;

@@ -55,7 +55,7 @@ void splash_drop_step(MainApp& app, AppHost& host) {
   if (app.jobs.shared_index) {
     if (auto r = app.jobs.shared_index->try_read()) slots = (**r).entry_total();
   }
-  const bool ready = splash_index_ready(loader_answered(app), app.jobs.index_job.has_value(), slots);
+  const bool ready = splash_index_ready(loader_answered(app.channels), app.jobs.index_job.has_value(), slots);
   const TimerStep step = splash_drop_step(ready, app.window.splash_started, host.now());
   if (step.fire) {
     app.window.splash.reset();
@@ -81,7 +81,7 @@ void keyboard_step(MainApp& app, AppHost& host) {
 }
 
 void pending_repaint_step(MainApp& app, AppHost& host) {
-  if (search_pending(app) || app.jobs.save_running->load() || app.channels.live_status) {
+  if (search_pending(app.search) || app.jobs.save_running->load() || app.channels.live_status) {
     host.request_repaint_after(kSearchRepaint);
   }
 }

@@ -85,7 +85,7 @@ void take_event(MainApp& app, AppHost& host, AppEvent event) {
 }  // namespace
 
 bool app_is_idle(const MainApp& app) {
-  return !app.settings.indexing_paused && !app.jobs.index_job && !app.jobs.check_job && loader_answered(app) &&
+  return !app.settings.indexing_paused && !app.jobs.index_job && !app.jobs.check_job && loader_answered(app.channels) &&
          !app.demo_mode && !app.window.exclusion_update_running && !app.window.pending_exclusion_update;
 }
 
@@ -117,7 +117,7 @@ void take_live_report(MainApp& app, AppHost& host) {
   std::optional<LiveStopFlag> flag = app.channels.live_status->try_recv();
   if (!flag) return;
   app.channels.live_status.reset();
-  if (const std::uint64_t failed = failed_watch_count(app); failed != 0) {
+  if (const std::uint64_t failed = failed_watch_count(app.jobs); failed != 0) {
     app.window.notice = live_unavailable_notice(failed);
   }
   if (app.settings.indexing_paused) {
@@ -150,7 +150,7 @@ void finish_change_check(MainApp& app, AppHost& host) {
 
 void rerun_after_changes(MainApp& app, AppHost& host) {
   const std::uint64_t changes = app.jobs.live_worker ? app.jobs.live_worker->change_generation.load() : 0;
-  const TimerStep step = refresh_after_changes_step(search_pending(app), changes, app.timers.seen_change_count,
+  const TimerStep step = refresh_after_changes_step(search_pending(app.search), changes, app.timers.seen_change_count,
                                                     app.timers.last_refresh_search, host.now());
   if (step.fire) {
     app.timers.seen_change_count = changes;
@@ -172,9 +172,9 @@ void run_idle_work(MainApp& app, AppHost& host) {
     start_background_save(app, host);
   }
   if (check_scheduler_tick(app.timers.last_check_started, now)) {
-    if (take_full_check_request(app)) {
+    if (take_full_check_request(app.jobs)) {
       start_change_check(app, host, std::nullopt);
-      if (!app.jobs.check_job) request_full_check(app);
+      if (!app.jobs.check_job) request_full_check(app.jobs);
     } else {
       std::vector<std::string> due = due_sources(app.jobs.check_history, host.unix_now(), all_sources(app));
       if (!due.empty()) start_change_check(app, host, std::move(due));
@@ -185,7 +185,7 @@ void run_idle_work(MainApp& app, AppHost& host) {
 
 void run_deferred_indexing(MainApp& app, AppHost& host) {
   WindowState& w = app.window;
-  if (!w.index_requested || app.settings.indexing_paused || app.jobs.index_job || !loader_answered(app) ||
+  if (!w.index_requested || app.settings.indexing_paused || app.jobs.index_job || !loader_answered(app.channels) ||
       app.jobs.save_running->load() || w.exclusion_update_running || w.pending_exclusion_update) {
     return;
   }
@@ -197,8 +197,9 @@ void follow_index_job(MainApp& app, AppHost& host) {
   if (!app.jobs.index_job) return;
   IndexJob& job = *app.jobs.index_job;
   if (!job.progress->finished) {
-    const TimerStep step = progress_search_step(job.state == 0, search_pending(app), job.progress->count.load(),
-                                                app.timers.seen_entry_count, app.timers.last_progress_search, host.now());
+    const TimerStep step =
+        progress_search_step(job.state == 0, search_pending(app.search), job.progress->count.load(),
+                             app.timers.seen_entry_count, app.timers.last_progress_search, host.now());
     if (step.fire) {
       app.timers.seen_entry_count = job.progress->count.load();
       app.timers.last_progress_search = host.now();
@@ -234,7 +235,7 @@ void follow_index_job(MainApp& app, AppHost& host) {
   IndexWorkerShared& worker = *app.jobs.live_worker;
   worker.hold_live_changes = false;
   if (own_outcome) worker.dirty = true;  // a failed save: a background save retries
-  request_full_check(app);
+  request_full_check(app.jobs);
   app.timers.last_check_started.reset();
   start_live_monitoring(app, host);
   request_search(app, SearchRequestKind::query_changed);

@@ -29,13 +29,13 @@ void start_settings_save(MainApp& app) {
   if (app.demo_mode) return;  // a demo run never writes the settings file
   SettingsSaveInputs in{clone_settings(app.settings), app.channels.event_sender, app.jobs.settings_save_lock,
                         app.jobs.settings_save_generation};
-  start_app_worker(app, [in = std::move(in), own]() mutable { save_preferences_thread(std::move(in), own); });
+  start_app_worker(app.threads, [in = std::move(in), own]() mutable { save_preferences_thread(std::move(in), own); });
 }
 
 void apply_pause(MainApp& app, AppHost& host, bool paused) {
   app.jobs.live_worker->progress->paused->store(paused);
   if (app.window.preferences) app.window.preferences->edited.indexing_paused = paused;
-  request_full_check(app);
+  request_full_check(app.jobs);
   if (paused) {
     stop_live_monitoring(app);
     app.window.notice = std::string(tr("Indexing paused | search uses the saved list"));
@@ -43,7 +43,7 @@ void apply_pause(MainApp& app, AppHost& host, bool paused) {
   }
   app.timers.last_check_started.reset();
   app.window.notice = std::string(tr("Indexing resumed"));
-  if (!app.jobs.index_job && loader_answered(app)) start_live_monitoring(app, host);
+  if (!app.jobs.index_job && loader_answered(app.channels)) start_live_monitoring(app, host);
 }
 
 // The rules changed: the loaded index is brought in line by an exclusion
@@ -83,7 +83,7 @@ void move_index(MainApp& app, const Settings& before) {
   IndexMoveInputs in{index_file_path(before),   index_file_path(app.settings), index_key_text(app.settings),
                      app.jobs.shared_index,     app.jobs.save_lock,            app.jobs.journal_state,
                      app.channels.event_sender, state};
-  if (start_app_worker(app, [in = std::move(in)]() mutable { move_index_thread(std::move(in)); })) {
+  if (start_app_worker(app.threads, [in = std::move(in)]() mutable { move_index_thread(std::move(in)); })) {
     app.jobs.index_move = std::move(state);
   }
 }
@@ -159,7 +159,7 @@ void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_in
 
   // 8. The program's own data folders, which scans and watches skip.
   app.jobs.live_worker->own_data_folders.set(own_data_folders(app.settings));
-  refresh_exclusion_count(app);
+  refresh_exclusion_count(app.window);
 
   // 9, 10. Searches that depend on the options.
   if (fx.rerun_query) request_search(app, SearchRequestKind::query_changed);

@@ -17,7 +17,7 @@ ChangeCheckGate change_check_gate(const MainApp& app, const AppHost& host) {
   g.first_run_setup_open = w.setup_dialog && w.setup_dialog->first_run;
   g.check_running = app.jobs.check_job != nullptr;
   g.index_job_running = app.jobs.index_job.has_value();
-  g.loader_pending = !loader_answered(app);
+  g.loader_pending = !loader_answered(app.channels);
   g.save_running = app.jobs.save_running->load();
   g.closing = host.close_requested();
   g.exclusion_update_running_or_waiting = w.exclusion_update_running || w.pending_exclusion_update.has_value();
@@ -59,7 +59,7 @@ void start_change_check(MainApp& app, AppHost& host, std::optional<std::vector<s
   std::shared_ptr<IndexProgress> progress = task.progress;
   std::shared_ptr<IndexProgress> save_progress = task.save_progress;
   app.jobs.live_worker->hold_live_changes = true;
-  if (!start_app_worker(app, [task = std::move(task)]() mutable { change_check_thread(std::move(task)); })) {
+  if (!start_app_worker(app.threads, [task = std::move(task)]() mutable { change_check_thread(std::move(task)); })) {
     app.jobs.live_worker->hold_live_changes = false;
     return;
   }
@@ -68,12 +68,12 @@ void start_change_check(MainApp& app, AppHost& host, std::optional<std::vector<s
   app.timers.last_check_started = host.now();
 }
 
-void request_full_check(MainApp& app) {
-  if (app.jobs.live_worker) app.jobs.live_worker->full_check_requested = true;
+void request_full_check(AppJobs& jobs) {
+  if (jobs.live_worker) jobs.live_worker->full_check_requested = true;
 }
 
-bool take_full_check_request(MainApp& app) {
-  return app.jobs.live_worker && app.jobs.live_worker->full_check_requested.exchange(false);
+bool take_full_check_request(AppJobs& jobs) {
+  return jobs.live_worker && jobs.live_worker->full_check_requested.exchange(false);
 }
 
 std::vector<std::string> due_sources(const CheckHistory& history, std::int64_t now,
@@ -85,8 +85,8 @@ std::vector<std::string> due_sources(const CheckHistory& history, std::int64_t n
   return due;
 }
 
-std::uint64_t failed_watch_count(const MainApp& app) {
-  return app.jobs.live_worker ? app.jobs.live_worker->watch_failed_count.load() : 0;
+std::uint64_t failed_watch_count(const AppJobs& jobs) {
+  return jobs.live_worker ? jobs.live_worker->watch_failed_count.load() : 0;
 }
 
 }  // namespace nv

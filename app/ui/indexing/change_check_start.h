@@ -24,6 +24,7 @@
 namespace nv {
 
 struct MainApp;
+struct AppJobs;
 
 // What decides whether a check may start, read from the application object.
 struct ChangeCheckGate {
@@ -51,14 +52,14 @@ void start_change_check(MainApp& app, AppHost& host, std::optional<std::vector<s
 
 // The full-check request of the index workers (IndexWorkerShared): raised when
 // an index job ends or live monitoring lost events, taken by the scheduler.
-void request_full_check(MainApp& app);
-bool take_full_check_request(MainApp& app);
+void request_full_check(AppJobs& jobs);
+bool take_full_check_request(AppJobs& jobs);
 
 // The sources of `sources` that are due (source_check_due), in order.
 std::vector<std::string> due_sources(const CheckHistory& history, std::int64_t now,
                                      const std::vector<std::string>& sources);
 
 // Sources whose live watch could not be set up.
-std::uint64_t failed_watch_count(const MainApp& app);
+std::uint64_t failed_watch_count(const AppJobs& jobs);
 
 }  // namespace nv

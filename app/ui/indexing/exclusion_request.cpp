@@ -73,9 +73,9 @@ void request_exclusion(MainApp& app, AppHost& host, const ExclusionRequest& requ
   }
   ExclusionRequestInputs in{app.channels.event_sender, std::move(entries), clone_settings(app.settings),
                             std::move(sources),        request,                app.jobs.shared_index};
-  if (!start_app_worker(app, [in = std::move(in)]() mutable { exclusion_request_thread(std::move(in)); })) {
+  if (!start_app_worker(app.threads, [in = std::move(in)]() mutable { exclusion_request_thread(std::move(in)); })) {
     app.window.notice = thread_refused_notice();
-    clear_exclusion_projection(app);
+    clear_exclusion_projection(app.results);
   }
 }
 

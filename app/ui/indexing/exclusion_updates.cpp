@@ -76,7 +76,7 @@ kit::MessageBox exclusion_root_question(std::span<const std::string> sources) {
 
 void handle_exclusions_computed(MainApp& app, AppHost& host, ExclusionsComputedEvent event) {
   if (event.description.empty()) {
-    clear_exclusion_projection(app);
+    clear_exclusion_projection(app.results);
     return;
   }
   // The settings may have changed since the request copied them, also when
@@ -102,7 +102,7 @@ void confirm_exclusion(MainApp& app, AppHost& host, ExclusionConfirm confirm, bo
   if (accepted) {
     project_exclusion_settings(app, host, std::move(confirm.settings), std::move(confirm.description));
   } else {
-    clear_exclusion_projection(app);
+    clear_exclusion_projection(app.results);
   }
 }
 
@@ -133,7 +133,7 @@ void start_exclusions_update(MainApp& app, AppHost& host) {
   ExclusionUpdateBlockers blockers;
   blockers.index_job_running = app.jobs.index_job.has_value();
   blockers.change_check_running = app.jobs.check_job != nullptr;
-  blockers.loader_result_pending = !loader_answered(app);
+  blockers.loader_result_pending = !loader_answered(app.channels);
   blockers.indexing_paused = app.settings.indexing_paused;
   blockers.save_running = app.jobs.save_running->load();
   std::optional<Settings> base = take_exclusion_update(state, blockers);
@@ -158,7 +158,7 @@ void start_exclusions_update(MainApp& app, AppHost& host) {
   job.request_repaint = app.channels.event_sender.repaint();
   job.demo = app.demo_mode;
   std::shared_ptr<IndexProgress> progress = job.progress;
-  if (!start_app_worker(app, [job = std::move(job)]() mutable { exclusions_update_thread(std::move(job)); })) {
+  if (!start_app_worker(app.threads, [job = std::move(job)]() mutable { exclusions_update_thread(std::move(job)); })) {
     // The change waits on; a later frame tries again.
     w.exclusion_update_running = false;
     w.pending_exclusion_update = std::move(base);

@@ -31,8 +31,8 @@ std::optional<std::uint64_t> try_live_count(const SharedIndex& index) {
 
 }  // namespace
 
-bool start_app_worker(MainApp& app, std::function<void()> body) {
-  if (app.threads.start(std::move(body))) return true;
+bool start_app_worker(WorkerThreads& threads, std::function<void()> body) {
+  if (threads.start(std::move(body))) return true;
   std::fprintf(stderr, "Could not start a worker thread\n");
   return false;
 }
@@ -49,7 +49,7 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   WindowState& w = app.window;
   if (app.jobs.index_job || w.exclusion_update_running || w.pending_exclusion_update) return;
   const bool first_run_setup_open = w.setup_dialog && w.setup_dialog->first_run;
-  if (app.settings.indexing_paused || first_run_setup_open || !loader_answered(app) ||
+  if (app.settings.indexing_paused || first_run_setup_open || !loader_answered(app.channels) ||
       app.jobs.save_running->load()) {
     w.index_requested = true;
     return;
@@ -86,7 +86,7 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   in.progress = progress;
   in.fresh = fresh;
   in.partial = partial;
-  if (!start_app_worker(app, [in = std::move(in)]() mutable { index_build_thread(std::move(in)); })) {
+  if (!start_app_worker(app.threads, [in = std::move(in)]() mutable { index_build_thread(std::move(in)); })) {
     // Nothing was replaced yet: the window keeps its index and rows, and the
     // watch that was stopped for the job starts again.
     app.jobs.live_worker->hold_live_changes = false;
@@ -109,7 +109,7 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   app.timers.job_start_count = try_live_count(index).value_or(app.timers.seen_entry_count);
   // Without this hand-over the live workers keep the old handle until live
   // monitoring starts again at the end of the job; they apply nothing meanwhile.
-  start_app_worker(app, [worker = app.jobs.live_worker, index] { publish_index_thread(worker, index); });
+  start_app_worker(app.threads, [worker = app.jobs.live_worker, index] { publish_index_thread(worker, index); });
 
   w.notice = std::string(tr("Indexing in the background"));
   app.jobs.index_job = IndexJob{progress, index, 0};
@@ -212,7 +212,7 @@ void start_background_save(MainApp& app, AppHost& host) {
   in.journal = app.jobs.journal_state;
   in.worker = app.jobs.live_worker;
   in.save_running = app.jobs.save_running;
-  if (!start_app_worker(app, [in = std::move(in)]() mutable { save_index_thread(std::move(in)); })) {
+  if (!start_app_worker(app.threads, [in = std::move(in)]() mutable { save_index_thread(std::move(in)); })) {
     app.jobs.live_worker->dirty = true;
     app.jobs.save_running->store(false);
   }
@@ -221,7 +221,7 @@ void start_background_save(MainApp& app, AppHost& host) {
 void mount_list_thread(EventSender events) { events.send(MountListEvent{local_mount_points()}); }
 
 void start_mount_list_reader(MainApp& app) {
-  start_app_worker(app, [events = app.channels.event_sender] { mount_list_thread(events); });
+  start_app_worker(app.threads, [events = app.channels.event_sender] { mount_list_thread(events); });
 }
 
 }  // namespace nv

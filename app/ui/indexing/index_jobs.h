@@ -44,6 +44,7 @@
 namespace nv {
 
 struct MainApp;
+class WorkerThreads;
 
 // Normal indexing updates the loaded index when its key still fits; a rebuild
 // always starts from an empty index.
@@ -122,7 +123,7 @@ void start_mount_list_reader(MainApp& app);
 // Starts a worker thread of the application object; when the system refuses
 // the thread, standard error says so and false comes back (the caller leaves
 // no job marked as running).
-bool start_app_worker(MainApp& app, std::function<void()> body);
+bool start_app_worker(WorkerThreads& threads, std::function<void()> body);
 
 // The notice of a worker thread that could not be started.
 std::string thread_refused_notice();

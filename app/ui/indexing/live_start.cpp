@@ -52,7 +52,7 @@ void start_live_monitoring(MainApp& app, AppHost&) {
   in.save_lock = app.jobs.save_lock;
   in.watcher = app.jobs.live_watcher;
   in.events = app.channels.event_sender;
-  if (!start_app_worker(app, [in = std::move(in)]() mutable { live_monitor_start_thread(std::move(in)); })) {
+  if (!start_app_worker(app.threads, [in = std::move(in)]() mutable { live_monitor_start_thread(std::move(in)); })) {
     app.window.notice = thread_refused_notice();
     return;
   }

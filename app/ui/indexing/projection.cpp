@@ -34,8 +34,8 @@ void install_mask(MainApp& app, HiddenMask mask) {
   s.generation_sent += 1;
   s.generation_shown = s.generation_sent;
   SortGeneration::store(s.generation_sent);
-  reapply_exclusion_projection(app);
-  rebuild_result_rows(app);
+  reapply_exclusion_projection(app.results);
+  rebuild_result_rows(app.results);
   r.selection = {};
   r.current_row.reset();
   r.anchor_row.reset();
@@ -74,8 +74,7 @@ std::span<const std::uint8_t> shown_folder_flags(const ResultsState& r) {
   return {r.entry_is_folder->data(), r.entry_is_folder->size()};
 }
 
-void reapply_exclusion_projection(MainApp& app) {
-  ResultsState& r = app.results;
+void reapply_exclusion_projection(ResultsState& r) {
   DisplayedResults shown = refilter_displayed_results({r.display_ids, r.group_info}, r.hidden_mask);
   r.display_ids = shown.ids ? std::move(shown.ids) : std::make_shared<const std::vector<EntryId>>();
   r.group_info = std::move(shown.groups);
@@ -101,7 +100,7 @@ void project_exclusion_request(MainApp& app, const ExclusionRequest& request, st
 
 void project_exclusion_settings(MainApp& app, AppHost& host, Settings settings, std::string what) {
   if (!exclusion_settings_differ(app.settings, settings)) {
-    clear_exclusion_projection(app);
+    clear_exclusion_projection(app.results);
     return;
   }
   ResultsState& r = app.results;
@@ -118,8 +117,7 @@ void project_exclusion_settings(MainApp& app, AppHost& host, Settings settings, 
   apply_settings(app, std::move(settings), host);
 }
 
-void clear_exclusion_projection(MainApp& app) {
-  ResultsState& r = app.results;
+void clear_exclusion_projection(ResultsState& r) {
   if (r.projection) {
     ProjectionSnapshot snapshot = std::move(*r.projection);
     r.projection.reset();

@@ -52,7 +52,7 @@ void project_exclusion_request(MainApp& app, const ExclusionRequest& request, st
 void project_exclusion_settings(MainApp& app, AppHost& host, Settings settings, std::string what);
 
 // Puts back the rows of the snapshot, if any, and empties the mask.
-void clear_exclusion_projection(MainApp& app);
+void clear_exclusion_projection(ResultsState& results);
 
 // The parent id and folder flag of every entry, as the shown result copied
 // them (empty before the first result).
@@ -60,7 +60,7 @@ std::span<const std::uint32_t> shown_parents(const ResultsState& results);
 std::span<const std::uint8_t> shown_folder_flags(const ResultsState& results);
 
 // Filters the shown result (and its groups) through the mask in force.
-void reapply_exclusion_projection(MainApp& app);
+void reapply_exclusion_projection(ResultsState& results);
 
 // Takes the undo offer (nothing without one), empties the mask, puts back the
 // rows shown before the exclusion when the same search is still shown, and

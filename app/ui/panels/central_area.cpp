@@ -4,7 +4,6 @@
 
 #include "ui/actions/results_table_step.h"
 #include "ui/panels/panels.h"
-#include "ui/state/main_app.h"
 
 namespace nv {
 

@@ -11,7 +11,7 @@ namespace nv {
 void file_actions_panel(MainApp& app, AppHost& host) {
   WindowState& w = app.window;
   indexing_controls(app, host);
-  if (!w.dismissable_message.empty()) message_row(app);
+  if (!w.dismissable_message.empty()) message_row(app.window);
   if (w.preset_banner) default_exclusions_notice(app, host);
   if (w.undo_offer && host.now() < w.undo_offer->deadline) {
     excluded_notice_undo(app, host);

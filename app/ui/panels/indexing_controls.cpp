@@ -84,9 +84,9 @@ void toggle_indexing_pause(MainApp& app, AppHost& host) {
   apply_settings(app, std::move(next), host);
 }
 
-void stop_indexing(MainApp& app, AppHost& host) {
-  if (!app.jobs.index_job) return;
-  app.jobs.index_job->progress->end_scan = true;
+void stop_indexing(AppJobs& jobs, AppHost& host) {
+  if (!jobs.index_job) return;
+  jobs.index_job->progress->end_scan = true;
   host.request_repaint();
 }
 
@@ -116,7 +116,7 @@ void indexing_controls(MainApp& app, AppHost& host) {
     if (t.stop_shown) {
       const ItemResponse stop = row.item([&] { return icon_button(t.stop.icon, t.stop.label, t.stop.enabled); });
       if (stop.hovered) show_hover_text(t.stop.reason);
-      if (stop.clicked) stop_indexing(app, host);
+      if (stop.clicked) stop_indexing(app.jobs, host);
     }
     row.item([&] { ImGui::TextDisabled("|"); });
     bidi_label(t.selected);
@@ -131,8 +131,7 @@ void indexing_controls(MainApp& app, AppHost& host) {
   });
 }
 
-void message_row(MainApp& app) {
-  WindowState& w = app.window;
+void message_row(WindowState& w) {
   directional_row("message_row", [&](DirectionalArea& row) {
     const float room = std::max(0.0f, row.remaining_width() - 40.0f);
     const ItemResponse text = show_text(elided_text(make_widget_text(w.dismissable_message), room));

@@ -24,6 +24,8 @@
 namespace nv {
 
 struct MainApp;
+struct AppJobs;
+struct WindowState;
 
 struct ToolbarButton {
   IconKind icon = IconKind::kPause;
@@ -47,7 +49,7 @@ ToolbarState toolbar_state(const MainApp& app);
 
 // Clicks of the toolbar.
 void toggle_indexing_pause(MainApp& app, AppHost& host);
-void stop_indexing(MainApp& app, AppHost& host);
+void stop_indexing(AppJobs& jobs, AppHost& host);
 void toggle_group_identical(MainApp& app, AppHost& host);
 // Bulk button n (0 export, 1 copy to, 2 move to, 3 delete): the command the
 // menus start too.
@@ -57,7 +59,7 @@ void dismiss_exclusions_banner(MainApp& app, AppHost& host);
 
 // Drawing.
 void indexing_controls(MainApp& app, AppHost& host);
-void message_row(MainApp& app);
+void message_row(WindowState& window);
 void default_exclusions_notice(MainApp& app, AppHost& host);
 void excluded_notice_undo(MainApp& app, AppHost& host);
 

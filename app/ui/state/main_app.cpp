@@ -28,8 +28,6 @@ MainApp::~MainApp() {
   threads.join_all();
 }
 
-std::uint8_t index_state(const MainApp& app) { return app.jobs.index_job ? app.jobs.index_job->state : 2; }
-
 bool app_dark_mode(const MainApp& app) { return effective_dark_mode(app.settings, app.overrides); }
 
 }  // namespace nv

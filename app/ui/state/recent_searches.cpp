@@ -11,8 +11,8 @@ namespace nv {
 
 namespace {
 
-void history_failure_notice(MainApp& app, const IoError& error) {
-  app.window.notice = tr_format("Could not save search history: {error}", {{"error", error.message()}});
+void history_failure_notice(WindowState& window, const IoError& error) {
+  window.notice = tr_format("Could not save search history: {error}", {{"error", error.message()}});
 }
 
 }  // namespace
@@ -38,8 +38,7 @@ std::vector<HistoryEntry> matching_recent_searches(const MainApp& app) {
   return matching_recent_searches(app.search.history, app.settings.keep_history, app.search.search_text);
 }
 
-HistoryEntry current_history_entry(const MainApp& app) {
-  const SearchState& s = app.search;
+HistoryEntry current_history_entry(const SearchState& s) {
   HistoryEntry e;
   e.query = s.search_text;
   e.filter = s.filter_index;
@@ -50,8 +49,7 @@ HistoryEntry current_history_entry(const MainApp& app) {
   return e;
 }
 
-void apply_history_entry(MainApp& app, const HistoryEntry& entry) {
-  SearchState& s = app.search;
+void apply_history_entry(SearchState& s, const HistoryEntry& entry) {
   s.search_text = entry.query;
   s.filter_index = entry.filter;
   s.match_options.case_sensitive = entry.case_sensitive;
@@ -61,15 +59,15 @@ void apply_history_entry(MainApp& app, const HistoryEntry& entry) {
 }
 
 Result<void> remember_current_search(MainApp& app) {
-  Result<void> saved = add_history_entry(app.search.history, current_history_entry(app));
-  if (!saved) history_failure_notice(app, saved.error());
+  Result<void> saved = add_history_entry(app.search.history, current_history_entry(app.search));
+  if (!saved) history_failure_notice(app.window, saved.error());
   app.search.search_edited = false;
   app.search.last_search_edit.reset();
   return saved;
 }
 
 void pick_recent_search(MainApp& app, const HistoryEntry& entry) {
-  apply_history_entry(app, entry);
+  apply_history_entry(app.search, entry);
   (void)remember_current_search(app);
   app.search.recent_open = false;
   app.search.recent_highlight.reset();
@@ -110,7 +108,7 @@ void open_history_preferences(MainApp& app, bool ask_clear) {
 }
 
 void clear_search_history(MainApp& app) {
-  if (auto cleared = clear_history(app.search.history); !cleared) history_failure_notice(app, cleared.error());
+  if (auto cleared = clear_history(app.search.history); !cleared) history_failure_notice(app.window, cleared.error());
 }
 
 void clear_history_on_request(MainApp& app) {

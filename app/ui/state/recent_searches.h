@@ -22,6 +22,7 @@
 namespace nv {
 
 struct MainApp;
+struct SearchState;
 
 // How many entries the list offers: all 10 newest without text, at most 8
 // matching ones with text.
@@ -38,10 +39,10 @@ std::vector<HistoryEntry> matching_recent_searches(const SearchHistory& history,
 std::vector<HistoryEntry> matching_recent_searches(const MainApp& app);
 
 // The history entry of the current search (text, filter, the four flags by name).
-HistoryEntry current_history_entry(const MainApp& app);
+HistoryEntry current_history_entry(const SearchState& search);
 
 // Puts an entry's text, filter and flags back into the search state.
-void apply_history_entry(MainApp& app, const HistoryEntry& entry);
+void apply_history_entry(SearchState& search, const HistoryEntry& entry);
 
 // Records the current search; a failure becomes the notice "Could not save
 // search history: {error}". Either way the search counts as remembered

@@ -50,8 +50,7 @@ void restore_selection(ResultsState& r, const CapturedSelection& captured) {
 
 }  // namespace
 
-void rebuild_result_rows(MainApp& app) {
-  ResultsState& r = app.results;
+void rebuild_result_rows(ResultsState& r) {
   BuiltRows built = build_result_rows(r.display_ids, r.group_info.get(), r.expanded_groups);
   r.result_rows = std::move(built.rows);
   r.member_rows = std::move(built.member_rows);
@@ -79,7 +78,7 @@ bool install_search_result(MainApp& app, SearchResult result) {
     r.display_ids = std::move(shown.ids);
     r.group_info = std::move(shown.groups);
   }
-  rebuild_result_rows(app);
+  rebuild_result_rows(app.results);
   if (result.generation != s.background_generation) s.last_search_time = result.elapsed;
 
   r.row_cache.clear();

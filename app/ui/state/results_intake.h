@@ -24,6 +24,7 @@
 namespace nv {
 
 struct MainApp;
+struct ResultsState;
 
 // The most selected rows that are found again after a re-run.
 inline constexpr std::uint64_t kMaxRemappedRows = 10000;
@@ -33,6 +34,6 @@ bool install_search_result(MainApp& app, SearchResult result);
 
 // Rebuilds result_rows and member_rows from display_ids, group_info and
 // expanded_groups.
-void rebuild_result_rows(MainApp& app);
+void rebuild_result_rows(ResultsState& results);
 
 }  // namespace nv

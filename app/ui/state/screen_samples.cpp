@@ -9,7 +9,7 @@
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
 #include "ui/shell/splash_logo.h"
-#include "ui/state/main_app.h"
+#include "ui/state/window_state.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/labels_sample.h"
 
@@ -47,7 +47,7 @@ void draw_second_window(ScreenSamples& s) {
 
 }  // namespace
 
-std::unique_ptr<ScreenSamples> make_screen_samples(const MainApp& app, const std::string& show) {
+std::unique_ptr<ScreenSamples> make_screen_samples(const WindowState& window, const std::string& show) {
   auto s = std::make_unique<ScreenSamples>();
   s->show = show;
   if (show == "native-window") {
@@ -58,9 +58,9 @@ std::unique_ptr<ScreenSamples> make_screen_samples(const MainApp& app, const std
     s->splash.emplace(kit::SplashConfig{kDisplayName, kVersionText, "Beta",
                                         std::string(tr("Search file and folder names on your drives.")), ""},
                       nullptr, [frozen] { return frozen; });
-    if (app.window.icon_texture) {
+    if (window.icon_texture) {
       s->splash->with_logo(
-          std::make_shared<kit::SplashLogoPainter>(splash_logo_callback(app.window.icon_texture->id())),
+          std::make_shared<kit::SplashLogoPainter>(splash_logo_callback(window.icon_texture->id())),
           kit::kSplashHostLogo);
     }
   } else if (show != "text-sample") {

@@ -18,7 +18,7 @@
 
 namespace nv {
 
-struct MainApp;
+struct WindowState;
 
 struct ScreenSamples {
   std::string show;
@@ -29,7 +29,7 @@ struct ScreenSamples {
 };
 
 // The samples a --show value asks for; none when it names no sample.
-std::unique_ptr<ScreenSamples> make_screen_samples(const MainApp& app, const std::string& show);
+std::unique_ptr<ScreenSamples> make_screen_samples(const WindowState& window, const std::string& show);
 
 // Draws the samples over the frame (after every other window).
 void draw_screen_samples(ScreenSamples& samples);

@@ -81,11 +81,11 @@ StatusText index_job_status(const StatusView& v) {
 StatusView status_view(const MainApp& app, Instant now) {
   StatusView v;
   const SearchState& s = app.search;
-  v.search_pending = s.generation_shown != s.generation_sent && loader_answered(app) &&
+  v.search_pending = s.generation_shown != s.generation_sent && loader_answered(app.channels) &&
                      s.generation_sent != s.background_generation;
   v.search_phase = app.jobs.search_progress ? app.jobs.search_progress->phase.load() : 0;
   v.indexing_paused = app.settings.indexing_paused;
-  if (!loader_answered(app)) v.loader = app.jobs.loader_progress.get();
+  if (!loader_answered(app.channels)) v.loader = app.jobs.loader_progress.get();
   if (app.jobs.index_job) v.index_job = app.jobs.index_job->progress.get();
   v.check_job = app.jobs.check_job.get();
   v.save_job = app.jobs.save_job.get();
@@ -137,8 +137,7 @@ std::string source_progress_text(const IndexProgress& p) {
                    {{"current", std::to_string(p.source_number.load())}, {"total", std::to_string(total)}});
 }
 
-std::string results_summary_text(const MainApp& app) {
-  const ResultsState& r = app.results;
+std::string results_summary_text(const ResultsState& r) {
   if (!r.group_info) return format_object_count(r.result_rows->size());
   std::uint64_t expanded = 0;
   for (EntryId id : r.expanded_groups) expanded += r.group_info->groups.count(id);
@@ -151,9 +150,9 @@ std::string results_summary_text(const MainApp& app) {
                     {"hidden", std::to_string(hidden)}});
 }
 
-std::string selection_counts_text(const MainApp& app) {
-  const std::uint64_t selected = app.results.selection.count();
-  return selected > 0 ? format_selected_count(selected) : results_summary_text(app);
+std::string selection_counts_text(const ResultsState& results) {
+  const std::uint64_t selected = results.selection.count();
+  return selected > 0 ? format_selected_count(selected) : results_summary_text(results);
 }
 
 std::uint64_t count_exclusion_rules(const Settings& settings) {
@@ -166,7 +165,7 @@ std::uint64_t exclusion_rule_count(MainApp& app) {
   return *app.window.exclusion_count;
 }
 
-void refresh_exclusion_count(MainApp& app) { app.window.exclusion_count.reset(); }
+void refresh_exclusion_count(WindowState& window) { window.exclusion_count.reset(); }
 
 void open_exclusions_preferences(MainApp& app) {
   if (!app.window.preferences) app.window.preferences = PreferencesState{clone_settings(app.settings), 0, false, false};
@@ -181,7 +180,7 @@ void status_details_row(MainApp& app, AppHost& host) {
   directional_row("status_details", [&](DirectionalArea& row) {
     row.item([&] {
       ImGui::BeginChild("status_counts", ImVec2(counts_width, 18.0f), false, ImGuiWindowFlags_NoScrollbar);
-      show_text(elided_text(make_widget_text(selection_counts_text(app))));
+      show_text(elided_text(make_widget_text(selection_counts_text(app.results))));
       ImGui::EndChild();
     });
     row.item([&] { ImGui::TextDisabled("|"); });

@@ -23,6 +23,8 @@
 namespace nv {
 
 struct MainApp;
+struct ResultsState;
+struct WindowState;
 
 struct StatusText {
   std::string text;
@@ -57,10 +59,10 @@ std::string source_progress_text(const IndexProgress& progress);
 
 // "1 object" / "{count} objects", or with groups "{results} results in
 // {groups} groups ({hidden} duplicates hidden)".
-std::string results_summary_text(const MainApp& app);
+std::string results_summary_text(const ResultsState& results);
 
 // "{count} objects selected" while rows are selected, else the summary.
-std::string selection_counts_text(const MainApp& app);
+std::string selection_counts_text(const ResultsState& results);
 
 // Folder, file, preset folder and preset file rules of the settings' matcher
 // (include-only rules are not counted).
@@ -69,7 +71,7 @@ std::uint64_t count_exclusion_rules(const Settings& settings);
 // The count the status bar shows, counted once per change of the settings.
 std::uint64_t exclusion_rule_count(MainApp& app);
 // Forgets the kept count (apply_settings calls it).
-void refresh_exclusion_count(MainApp& app);
+void refresh_exclusion_count(WindowState& window);
 
 // Opens the Preferences window on its Exclusions page (a fresh one when it is closed).
 void open_exclusions_preferences(MainApp& app);

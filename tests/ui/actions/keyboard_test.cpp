@@ -150,7 +150,7 @@ TEST_F(Keyboard, RowsLeftPastTheEndByARebuildAreBroughtBackBeforeAMove) {
   groups->groups[20] = {21, 22};
   app.results.group_info = groups;
   app.results.expanded_groups = {20};
-  rebuild_result_rows(group_rows_fields(app));
+  rebuild_result_rows(group_rows_fields(app.results));
   app.results.current_row = 9;
   app.results.anchor_row = 9;
   frame({press(keys::kLeft)});
@@ -175,7 +175,7 @@ TEST_F(Keyboard, LeftAndRightOnGroups) {
   groups->groups[20] = {21, 22, 23};
   app.results.group_info = groups;
   app.results.expanded_groups = {20};
-  rebuild_result_rows(group_rows_fields(app));
+  rebuild_result_rows(group_rows_fields(app.results));
   ASSERT_EQ(*app.results.result_rows, (Ids{10, 20, 21, 22, 23, 30}));
 
   place(4, 4);  // the third location row

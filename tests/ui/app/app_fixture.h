@@ -82,7 +82,9 @@ class AppFixture : public ::testing::Test {
     s.folders.clear();
     write_settings_file(s);
     build();
-    ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
+    ASSERT_TRUE(frames_until([&] {
+      return loader_answered(app->channels) && !app->jobs.index_job && !search_pending(app->search);
+    }));
     host.forget();
   }
 
@@ -103,8 +105,8 @@ class AppFixture : public ::testing::Test {
   // or waiting.
   bool frames_until_settled() {
     return frames_until([&] {
-      return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !search_pending(*app) &&
-             !app->channels.live_status && !app->window.exclusion_update_running &&
+      return loader_answered(app->channels) && !app->jobs.index_job && !app->jobs.check_job &&
+             !search_pending(app->search) && !app->channels.live_status && !app->window.exclusion_update_running &&
              !app->window.pending_exclusion_update;
     });
   }

@@ -101,7 +101,8 @@ TEST_F(Frames, AnIdleWindowAsksForAFrameEveryThirtySeconds) {
   build();
   // After indexing, the window checks every source once; then it is idle.
   ASSERT_TRUE(frames_until([&] {
-    return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !search_pending(*app);
+    return loader_answered(app->channels) && !app->jobs.index_job && !app->jobs.check_job &&
+           !search_pending(app->search);
   }));
   host.forget();
   handle_worker_events(*app, host);
@@ -119,7 +120,7 @@ TEST_F(Frames, TheWindowDrawsWithoutADisplay) {
     toolkit.begin();
     update(*app, host);
     toolkit.end();
-    shown = loader_answered(*app) && !app->jobs.index_job && !search_pending(*app) &&
+    shown = loader_answered(app->channels) && !app->jobs.index_job && !search_pending(app->search) &&
             app->results.result_rows->size() == 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     host.advance(5ms);

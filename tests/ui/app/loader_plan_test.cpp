@@ -47,7 +47,7 @@ TEST_F(AppLoading, FirstStartIndexesTheFolderSecondStartLoadsIt) {
   write_settings_file(tree_settings());
 
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && app->jobs.index_job.has_value(); }))
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && app->jobs.index_job.has_value(); }))
       << "no saved index: every source is indexed";
   ASSERT_TRUE(frames_until([&] { return !app->jobs.index_job.has_value(); }));
   EXPECT_EQ(app->window.notice, "Indexing finished (100%)");
@@ -56,7 +56,7 @@ TEST_F(AppLoading, FirstStartIndexesTheFolderSecondStartLoadsIt) {
   }
   EXPECT_FALSE(app->jobs.live_worker->hold_live_changes) << "live changes are released";
   // The empty query lists every entry: the root, sub, a.txt, sub/b.txt.
-  ASSERT_TRUE(frames_until([&] { return !search_pending(*app) && app->results.result_rows->size() == 4; }))
+  ASSERT_TRUE(frames_until([&] { return !search_pending(app->search) && app->results.result_rows->size() == 4; }))
       << app->results.result_rows->size();
   ASSERT_TRUE(frames_until_checked());
   app.reset();
@@ -65,10 +65,10 @@ TEST_F(AppLoading, FirstStartIndexesTheFolderSecondStartLoadsIt) {
   add_file("c.txt");  // a scan would find it; the loaded index does not know it
   fs::last_write_time(tree(), old_day);  // nor would a change check
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app); }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   EXPECT_FALSE(app->jobs.index_job) << "nothing to index: the saved index vouches for its source";
   EXPECT_EQ(app->window.notice, "Saved index loaded | catching up changes");
-  ASSERT_TRUE(frames_until([&] { return !search_pending(*app); }));
+  ASSERT_TRUE(frames_until([&] { return !search_pending(app->search); }));
   EXPECT_EQ(app->results.result_rows->size(), 4u);
   EXPECT_EQ(fs::last_write_time(index_bin()), saved_time) << "nothing was saved again";
 }
@@ -77,7 +77,7 @@ TEST_F(AppLoading, AChangedFolderListBuildsTheIndexAgain) {
   add_file("a.txt");
   write_settings_file(tree_settings());
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job; }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && !app->jobs.index_job; }));
   app.reset();
 
   // A second folder changes the key: the saved index no longer fits.
@@ -88,7 +88,7 @@ TEST_F(AppLoading, AChangedFolderListBuildsTheIndexAgain) {
   s.folders.push_back(other);
   write_settings_file(s);
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app); }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   ASSERT_TRUE(app->jobs.index_job) << "the whole index is built again";
   ASSERT_TRUE(frames_until([&] { return !app->jobs.index_job; }));
   EXPECT_EQ(app->window.notice, "Indexing finished (100%)");
@@ -97,10 +97,10 @@ TEST_F(AppLoading, AChangedFolderListBuildsTheIndexAgain) {
 
 TEST_F(AppLoading, DemoRunLoadsTheSampleIndexAndWritesNothing) {
   build(AppStart{std::nullopt, "", true});
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app); }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   EXPECT_FALSE(app->jobs.index_job);
   EXPECT_EQ(app->window.notice, "Saved index loaded | catching up changes");
-  ASSERT_TRUE(frames_until([&] { return !search_pending(*app) && app->results.result_rows->size() == 16; }));
+  ASSERT_TRUE(frames_until([&] { return !search_pending(app->search) && app->results.result_rows->size() == 16; }));
   ASSERT_EQ(app->search.history.entries.size(), 6u);
   EXPECT_EQ(app->search.history.entries.front().query, "تقارير 2026") << "newest first";
   EXPECT_FALSE(app->search.history.file_path);
@@ -116,7 +116,7 @@ TEST_F(AppLoading, IndexingPausedDefersTheFirstIndexing) {
   s.indexing_paused = true;
   write_settings_file(s);
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app); }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   EXPECT_FALSE(app->jobs.index_job);
   EXPECT_TRUE(app->window.index_requested);
 }
@@ -133,7 +133,7 @@ TEST_F(AppLoading, AMissingFolderIsNotIndexedAgainWithEveryMountList) {
   s.folders.push_back(temp_ / "not-there");
   write_settings_file(s);
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job; }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && !app->jobs.index_job; }));
   // The mount-list reader's answer while idle.
   app->channels.event_sender.send(MountListEvent{{}});
   handle_worker_events(*app, host);

@@ -88,7 +88,7 @@ TEST_F(WorkerEvents, AFinishedJobHandsOverToChecksAndLiveMonitoring) {
   EXPECT_FALSE(app->jobs.live_worker->hold_live_changes);
   EXPECT_FALSE(app->jobs.live_worker->dirty);
   EXPECT_FALSE(app->timers.last_check_started) << "the next idle frame checks every source";
-  EXPECT_TRUE(search_pending(*app)) << "the search runs again";
+  EXPECT_TRUE(search_pending(app->search)) << "the search runs again";
 }
 
 TEST_F(WorkerEvents, AFailedSaveLeavesTheIndexUnsaved) {

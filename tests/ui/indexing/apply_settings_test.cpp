@@ -78,7 +78,9 @@ class ApplySettingsTest : public test::AppFixture {
     add_file("a.txt");
     write_settings_file(tree_settings());
     build();
-    ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
+    ASSERT_TRUE(frames_until([&] {
+      return loader_answered(app->channels) && !app->jobs.index_job && !search_pending(app->search);
+    }));
     // The change check the first scan asks for, and the live monitoring its
     // end restarts, would otherwise save, hold changes or write notices in
     // the middle of a test.

@@ -40,7 +40,9 @@ class ChangeCheckStart : public test::AppFixture {
     add_file("docs/a.txt");
     write_settings_file(tree_settings());
     build();
-    ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job; }));
+    ASSERT_TRUE(frames_until([&] {
+      return loader_answered(app->channels) && !app->jobs.index_job && !app->jobs.check_job;
+    }));
   }
 
   bool indexed(const std::string& relative) {
@@ -115,9 +117,9 @@ TEST_F(ChangeCheckStart, TheSchedulerChecksDueSourcesFiveMinutesAfterTheLastStar
 }
 
 TEST_F(ChangeCheckStart, FullCheckRequestIsTakenOnce) {
-  request_full_check(*app);
-  EXPECT_TRUE(take_full_check_request(*app));
-  EXPECT_FALSE(take_full_check_request(*app));
+  request_full_check(app->jobs);
+  EXPECT_TRUE(take_full_check_request(app->jobs));
+  EXPECT_FALSE(take_full_check_request(app->jobs));
 }
 
 }  // namespace

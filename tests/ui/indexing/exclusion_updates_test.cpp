@@ -407,12 +407,12 @@ TEST_F(ExclusionUpdates, AProjectionHidesTheEntriesAndWhatLiesBelow) {
   EXPECT_EQ(app->results.result_rows->size(), shown->size() - 2) << "the folder and its file";
   EXPECT_TRUE(app->results.selection.empty());
   EXPECT_EQ(app->search.generation_sent, generation + 1);
-  EXPECT_FALSE(search_pending(*app)) << "a running search no longer counts";
+  EXPECT_FALSE(search_pending(app->search)) << "a running search no longer counts";
   // A result of the same search arriving meanwhile comes out filtered.
   request_search(*app, SearchRequestKind::query_changed);
-  ASSERT_TRUE(frames_until([&] { return !search_pending(*app); }));
+  ASSERT_TRUE(frames_until([&] { return !search_pending(app->search); }));
   EXPECT_EQ(app->results.result_rows->size(), shown->size() - 2);
-  clear_exclusion_projection(*app);
+  clear_exclusion_projection(app->results);
   EXPECT_EQ(*app->results.result_rows, *shown);
   EXPECT_FALSE(mask_hides_any(app->results.hidden_mask));
 }

@@ -77,7 +77,7 @@ TEST_F(IndexJobs, RefusedOrDeferredByWhatElseRuns) {
   };
   for (const Case& c : cases) {
     build();
-    ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !search_pending(*app); })) << c.what;
+    ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && !search_pending(app->search); })) << c.what;
     c.set(*app);
     const bool had_job = app->jobs.index_job.has_value();
     const SharedIndex before = app->jobs.shared_index;
@@ -91,7 +91,7 @@ TEST_F(IndexJobs, RefusedOrDeferredByWhatElseRuns) {
   }
   // An update of the setup window that is not the first run does not defer.
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !search_pending(*app); }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && !search_pending(app->search); }));
   app->window.setup_dialog = IndexChoice{app->settings, {}, /*first_run=*/false};
   start_indexing(*app, host, IndexMode::normal);
   EXPECT_TRUE(app->jobs.index_job);

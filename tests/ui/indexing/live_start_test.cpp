@@ -60,7 +60,9 @@ class LiveStart : public test::AppFixture {
     AppFixture::SetUp();
     write_settings_file(tree_settings());
     build();
-    ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
+    ASSERT_TRUE(frames_until([&] {
+      return loader_answered(app->channels) && !app->jobs.index_job && !search_pending(app->search);
+    }));
     // The job's end started a change check, whose end starts a watch of the
     // standard watcher: let both finish and report.
     ASSERT_TRUE(frames_until_checked());
@@ -190,8 +192,8 @@ class StandardWatch : public test::AppFixture {
     write_settings_file(s);
     build();
     ASSERT_TRUE(frames_until([&] {
-      return loader_answered(*app) && !app->jobs.index_job && !app->jobs.check_job && !app->channels.live_status &&
-             app->jobs.live_stop;
+      return loader_answered(app->channels) && !app->jobs.index_job && !app->jobs.check_job &&
+             !app->channels.live_status && app->jobs.live_stop;
     }));
     // Only the watch adds to the index from here: the check after the build
     // has run, and the next is minutes away.

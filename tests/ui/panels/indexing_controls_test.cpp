@@ -46,7 +46,7 @@ TEST(Toolbar, States) {
 
   // Stop once: the button stays but is disabled for this job.
   test::FakeHost host;
-  stop_indexing(app, host);
+  stop_indexing(app.jobs, host);
   EXPECT_TRUE(app.jobs.index_job->progress->end_scan.load());
   EXPECT_FALSE(toolbar_state(app).stop.enabled);
 
@@ -92,7 +92,7 @@ TEST_F(ToolbarClicks, PauseGroupingAndTheBannerAreSettings) {
   s.preset_notice_pending = true;
   write_settings_file(s);
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job; }));
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && !app->jobs.index_job; }));
   EXPECT_TRUE(app->window.preset_banner);
   toggle_indexing_pause(*app, host);
   EXPECT_TRUE(app->settings.indexing_paused);

@@ -93,7 +93,7 @@ TEST(RecentSearches, APickRestoresTextFilterAndFlagsByName) {
 
   // And back: the entry of the current state carries each flag under its name.
   app.search.match_options = MatchOptions{0, 0, 1, 1};  // case, whole word, path, regex
-  const HistoryEntry e = current_history_entry(app);
+  const HistoryEntry e = current_history_entry(app.search);
   EXPECT_EQ(e.path, 1);
   EXPECT_EQ(e.regex, 1);
   EXPECT_EQ(e.whole_word, 0);
@@ -170,7 +170,9 @@ using RememberTimers = test::AppFixture;
 TEST_F(RememberTimers, AfterOneSecondWithoutEditsWhileTheListIsClosed) {
   write_settings_file(tree_settings());
   build();
-  ASSERT_TRUE(frames_until([&] { return loader_answered(*app) && !app->jobs.index_job && !search_pending(*app); }));
+  ASSERT_TRUE(frames_until([&] {
+    return loader_answered(app->channels) && !app->jobs.index_job && !search_pending(app->search);
+  }));
   auto type = [&](const std::string& text) {
     app->search.search_text = text;
     search_text_edited(*app, host);

@@ -114,9 +114,9 @@ TEST(StatusTexts, SummaryCountsAndSelection) {
   testing::LanguageScope english(UiLanguage::english);
   MainApp app;
   app.results.result_rows = std::make_shared<const std::vector<EntryId>>(std::vector<EntryId>(1234567));
-  EXPECT_EQ(results_summary_text(app), "1,234,567 objects");
+  EXPECT_EQ(results_summary_text(app.results), "1,234,567 objects");
   add_selection_range(app.results.selection, 3, 4);
-  EXPECT_EQ(selection_counts_text(app), "1 object selected");
+  EXPECT_EQ(selection_counts_text(app.results), "1 object selected");
 
   // 3 results in 2 groups, one group of two collapsed.
   auto info = std::make_shared<GroupInfo>();
@@ -126,11 +126,11 @@ TEST(StatusTexts, SummaryCountsAndSelection) {
   app.results.group_info = info;
   app.results.display_ids = std::make_shared<const std::vector<EntryId>>(std::vector<EntryId>{EntryId{7}, EntryId{9}});
   app.results.selection = {};
-  EXPECT_EQ(selection_counts_text(app), "3 results in 2 groups (1 duplicates hidden)");
+  EXPECT_EQ(selection_counts_text(app.results), "3 results in 2 groups (1 duplicates hidden)");
   // Expanded: a header and two location rows.
   app.results.expanded_groups = {EntryId{7}};
   app.results.member_rows = {1, 2};
-  EXPECT_EQ(results_summary_text(app), "3 results in 2 groups (0 duplicates hidden)");
+  EXPECT_EQ(results_summary_text(app.results), "3 results in 2 groups (0 duplicates hidden)");
 }
 
 TEST(StatusTexts, ExclusionRulesAreCountedOncePerChange) {
@@ -146,7 +146,7 @@ TEST(StatusTexts, ExclusionRulesAreCountedOncePerChange) {
   EXPECT_EQ(exclusion_rule_count(app), presets + 3);
   app.settings.exclude_files.clear();
   EXPECT_EQ(exclusion_rule_count(app), presets + 3) << "kept until the settings change through apply_settings";
-  refresh_exclusion_count(app);
+  refresh_exclusion_count(app.window);
   EXPECT_EQ(exclusion_rule_count(app), presets + 2);
 }
 
