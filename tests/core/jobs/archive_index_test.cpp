@@ -257,9 +257,8 @@ TEST(ListArchivesIntoIndex, PoolTakesOneToFourThreads) {
   }
 }
 
-TEST(ListArchivesIntoIndex, ScanListsRealCompressedFiles) {
-  nv::testing::TempDir dir("nvfind-archive-scan");
-  nv::testing::write_zip(dir.path(), dir / "x.zip", {{"docs/", ""}, {"docs/a.txt", "hello"}, {".hidden", "h"}});
+// A scan of `dir` with compressed files listed.
+SharedIndex scan_with_archives(const nv::testing::TempDir& dir) {
   SharedIndex index = make_shared_index();
   ScanJob job = nv::testing::scan_job(index, {dir.path()});
   job.matcher.index_archives = true;
@@ -267,6 +266,13 @@ TEST(ListArchivesIntoIndex, ScanListsRealCompressedFiles) {
     list_archives_into_index(i, p, m);
   };
   run_scan(job);
+  return index;
+}
+
+TEST(ListArchivesIntoIndex, ScanListsRealCompressedFiles) {
+  nv::testing::TempDir dir("nvfind-archive-scan");
+  nv::testing::write_zip(dir.path(), dir / "x.zip", {{"docs/", ""}, {"docs/a.txt", "hello"}, {".hidden", "h"}});
+  SharedIndex index = scan_with_archives(dir);
   const auto paths = paths_below(index, "x.zip/");
   EXPECT_TRUE(paths.count(dir.path() + "/x.zip/docs/a.txt"));
   EXPECT_TRUE(paths.count(dir.path() + "/x.zip/docs"));
@@ -276,13 +282,7 @@ TEST(ListArchivesIntoIndex, ScanListsRealCompressedFiles) {
 // Scans `dir` with compressed files listed; gives every live entry below
 // `archive` (its path) with whether the index tells it lies inside that file.
 std::map<std::string, bool> scan_members_below(const nv::testing::TempDir& dir, const std::string& archive) {
-  SharedIndex index = make_shared_index();
-  ScanJob job = nv::testing::scan_job(index, {dir.path()});
-  job.matcher.index_archives = true;
-  job.list_archives = [](const SharedIndex& i, IndexProgress& p, const ExclusionMatcher& m) {
-    list_archives_into_index(i, p, m);
-  };
-  run_scan(job);
+  SharedIndex index = scan_with_archives(dir);
   std::map<std::string, bool> out;
   auto s = index->read();
   for (EntryId id = 0; id < s->entry_total(); ++id) {
