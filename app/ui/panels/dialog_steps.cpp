@@ -7,9 +7,12 @@
 
 namespace nv {
 
-void advanced_search_step(MainApp&, AppHost&) {}
+// No Advanced Search, Search Guide or setup window is drawn yet: nothing could
+// close one, and while one counts as open the main window takes no keys. Each
+// step closes at once what its entries marked open.
+void advanced_search_step(MainApp& app, AppHost&) { app.window.advanced_search.open = false; }
 
-void setup_window_step(MainApp&, AppHost&) {}
+void setup_window_step(MainApp& app, AppHost&) { app.window.setup_dialog.reset(); }
 
 void preferences_step(MainApp& app, AppHost&) {
   clear_history_on_request(app);

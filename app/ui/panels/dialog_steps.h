@@ -6,7 +6,8 @@
 // and hands back a small result that its step applies.
 //
 // The windows themselves come later; until then their steps draw nothing and
-// change nothing, except the question box, which the kit already provides.
+// close at once what their entries marked open (or the main window would take
+// no keys), except the question box, which the kit already provides.
 //
 // GUI thread only, inside a frame.
 

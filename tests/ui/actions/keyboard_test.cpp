@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "kit/headless_context.h"
 #include "ui/actions/apply_command.h"
 #include "ui/actions/results_table_step.h"
+#include "ui/panels/dialog_steps.h"
 #include "ui/shell/key_codes.h"
 #include "ui/state/fake_host.h"
 #include "ui/state/main_app.h"
@@ -331,6 +335,33 @@ TEST_F(Keyboard, OnlyTheChordsActWhileADialogIsOpen) {
   note_dialog_chord(keys::kP, kCtrl);
   EXPECT_EQ(frame({}), (std::vector<CommandId>{CommandId::preferences}));
   EXPECT_EQ(app.window.preferences->tab, 0);
+}
+
+// What to Index..., Advanced Search... (the menu and Ctrl+Shift+F) and Search
+// Guide mark their window open before that window is drawn anywhere. The
+// frame's dialog steps must close it again, or the main window took no keys
+// until the program was started anew.
+TEST_F(Keyboard, StandInDialogsLeaveTheWindowItsKeys) {
+  show_rows(5);
+  app.window.mount_list = {"/"};
+  kit::testing::HeadlessContext toolkit;
+  const std::pair<const char*, std::function<void()>> openers[] = {
+      {"What to Index...", [&] { apply_command(app, host, Command{CommandId::what_to_index}); }},
+      {"Advanced Search...", [&] { apply_command(app, host, Command{CommandId::advanced_search}); }},
+      {"Ctrl+Shift+F", [&] { frame({press(keys::kF, kCtrlShift)}); }},
+      {"Search Guide", [&] { apply_command(app, host, Command{CommandId::search_guide}); }},
+  };
+  for (const auto& [how, open] : openers) {
+    app.window.setup_dialog.reset();  // each case on its own
+    app.window.advanced_search.open = false;
+    place(1, 1);
+    open();
+    toolkit.begin();
+    run_dialog_steps(app, host);
+    toolkit.end();
+    frame({press(keys::kDown)});
+    EXPECT_EQ(app.results.current_row, 2u) << how;
+  }
 }
 
 TEST_F(Keyboard, NothingButTheChordsWhileAContentSearchIsPending) {
