@@ -7,17 +7,13 @@
 #include "core/jobs/exclusion_snapshot.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
+#include "core/settings/settings_keys.h"
 
 namespace nv {
 
-std::uint64_t exclusions_update_memory_limit(const Settings& settings, std::uint64_t default_limit) {
-  if (settings.index_memory_mb == 0) return default_limit;
-  return std::clamp<std::uint64_t>(settings.index_memory_mb, 256, 3500) * 1048576;
-}
-
 std::shared_ptr<IndexProgress> new_exclusions_update_progress(const Settings& settings, std::uint64_t default_limit) {
   auto progress = new_index_progress();
-  progress->memory_limit.store(exclusions_update_memory_limit(settings, default_limit));
+  progress->memory_limit.store(effective_memory_limit(settings.index_memory_mb, default_limit));
   return progress;
 }
 

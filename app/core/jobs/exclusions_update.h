@@ -63,12 +63,9 @@ struct ExclusionsUpdateJob {
   bool demo = false;  // --demo: the index changes in memory only; nothing is written
 };
 
-// The memory limit of an update in bytes: index_memory_mb clamped to
-// 256..3500 MiB, or `default_limit` when the setting is 0 (automatic).
-std::uint64_t exclusions_update_memory_limit(const Settings& settings, std::uint64_t default_limit);
-
 // A fresh progress record for an update under `settings`, its memory limit
-// set as above.
+// the effective limit of index_memory_mb (settings_keys.h), `default_limit`
+// when the setting is automatic.
 std::shared_ptr<IndexProgress> new_exclusions_update_progress(const Settings& settings, std::uint64_t default_limit);
 
 // The worker's body; runs on the caller's thread (the shell starts it on a new

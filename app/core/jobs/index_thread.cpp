@@ -10,6 +10,7 @@
 #include "core/jobs/archive_index.h"
 #include "core/jobs/exclusion_snapshot.h"
 #include "core/settings/index_key.h"
+#include "core/settings/settings_keys.h"
 #include "core/settings/index_sources.h"
 #include "core/jobs/server_listing.h"
 #include "core/remote/server_path.h"
@@ -25,7 +26,7 @@ ScanJob make_index_scan_job(const Settings& settings, std::span<const std::strin
   ScanJob job;
   job.index = std::move(index);
   job.progress = std::move(progress);
-  job.progress->memory_limit = effective_memory_limit(settings.index_memory_mb);
+  job.progress->memory_limit = effective_memory_limit(settings.index_memory_mb, default_index_memory_limit());
   job.sources = index_sources(settings, drives);
   job.matcher = build_exclusion_matcher(settings);
   job.own_data_folders = own_data_folders(settings);

@@ -48,11 +48,6 @@ std::uint64_t default_index_memory_limit() {
   return text ? memory_limit_from_meminfo(std::string_view(*text)) : memory_limit_from_meminfo(std::nullopt);
 }
 
-std::uint64_t effective_memory_limit(std::uint64_t index_memory_mb) {
-  if (index_memory_mb == 0) return default_index_memory_limit();
-  return std::clamp<std::uint64_t>(index_memory_mb, 256, 3500) * kMiB;
-}
-
 std::optional<std::uint64_t> memory_threshold(std::uint64_t limit) {
   if (limit == 0) return std::nullopt;
   const std::uint64_t margin = limit >= 256 * kMiB ? limit - 256 * kMiB : 0;

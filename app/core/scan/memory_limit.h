@@ -28,10 +28,6 @@ std::uint64_t memory_limit_from_meminfo(std::optional<std::string_view> meminfo)
 // memory_limit_from_meminfo() of this machine.
 std::uint64_t default_index_memory_limit();
 
-// The limit of the setting index_memory_mb: 0 is automatic (the default
-// limit); other values are clamped to 256..3500 MiB.
-std::uint64_t effective_memory_limit(std::uint64_t index_memory_mb);
-
 // The threshold of a limit; none (no test) for the limit 0.
 std::optional<std::uint64_t> memory_threshold(std::uint64_t limit);
 

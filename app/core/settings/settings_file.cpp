@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <limits>
-#include <variant>
 
 #include "core/base/unicode.h"
 #include "core/base/read_file.h"
@@ -12,6 +10,7 @@
 #include "core/base/user_folders.h"
 #include "core/base/paths.h"
 #include "core/base/text.h"
+#include "core/settings/settings_keys.h"
 
 namespace nv {
 namespace {
@@ -20,82 +19,6 @@ constexpr std::string_view kHeader = "[NelvoFind]";
 constexpr std::string_view kEol = "\r\n";
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
-// ---- the keys ----
-
-// How a key's value is written and read.
-enum class KeyKind : unsigned char {
-  flag,             // "1" or "0"; read: true exactly for "1"
-  text,             // the text as it is (trimmed)
-  language,         // a text; read: "en", "ar" or "auto", anything else "auto"
-  rule_text,        // ";"/","-separated rule items, written item by item
-  list,             // items joined with "|"
-  history_limit,    // written at most 200; read signed, clamped to 0..200, 50 when unreadable
-  memory_mb,        // read unsigned: 0 stays 0 (automatic), others clamped to 256..3500
-  presets_version,  // read unsigned 32-bit; 0 (settings before the presets) when unreadable
-  server,           // one line per server: its server path text; the lines below follow it
-  server_key,       // server path text, TAB, key file (servers with one)
-  server_trust,     // server path text, TAB, confirmed fingerprint (servers with one)
-};
-
-using KeyField = std::variant<std::monostate, bool Settings::*, std::string Settings::*,
-                              std::vector<std::string> Settings::*, std::uint64_t Settings::*,
-                              std::uint32_t Settings::*, std::string ServerRecord::*>;
-
-struct SettingsKey {
-  std::string_view name;
-  KeyKind kind;
-  KeyField field;
-};
-
-// Every key of the file, in the order the lines are written. Reading and
-// writing both go through this table, so no key can be read but not written
-// or the other way round.
-constexpr SettingsKey kKeys[] = {
-    {"dark_mode", KeyKind::flag, &Settings::dark_mode},
-    {"index_folder", KeyKind::text, &Settings::index_folder},
-    {"all_fixed_drives", KeyKind::flag, &Settings::all_fixed_drives},
-    {"skip_drives", KeyKind::list, &Settings::skip_drives},
-    {"folders", KeyKind::list, &Settings::folders},
-    {"skip_rules_enabled", KeyKind::flag, &Settings::skip_rules_enabled},
-    {"skip_hidden", KeyKind::flag, &Settings::skip_hidden},
-    {"skip_system", KeyKind::flag, &Settings::skip_system},
-    {"exclude_folders", KeyKind::list, &Settings::exclude_folders},
-    {"exclude_files", KeyKind::rule_text, &Settings::exclude_files},
-    {"only_files", KeyKind::rule_text, &Settings::only_files},
-    {"language", KeyKind::language, &Settings::language},
-    {"group_identical", KeyKind::flag, &Settings::group_identical},
-    {"striped_rows", KeyKind::flag, &Settings::striped_rows},
-    {"check_on_startup", KeyKind::flag, &Settings::check_on_startup},
-    {"indexing_paused", KeyKind::flag, &Settings::indexing_paused},
-    {"keep_history", KeyKind::flag, &Settings::keep_history},
-    {"history_limit", KeyKind::history_limit, &Settings::history_limit},
-    {"index_memory_mb", KeyKind::memory_mb, &Settings::index_memory_mb},
-    {"skip_build_folders", KeyKind::flag, &Settings::skip_build_folders},
-    {"preset_temporary", KeyKind::flag, &Settings::preset_temporary},
-    {"preset_application", KeyKind::flag, &Settings::preset_application},
-    {"preset_system", KeyKind::flag, &Settings::preset_system},
-    {"exclusion_presets_version", KeyKind::presets_version, &Settings::exclusion_presets_version},
-    {"preset_notice_pending", KeyKind::flag, &Settings::preset_notice_pending},
-    {"look_inside_packages", KeyKind::flag, &Settings::look_inside_packages},
-    {"index_archives", KeyKind::flag, &Settings::index_archives},
-    {"arabic_loose", KeyKind::flag, &Settings::arabic_loose},
-    {"server", KeyKind::server, {}},
-    {"server_key", KeyKind::server_key, &ServerRecord::key_file},
-    {"server_trust", KeyKind::server_trust, &ServerRecord::trusted_fingerprint},
-};
-
-const SettingsKey* find_key(std::string_view name) {
-  for (const SettingsKey& k : kKeys)
-    if (k.name == name) return &k;
-  return nullptr;
-}
-
-const SettingsKey& key_of_kind(KeyKind kind) {
-  for (const SettingsKey& k : kKeys)
-    if (k.kind == kind) return k;
-  std::abort();
-}
 
 // ---- writing ----
 
@@ -110,20 +33,20 @@ class Writer {
   void key(const SettingsKey& k, const Settings& s) {
     switch (k.kind) {
       case KeyKind::flag:
-        return field(k.name, s.*std::get<bool Settings::*>(k.field) ? "1" : "0");
+        return field(k.name, s.*std::get<bool Settings::*>(k.member) ? "1" : "0");
       case KeyKind::text:
       case KeyKind::language:
-        return text(k.name, s.*std::get<std::string Settings::*>(k.field));
+        return text(k.name, s.*std::get<std::string Settings::*>(k.member));
       case KeyKind::rule_text:
-        return rule_items(k.name, s.*std::get<std::string Settings::*>(k.field));
+        return rule_items(k.name, s.*std::get<std::string Settings::*>(k.member));
       case KeyKind::list:
-        return list(k.name, s.*std::get<std::vector<std::string> Settings::*>(k.field));
+        return list(k.name, s.*std::get<std::vector<std::string> Settings::*>(k.member));
       case KeyKind::history_limit:
-        return number(k.name, std::min<std::uint64_t>(s.*std::get<std::uint64_t Settings::*>(k.field), 200));
+        return number(k.name, std::min(s.*std::get<std::uint64_t Settings::*>(k.member), k.range.max));
       case KeyKind::memory_mb:
-        return number(k.name, s.*std::get<std::uint64_t Settings::*>(k.field));
+        return number(k.name, s.*std::get<std::uint64_t Settings::*>(k.member));
       case KeyKind::presets_version:
-        return number(k.name, s.*std::get<std::uint32_t Settings::*>(k.field));
+        return number(k.name, s.*std::get<std::uint32_t Settings::*>(k.member));
       case KeyKind::server:
         return servers(k.name, s.servers);
       case KeyKind::server_key:
@@ -199,8 +122,8 @@ class Writer {
   }
 
   void servers(std::string_view key, const std::vector<ServerRecord>& servers) {
-    const SettingsKey& key_line = key_of_kind(KeyKind::server_key);
-    const SettingsKey& trust_line = key_of_kind(KeyKind::server_trust);
+    const SettingsKey& key_line = settings_key_of_kind(KeyKind::server_key);
+    const SettingsKey& trust_line = settings_key_of_kind(KeyKind::server_trust);
     std::vector<std::string> written;
     for (const auto& server : servers) {
       std::string text = server_path_text(server);
@@ -217,7 +140,7 @@ class Writer {
       written.push_back(text);
       field(key, text);
       for (const SettingsKey* k : {&key_line, &trust_line}) {
-        const std::string_view value = trim_white_space(server.*std::get<std::string ServerRecord::*>(k->field));
+        const std::string_view value = trim_white_space(server.*std::get<std::string ServerRecord::*>(k->member));
         if (!value.empty()) tabbed(k->name, text, value);
       }
     }
@@ -343,33 +266,37 @@ void attach_to_server(Settings& s, std::string_view value, std::string ServerRec
 void read_value(Settings& s, const SettingsKey& k, std::string_view value) {
   switch (k.kind) {
     case KeyKind::flag:
-      s.*std::get<bool Settings::*>(k.field) = value == "1";
+      s.*std::get<bool Settings::*>(k.member) = value == "1";
       return;
     case KeyKind::text:
     case KeyKind::rule_text:
-      s.*std::get<std::string Settings::*>(k.field) = value;
+      s.*std::get<std::string Settings::*>(k.member) = value;
       return;
     case KeyKind::language:
-      s.*std::get<std::string Settings::*>(k.field) =
+      s.*std::get<std::string Settings::*>(k.member) =
           (value == "en" || value == "ar" || value == "auto") ? std::string(value) : "auto";
       return;
     case KeyKind::list:
-      s.*std::get<std::vector<std::string> Settings::*>(k.field) = split_list(value);
+      s.*std::get<std::vector<std::string> Settings::*>(k.member) = split_list(value);
       return;
     case KeyKind::history_limit: {
       auto n = parse_signed(value);
-      s.*std::get<std::uint64_t Settings::*>(k.field) =
-          n ? static_cast<std::uint64_t>(std::clamp<std::int64_t>(*n, 0, 200)) : 50;
+      const auto [min, max] = k.range;
+      s.*std::get<std::uint64_t Settings::*>(k.member) =
+          !n ? k.default_value
+             : static_cast<std::uint64_t>(std::clamp<std::int64_t>(*n, static_cast<std::int64_t>(min),
+                                                                    static_cast<std::int64_t>(max)));
       return;
     }
     case KeyKind::memory_mb: {
       auto n = parse_unsigned<std::uint64_t>(value);
-      s.*std::get<std::uint64_t Settings::*>(k.field) =
-          (!n || *n == 0) ? 0 : std::clamp<std::uint64_t>(*n, 256, 3500);
+      s.*std::get<std::uint64_t Settings::*>(k.member) =
+          (!n || *n == 0) ? k.default_value : k.range.clamp(*n);
       return;
     }
     case KeyKind::presets_version:
-      s.*std::get<std::uint32_t Settings::*>(k.field) = parse_unsigned<std::uint32_t>(value).value_or(0);
+      s.*std::get<std::uint32_t Settings::*>(k.member) =
+          parse_unsigned<std::uint32_t>(value).value_or(static_cast<std::uint32_t>(k.default_value));
       return;
     case KeyKind::server: {
       auto server = parse_server_address(value);
@@ -382,7 +309,7 @@ void read_value(Settings& s, const SettingsKey& k, std::string_view value) {
     }
     case KeyKind::server_key:
     case KeyKind::server_trust:
-      attach_to_server(s, value, std::get<std::string ServerRecord::*>(k.field));
+      attach_to_server(s, value, std::get<std::string ServerRecord::*>(k.member));
       return;
   }
 }
@@ -391,14 +318,14 @@ void read_line(Settings& s, std::string_view line) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return;
   const std::string_view name = trim_white_space(line.substr(0, eq));
-  if (const SettingsKey* k = find_key(name)) read_value(s, *k, trim_white_space(line.substr(eq + 1)));
+  if (const SettingsKey* k = find_settings_key(name)) read_value(s, *k, trim_white_space(line.substr(eq + 1)));
 }
 
 }  // namespace
 
 std::string write_settings(const Settings& s, std::vector<LeftOutValue>* left_out) {
   Writer w(left_out);
-  for (const SettingsKey& k : kKeys) w.key(k, s);
+  for (const SettingsKey& k : kSettingsKeys) w.key(k, s);
   return w.take();
 }
 

@@ -18,9 +18,10 @@
 // existed are migrated (the presets switched on, the old state kept in
 // legacy_exclusion_fingerprint).
 //
-// One table holds every key with the field it stands for and how its value
-// is written and read, so no key can be read but not written or the other way
-// round, and the lines come out in its order.
+// One table (settings_keys.h) holds every key with the field it stands for,
+// how its value is written and read and the range of a number, so no key can
+// be read but not written or the other way round, and the lines come out in
+// its order.
 //
 // Writing never puts a value into the file that would not read back as
 // itself. Values lose their surrounding white space first, as the reader

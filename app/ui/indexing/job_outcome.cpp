@@ -1,7 +1,6 @@
 #include "ui/indexing/job_outcome.h"
 
-#include <algorithm>
-
+#include "core/settings/settings_keys.h"
 #include "ui/i18n/numbers.h"
 #include "ui/i18n/tr.h"
 
@@ -22,11 +21,6 @@ IndexJobEnd read_index_job_end(const IndexProgress& progress, std::uint64_t live
   return end;
 }
 
-std::uint64_t memory_limit_mib(std::uint64_t index_memory_mb, std::uint64_t default_memory_limit) {
-  if (index_memory_mb == 0) return default_memory_limit / (1ull << 20);
-  return std::clamp<std::uint64_t>(index_memory_mb, 256, 3500);
-}
-
 std::string index_job_outcome_text(const IndexJobEnd& end) {
   const std::string count = group_thousands(end.live_entries);
   const std::string stopped =
@@ -37,7 +31,7 @@ std::string index_job_outcome_text(const IndexJobEnd& end) {
   } else if (end.outcome_text) {
     text = *end.outcome_text;
   } else if (end.memory_limit_reached) {
-    const std::string mb = std::to_string(memory_limit_mib(end.index_memory_mb, end.default_memory_limit));
+    const std::string mb = std::to_string(effective_memory_limit(end.index_memory_mb, end.default_memory_limit) >> 20);
     text = tr_format(
         "Index memory limit reached ({mb} MB) | {count} items indexed; exclude folders or raise the limit in "
         "Preferences",

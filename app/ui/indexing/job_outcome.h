@@ -45,11 +45,9 @@ struct IndexJobEnd {
 IndexJobEnd read_index_job_end(const IndexProgress& progress, std::uint64_t live_entries,
                                std::uint64_t index_memory_mb, std::uint64_t default_memory_limit);
 
-// The memory limit in MiB as the notice names it: the setting clamped to
-// 256..3500, or the automatic limit (bytes) divided by 2^20 for the setting 0.
-std::uint64_t memory_limit_mib(std::uint64_t index_memory_mb, std::uint64_t default_memory_limit);
-
-// The notice of a finished index job, with its appended parts.
+// The notice of a finished index job, with its appended parts. A reached
+// memory limit is named in MiB: effective_memory_limit (settings_keys.h) of
+// the setting and the automatic limit.
 std::string index_job_outcome_text(const IndexJobEnd& end);
 
 // The notice of a finished change check: its own outcome text, else the

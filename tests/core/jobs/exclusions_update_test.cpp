@@ -259,7 +259,6 @@ TEST(ExclusionsUpdateMemoryLimit, ClampsTheSetting) {
                         Case{1024, 1024ull << 20}}) {
     Settings s;
     s.index_memory_mb = c.mb;
-    EXPECT_EQ(exclusions_update_memory_limit(s, fallback), c.want) << c.mb;
     EXPECT_EQ(new_exclusions_update_progress(s, fallback)->memory_limit.load(), c.want) << c.mb;
   }
 }

@@ -34,14 +34,6 @@ TEST(MemoryLimit, DefaultFromMeminfo) {
   EXPECT_LE(here, 2 * kGiB);
 }
 
-TEST(MemoryLimit, EffectiveLimitOfTheSetting) {
-  EXPECT_EQ(effective_memory_limit(0), default_index_memory_limit());
-  EXPECT_EQ(effective_memory_limit(1), 256 * kMiB);
-  EXPECT_EQ(effective_memory_limit(100), 256 * kMiB);
-  EXPECT_EQ(effective_memory_limit(3500), 3670016000u);
-  EXPECT_EQ(effective_memory_limit(5000), 3500 * kMiB);
-  EXPECT_EQ(effective_memory_limit(UINT64_MAX), 3500 * kMiB);
-}
 
 TEST(MemoryLimit, Threshold) {
   EXPECT_EQ(memory_threshold(0), std::nullopt);

@@ -84,11 +84,18 @@ TEST_F(JobOutcome, OfflineSourcesAreIsolatedInArabic) {
 }
 
 TEST_F(JobOutcome, MemoryLimitInTheNotice) {
+  // The notice names the limit the job ran under: the automatic one for the
+  // setting 0, else the setting as the job clamped it.
   const std::uint64_t automatic = 1536ull << 20;
-  EXPECT_EQ(memory_limit_mib(0, automatic), 1536u);
-  EXPECT_EQ(memory_limit_mib(100, automatic), 256u);
-  EXPECT_EQ(memory_limit_mib(5000, automatic), 3500u);
-  EXPECT_EQ(memory_limit_mib(1000, automatic), 1000u);
+  for (const auto& [mb, shown] : {std::pair<std::uint64_t, const char*>{0, "(1536 MB)"}, {100, "(256 MB)"},
+                                  {5000, "(3500 MB)"}, {1000, "(1000 MB)"}}) {
+    IndexJobEnd e;
+    e.memory_limit_reached = true;
+    e.index_memory_mb = mb;
+    e.default_memory_limit = automatic;
+    const std::string text = index_job_outcome_text(e);
+    EXPECT_NE(text.find(std::string("Index memory limit reached ") + shown), std::string::npos) << mb << ": " << text;
+  }
 }
 
 TEST_F(JobOutcome, ReadsTheJobState) {
