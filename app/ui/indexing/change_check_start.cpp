@@ -2,9 +2,9 @@
 
 #include "core/jobs/change_seams.h"
 #include "core/live/change_check.h"
-#include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_matcher.h"
+#include "ui/indexing/index_job_handles.h"
 #include "ui/indexing/index_jobs.h"
 #include "ui/state/main_app.h"
 
@@ -37,23 +37,23 @@ void start_change_check(MainApp& app, AppHost& host, std::optional<std::vector<s
   task.progress->paused = app.jobs.live_worker->progress->paused;
   task.save_progress->paused = app.jobs.live_worker->progress->paused;
   task.matcher = build_exclusion_matcher(app.settings);
-  task.index_path = index_file_path(app.settings);
-  task.key = index_key_text(app.settings);
   task.history = app.jobs.check_history;
   task.sources = sources ? std::move(*sources) : index_sources(app.settings, app.window.mount_list);
   if (task.sources.empty()) return;  // nothing to check: no job, no files written
+  IndexJobHandles h = index_job_handles(app);
+  task.index_path = std::move(h.index_path);
+  task.key = std::move(h.key_text);
   task.check_lock = app.jobs.check_lock;
-  task.index = app.jobs.shared_index;
-  task.journal = app.jobs.journal_state;
-  task.worker = app.jobs.live_worker;
+  task.index = std::move(h.index);
+  task.journal = std::move(h.journal);
+  task.worker = std::move(h.worker);
   task.save_flag = app.jobs.save_running;
-  task.save_lock = app.jobs.save_lock;
+  task.save_lock = std::move(h.save_lock);
   task.seams = change_seams(own_data_folders(app.settings));
-  const EventSender events = app.channels.event_sender;
-  task.send_history = [events](CheckHistory history, std::string index_path, std::string key) {
+  task.send_history = [events = h.events](CheckHistory history, std::string index_path, std::string key) {
     events.send(CheckHistoryLoadedEvent{std::move(key), std::move(index_path), std::move(history)});
   };
-  task.request_repaint = events.repaint();
+  task.request_repaint = h.events.repaint();
   task.refresh_servers = server_refresher();
 
   std::shared_ptr<IndexProgress> progress = task.progress;

@@ -141,21 +141,22 @@ void start_exclusions_update(MainApp& app, AppHost& host) {
   w.exclusion_update_running = state.exclusions_updating;
   if (!base) return;
 
+  IndexJobHandles h = index_job_handles(app);
   ExclusionsUpdateJob job;
   job.new_settings = clone_settings(app.settings);
   job.old_settings = clone_settings(*base);
-  job.worker = app.jobs.live_worker;
-  job.save_lock = app.jobs.save_lock;
-  job.index = app.jobs.shared_index;
+  job.worker = std::move(h.worker);
+  job.save_lock = std::move(h.save_lock);
+  job.index = std::move(h.index);
   job.progress = new_exclusions_update_progress(app.settings, default_index_memory_limit());
-  job.save_index = [journal = app.jobs.journal_state](const SharedIndex& index, const std::string& path,
-                                                      const std::string& key, IndexProgress& progress) {
+  job.save_index = [journal = std::move(h.journal)](const SharedIndex& index, const std::string& path,
+                                                    const std::string& key, IndexProgress& progress) {
     return save_index_job(index, path, key, progress, journal_step(journal ? journal : new_journal_state()));
   };
-  job.send_applied = [events = app.channels.event_sender](std::optional<std::string> outcome) {
+  job.send_applied = [events = h.events](std::optional<std::string> outcome) {
     events.send(ExclusionsAppliedEvent{std::move(outcome)});
   };
-  job.request_repaint = app.channels.event_sender.repaint();
+  job.request_repaint = h.events.repaint();
   job.demo = app.demo_mode;
   std::shared_ptr<IndexProgress> progress = job.progress;
   if (!start_app_worker(app.threads, [job = std::move(job)]() mutable { exclusions_update_thread(std::move(job)); })) {

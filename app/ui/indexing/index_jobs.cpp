@@ -76,13 +76,11 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   stop_live_monitoring(app);
 
   IndexBuildInputs in;
-  in.events = app.channels.event_sender;
+  in.handles = index_job_handles(app);
+  in.handles.index = index;
   in.sources = std::move(sources);
   in.drives = w.mount_list;
   in.settings = clone_settings(app.settings);
-  in.save_lock = app.jobs.save_lock;
-  in.journal = app.jobs.journal_state;
-  in.index = index;
   in.progress = progress;
   in.fresh = fresh;
   in.partial = partial;
@@ -135,15 +133,16 @@ void load_journal_for_job(const SharedJournalState& journal, const std::string& 
 // A job that adds sources to the saved index first records the roots it holds
 // already: without index.sources the loader could not tell at the next start
 // that the index covers them.
-void write_missing_sources_file(const IndexBuildInputs& in, const std::string& path, const std::string& key) {
+void write_missing_sources_file(const IndexBuildInputs& in) {
+  const std::string& path = in.handles.index_path;
   std::error_code ec;
   if (std::filesystem::exists(index_sources_path(path), ec)) return;
   std::vector<std::string> roots;
   {
-    auto r = in.index->read();
+    auto r = in.handles.index->read();
     roots = collect_live_names(*r, r->roots());
   }
-  if (Result<void> written = write_sources_file(path, key, roots); !written) {
+  if (Result<void> written = write_sources_file(path, in.handles.key_text, roots); !written) {
     in.progress->save_error.set(written.error().message());
   }
 }
@@ -152,34 +151,35 @@ void write_missing_sources_file(const IndexBuildInputs& in, const std::string& p
 
 void index_build_thread(IndexBuildInputs in) {
   const std::int64_t start = unix_time_now();
-  std::lock_guard save_guard(*in.save_lock);
-  const std::string path = index_file_path(in.settings);
-  const std::string key = index_key_text(in.settings);
-  load_journal_for_job(in.journal, path, key, in.fresh);
-  if (in.partial) write_missing_sources_file(in, path, key);
+  const IndexJobHandles& h = in.handles;
+  std::lock_guard save_guard(*h.save_lock);
+  const std::string& path = h.index_path;
+  const std::string& key = h.key_text;
+  load_journal_for_job(h.journal, path, key, in.fresh);
+  if (in.partial) write_missing_sources_file(in);
 
-  ScanJob job = make_index_scan_job(in.settings, in.drives, in.index, in.progress, in.journal);
+  ScanJob job = make_index_scan_job(in.settings, in.drives, h.index, in.progress, h.journal);
   if (in.sources) job.sources = std::move(*in.sources);
   const std::vector<std::string> job_sources = job.sources;
   auto record_checks = [&](const std::vector<std::string>& completed) {
     CheckHistory history = load_check_history(path, key);
     record_finished_check(history, job_sources, completed, start, unix_time_now());
     if (Result<void> saved = save_check_history(history, path, key); !saved) {
-      in.events.notice(tr_format("Could not save check history: {e}", {{"e", saved.error().message()}}));
+      h.events.notice(tr_format("Could not save check history: {e}", {{"e", saved.error().message()}}));
     }
-    in.events.send(CheckHistoryLoadedEvent{key, path, std::move(history)});
+    h.events.send(CheckHistoryLoadedEvent{key, path, std::move(history)});
   };
-  IndexThreadHooks hooks = make_index_thread_hooks(in.settings, in.index, in.progress, in.journal, record_checks);
+  IndexThreadHooks hooks = make_index_thread_hooks(in.settings, h.index, in.progress, h.journal, record_checks);
   // The final save reports into a record of its own: the job's `finished`
   // must come only after the snapshot and the check history are written too.
   // It pauses with the job.
   hooks.save_index_job = [&]() -> Result<void> {
     IndexProgress save;
     save.paused = in.progress->paused;
-    return save_index_job(in.index, path, key, save, journal_step(in.journal ? in.journal : new_journal_state()));
+    return save_index_job(h.index, path, key, save, journal_step(h.journal ? h.journal : new_journal_state()));
   };
   index_load_thread(job, hooks);
-  if (in.events.repaint()) in.events.repaint()();
+  if (h.events.repaint()) h.events.repaint()();
 }
 
 void publish_index_thread(std::shared_ptr<IndexWorkerShared> worker, SharedIndex index) {
@@ -187,11 +187,12 @@ void publish_index_thread(std::shared_ptr<IndexWorkerShared> worker, SharedIndex
 }
 
 void save_index_thread(BackgroundSaveInputs in) {
-  std::lock_guard save_guard(*in.save_lock);
-  Result<void> saved = save_index_job(in.index, in.index_path, in.key_text, *in.progress, journal_step(in.journal));
+  const IndexJobHandles& h = in.handles;
+  std::lock_guard save_guard(*h.save_lock);
+  Result<void> saved = save_index_job(h.index, h.index_path, h.key_text, *in.progress, journal_step(h.journal));
   if (!saved) {
-    in.worker->dirty = true;
-    in.events.notice(tr_format("Saving failed: {e}", {{"e", saved.error().message()}}));
+    h.worker->dirty = true;
+    h.events.notice(tr_format("Saving failed: {e}", {{"e", saved.error().message()}}));
   }
   in.save_running->store(false);
 }
@@ -203,14 +204,8 @@ void start_background_save(MainApp& app, AppHost& host) {
   app.jobs.save_job = new_index_progress();
   app.jobs.save_job->paused = app.jobs.live_worker->progress->paused;
   BackgroundSaveInputs in;
-  in.events = app.channels.event_sender;
-  in.index_path = index_file_path(app.settings);
-  in.key_text = index_key_text(app.settings);
-  in.save_lock = app.jobs.save_lock;
-  in.index = app.jobs.shared_index;
+  in.handles = index_job_handles(app);
   in.progress = app.jobs.save_job;
-  in.journal = app.jobs.journal_state;
-  in.worker = app.jobs.live_worker;
   in.save_running = app.jobs.save_running;
   if (!start_app_worker(app.threads, [in = std::move(in)]() mutable { save_index_thread(std::move(in)); })) {
     app.jobs.live_worker->dirty = true;

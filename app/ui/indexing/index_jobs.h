@@ -4,9 +4,9 @@
 // mount-list reader, and the handing of a new index handle to the live-update
 // workers.
 //
-// The window hands each job copies (settings, sources) and shared handles (the
-// index, its progress record, the save lock, the journal state, the event
-// sender); a job never sees the application object. Every job that writes the
+// The window hands each job copies (settings, sources), its progress record and
+// the shared handles of index_job_handles.h (the index, the save lock, the
+// journal state, the event sender); a job never sees the application object. Every job that writes the
 // index file holds `save_lock` while it does: the index build for its whole
 // run, the background save and the exit save for theirs, so two saves never
 // overlap and the exit save follows one that still runs.
@@ -38,6 +38,7 @@
 #include "core/live/journal_state.h"
 #include "core/index/shared_index.h"
 #include "core/settings/settings.h"
+#include "ui/indexing/index_job_handles.h"
 #include "ui/state/app_event.h"
 #include "ui/state/app_host.h"
 
@@ -64,13 +65,10 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode,
 
 // What the index build thread is given.
 struct IndexBuildInputs {
-  EventSender events;
+  IndexJobHandles handles;  // of `settings`; its index is the one the job fills
   std::optional<std::vector<std::string>> sources;  // none: every source of the settings
   std::vector<std::string> drives;                  // the mount list, for the sources of the settings
   Settings settings;                                // a copy
-  std::shared_ptr<std::mutex> save_lock;
-  SharedJournalState journal;
-  SharedIndex index;
   std::shared_ptr<IndexProgress> progress;
   bool fresh = false;    // the index was created empty for this job
   bool partial = false;  // only the given sources go into an index whose key fits
@@ -97,14 +95,8 @@ void publish_index_thread(std::shared_ptr<IndexWorkerShared> worker, SharedIndex
 
 // What the background save thread is given.
 struct BackgroundSaveInputs {
-  EventSender events;
-  std::string index_path;
-  std::string key_text;
-  std::shared_ptr<std::mutex> save_lock;
-  SharedIndex index;
+  IndexJobHandles handles;
   std::shared_ptr<IndexProgress> progress;  // save_job
-  SharedJournalState journal;
-  std::shared_ptr<IndexWorkerShared> worker;
   std::shared_ptr<std::atomic<bool>> save_running;
 };
 

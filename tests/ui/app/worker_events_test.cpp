@@ -225,14 +225,10 @@ TEST_F(WorkerEvents, BackgroundSaveAfterTenMinutesOfUnsavedChanges) {
 TEST_F(WorkerEvents, AFailedBackgroundSaveIsRetriedLater) {
   std::ofstream(temp_ / "file") << "not a folder";
   BackgroundSaveInputs in;
-  in.events = app->channels.event_sender;
-  in.index_path = temp_ / "file/index.bin";
-  in.key_text = "k";
-  in.save_lock = app->jobs.save_lock;
-  in.index = app->jobs.shared_index;
+  in.handles = index_job_handles(*app);
+  in.handles.index_path = temp_ / "file/index.bin";
+  in.handles.key_text = "k";
   in.progress = new_index_progress();
-  in.journal = app->jobs.journal_state;
-  in.worker = app->jobs.live_worker;
   in.save_running = app->jobs.save_running;
   in.save_running->store(true);
   save_index_thread(in);

@@ -38,11 +38,13 @@ class IndexJobs : public test::AppFixture {
   // Inputs for the build thread over `settings` into `index`.
   IndexBuildInputs build_inputs(const Settings& settings, SharedIndex index) {
     IndexBuildInputs in;
-    in.events = app->channels.event_sender;
+    in.handles.events = app->channels.event_sender;
+    in.handles.index_path = index_file_path(settings);
+    in.handles.key_text = index_key_text(settings);
+    in.handles.save_lock = std::make_shared<std::mutex>();
+    in.handles.journal = new_journal_state();
+    in.handles.index = std::move(index);
     in.settings = clone_settings(settings);
-    in.save_lock = std::make_shared<std::mutex>();
-    in.journal = new_journal_state();
-    in.index = std::move(index);
     in.progress = new_index_progress();
     return in;
   }
@@ -367,7 +369,7 @@ TEST_F(IndexJobs, TheBuildHoldsTheSaveLockUntilItHasFinished) {
   add_file("a.txt");
   IndexBuildInputs in = build_inputs(tree_settings(), make_shared_index());
   in.fresh = true;
-  auto lock = in.save_lock;
+  auto lock = in.handles.save_lock;
   auto progress = in.progress;
   std::unique_lock held(*lock);
   std::thread job([in]() mutable { index_build_thread(std::move(in)); });
