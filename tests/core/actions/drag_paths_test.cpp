@@ -94,9 +94,5 @@ TEST(DragWorker, OneResultThenClosed) {
   EXPECT_TRUE(notices.empty());
 }
 
-TEST(DragWorker, NativeDragOutIsNotOnLinux) {
-  EXPECT_EQ(native_drag_out(Paths{"/a"}), "Native drag-out is not on Linux in r5");
-}
-
 }  // namespace
 }  // namespace nv

@@ -771,13 +771,22 @@ TEST_F(SearchWorkerTest, RequestWithoutAnIndexIsAnsweredEmpty) {
 }
 
 TEST_F(SearchWorkerTest, WorkerEndsWhenTheWindowGoes) {
-  // Destroying the handle while a request may still run returns promptly (the
-  // test would hang otherwise).
+  // Destroying the handle while a request may still run joins the worker
+  // promptly: closing the window must not wait for the search to finish.
+  // The bound is far above a cancelled search and far below the suite's
+  // timeout, so a worker that keeps running fails here, by name.
   SharedIndex index = make_shared_index(test::make_random_index(41, 30000, 100));
-  auto w = std::make_unique<Window>(index);
+  auto w = std::make_shared<Window>(index);
   w->send({""}, {SortKey::path, false, true}, SearchRequestKind::query_changed);
-  w.reset();
-  SUCCEED();
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> done = ended->get_future();
+  // Detached, so that a worker that never ends fails this test instead of
+  // hanging it; the thread keeps what it uses alive.
+  std::thread([w = std::move(w), ended]() mutable {
+    w.reset();
+    ended->set_value();
+  }).detach();
+  EXPECT_EQ(done.wait_for(30s), std::future_status::ready) << "the worker outlived its window";
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ TEST_F(CloseRequest, StopsTheJobsAndParksTheFinalSave) {
   EXPECT_TRUE(app->jobs.live_worker->hold_live_changes);
   EXPECT_TRUE(job->stop);
   EXPECT_TRUE(check->stop);
+  // The frame parks the save in the program's one slot, where `main` takes it
+  // after the run loop.
   auto parked = ExitJobSlot::instance().take();
   ASSERT_TRUE(parked);
 

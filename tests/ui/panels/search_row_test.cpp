@@ -10,6 +10,7 @@
 
 #include "kit/input/frame_input.h"
 #include "ui/i18n/language_scope.h"
+#include "ui/shell/theme.h"
 #include "ui/state/fake_host.h"
 #include "ui/state/main_app.h"
 #include "ui/state/recent_searches.h"
@@ -64,6 +65,36 @@ class SearchRowFrames : public ::testing::Test {
   MainApp app;
   bool box_focused = false;
 };
+
+TEST_F(SearchRowFrames, TheButtonsStayInTheRowAndTheBoxTakesTheRest) {
+  // Drawn as the user sees it, with the program's spacing: the last button of
+  // the row is not cut off by the window and ends at its right edge; hiding
+  // the filter gives its room to the box.
+  ImGui::GetStyle().ItemSpacing.x = kItemSpacingX;
+  struct Row {
+    float end = 0;         // the row's content ends here
+    float clip = 0;        // drawing is cut off past here
+    float last_right = 0;  // the rightmost button
+  };
+  auto draw = [&](bool filters_visible) {
+    app.window.filters_visible = filters_visible;
+    Row row;
+    im.frame([&] {
+      kit::frame_input().begin_frame({}, {});
+      row.end = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+      search_row(app, host);
+      row.last_right = ImGui::GetItemRectMax().x;
+      row.clip = ImGui::GetCurrentWindow()->InnerClipRect.Max.x;
+    });
+    return row;
+  };
+  for (bool filters_visible : {true, false}) {
+    const Row row = draw(filters_visible);
+    EXPECT_LE(row.last_right, row.clip) << "filters " << filters_visible << ": the last button is cut off";
+    EXPECT_GE(row.last_right, row.end - 8.0f) << "filters " << filters_visible << ": room left unused";
+  }
+  EXPECT_GT(search_box_width(800, false), search_box_width(800, true)) << "the filter's room goes to the box";
+}
 
 TEST_F(SearchRowFrames, TypingGoesOnWhileTheListIsOpenAndAClickElsewhereRemembersOnce) {
   ASSERT_TRUE(box_focused);

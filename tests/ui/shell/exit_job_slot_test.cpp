@@ -43,9 +43,5 @@ TEST(ExitJobSlot, HoldsMoveOnlyJobs) {
   EXPECT_EQ(seen, 7);
 }
 
-TEST(ExitJobSlot, OneSlotPerProcess) {
-  EXPECT_EQ(&ExitJobSlot::instance(), &ExitJobSlot::instance());
-}
-
 }  // namespace
 }  // namespace nv

@@ -23,11 +23,6 @@ SearchHistory memory_history(std::vector<std::string> queries) {
   return h;
 }
 
-TEST(SearchRow, BoxWidthLeavesRoomForTheButtons) {
-  EXPECT_EQ(search_box_width(800, /*filters_visible=*/true), 700.0f);
-  EXPECT_EQ(search_box_width(800, /*filters_visible=*/false), 770.0f);
-}
-
 TEST(RecentSearches, TenWithoutTextEightWithText) {
   std::vector<std::string> queries;
   for (int i = 0; i < 12; ++i) queries.push_back("report " + std::to_string(i));
