@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
 
-IoError interrupted() { return {IoErrorKind::interrupted, std::string(kChangeUpdateInterrupted)}; }
+// A raised stop flag: the cancelled kind (interrupted means EINTR).
+IoError stopped() { return {IoErrorKind::cancelled, std::string(kChangeUpdateInterrupted)}; }
 
 // A compressed file whose size or time changed, to be listed again once the
 // read lock is gone.
@@ -164,7 +165,7 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
 Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<const std::string> paths,
                                             const ExclusionMatcher& matcher, IndexProgress& progress,
                                             const ChangeSeams& seams) {
-  if (!pause_wait(progress)) return fail(interrupted());
+  if (!pause_wait(progress)) return fail(stopped());
 
   struct Named {
     EntryId id;
@@ -196,7 +197,7 @@ Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<
   const RescanContext ctx{matcher, progress, seams, unavailable};
   std::vector<FolderDiff> diffs;
   for (const Named& f : folders) {
-    if (!pause_wait(progress)) return fail(interrupted());
+    if (!pause_wait(progress)) return fail(stopped());
     // Read before the listing: a change made while it is listed leaves the
     // stored time older than the folder, so the next check lists it again.
     const Result<std::int64_t> read = folder_time_on_disk(f.path);
@@ -210,7 +211,7 @@ Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<
     if (!diff.empty()) diffs.push_back(std::move(diff));
   }
 
-  if (!pause_wait(progress) || progress.stop.load()) return fail(interrupted());
+  if (!pause_wait(progress) || progress.stop.load()) return fail(stopped());
   if (unavailable.load() > 0) return fail(IoError::other(std::string(kChangedFolderUnavailable)));
   if (diffs.empty()) return 0;
   auto w = index->write();

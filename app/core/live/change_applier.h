@@ -17,7 +17,7 @@
 //
 // Outcomes of apply_changed_folders:
 //  - the change count of apply_folder_diffs (0 when nothing changed);
-//  - "change update interrupted" (interrupted) when stop was raised: nothing is
+//  - "change update interrupted" (cancelled) when stop was raised: nothing is
 //    applied, also when some folders were listed already;
 //  - "index not ready for changes" (other) before a saved index was loaded or a
 //    scan built a name order;

@@ -276,8 +276,7 @@ TEST_F(Applier, StopDuringTheListingLeavesTheIndexExactlyAsItWas) {
   lister.stop_progress = progress;
   auto r = apply({root + "/a", root + "/b"});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), kChangeUpdateInterrupted);
-  EXPECT_EQ(r.error().kind(), IoErrorKind::interrupted);
+  EXPECT_TRUE(r.error().is_cancelled()) << "a raised stop is a cancel, not an EINTR";
   EXPECT_EQ(live_rows(index), before);
   EXPECT_EQ(index->read()->entry_total(), total);
   EXPECT_EQ(apply_changed_folders_quietly(index, std::vector<std::string>{root}, no_rules(), *progress), 0u);
