@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "core/actions/extract_member.h"
+#include "core/jobs/file_operation_job.h"
+#include "ui/i18n/language.h"
 #include "ui/actions/results_table_step.h"
 #include "ui/i18n/tr.h"
 #include "ui/state/main_app.h"
@@ -172,7 +174,63 @@ void copy_selection_text(MainApp& app, AppHost&, CopyText what) {
   if (!started) app.window.notice = std::string(tr(kNoWorker));
 }
 
-void start_file_operation(MainApp&, AppHost&, BulkAction) {}
+void start_file_operation(MainApp& app, AppHost&, BulkAction action) {
+  ResultsState& r = app.results;
+  std::shared_ptr<std::atomic<bool>> busy = app.jobs.file_op_running;
+  if (r.selection.empty() || !results_current(app.search) || busy->load()) return;
+  if (require_location_choice(group_rows_fields(app.results), app.window.notice)) return;
+  remember_current_search(app);
+
+  FileOperationRequest request;
+  request.operation = static_cast<FileOperation>(action);
+  request.index = app.jobs.shared_index;
+  request.shared = app.jobs.live_worker;
+  auto ranges = std::vector<RowRange>(r.selection.ranges().begin(), r.selection.ranges().end());
+  std::uint64_t count = 0;
+  for (const RowRange& range : ranges) count += range.end - range.start;
+  request.walk_selection = [rows = r.result_rows, member_rows = r.member_rows, groups = r.group_info,
+                            ranges = std::move(ranges)](const IndexStore& store,
+                                                        const std::function<void(EntryId)>& use) {
+    if (rows) walk_selected_entries(store, *rows, member_rows, groups.get(), ranges, use);
+  };
+  request.chooser = app.file_ops.chooser;
+  request.parent_window = app.file_ops.parent_window;
+  request.ask = [events = app.channels.event_sender](const std::string& title, const std::string& text) {
+    SharedAnswer<bool> answer = make_shared_answer<bool>();
+    // A window that is gone cannot ask: the answer is No.
+    if (!events.send(FileQuestionEvent{title, text, answer})) answer->give(false);
+    return answer;
+  };
+  request.busy = busy;
+  request.stop = app.file_ops.stop;
+  request.report = [events = app.channels.event_sender](std::string message) {
+    events.send(ReportEvent{std::move(message)});
+  };
+  request.repaint = app.worker_repaint;
+
+  busy->store(true);
+  const std::string label = std::string(tr(bulk_action_label(action)));
+  const std::string selected =
+      tr_format("{action} | {count} selected", {{"action", label}, {"count", std::to_string(count)}});
+  app.window.notice = selected;
+  app.window.dismissable_message = selected;
+  if (!app.threads.start([request = std::move(request)]() mutable { file_operation_thread(std::move(request)); })) {
+    busy->store(false);
+    app.window.notice = std::string(tr(kNoWorker));
+  }
+}
+
+void ask_file_operation_question(MainApp& app, std::string title, std::string text, SharedAnswer<bool> answer) {
+  // One operation runs at a time; an older question (none should be left) is declined.
+  if (app.file_ops.question) app.file_ops.question->answer->give(false);
+  kit::MessageBox box(kit::MessageIcon::Warning, title, std::move(text),
+                      {kit::MessageButton{std::string(tr("Yes")), kit::ButtonKind::Accept},
+                       kit::MessageButton{std::string(tr("No")), kit::ButtonKind::Cancel}});
+  // Enter answers No, as Escape does: sending files to the trash is never the quick answer.
+  box.default_button = 1;
+  box.left_to_right = !ui_is_right_to_left();
+  app.file_ops.question = FileOperationQuestion{std::move(box), std::move(answer)};
+}
 
 void open_preview_window(MainApp& app, std::string path, std::string name,
                          std::optional<PreviewFileFacts> item_facts) {

@@ -25,6 +25,7 @@
 #include "core/actions/open_items.h"
 #include "core/actions/preview_load.h"
 #include "core/actions/selection_text.h"
+#include "core/base/one_answer.h"
 #include "ui/state/app_host.h"
 #include "ui/table/row_selection.h"
 #include "ui/window/action_availability.h"
@@ -73,9 +74,19 @@ void run_single_file_action(MainApp& app, AppHost& host, SingleFileAction action
 // as a CopyText event. An empty selection copies an empty text.
 void copy_selection_text(MainApp& app, AppHost& host, CopyText what);
 
-// Starts a bulk operation on the selection (export, copy, move, trash). A
-// seam: the operations are not built yet, so it does nothing visible.
+// Starts a bulk operation on the selection (export, copy, move, trash) on a
+// worker (core/jobs/file_operation_job.h) and returns at once. Nothing starts
+// with no selected row, with rows on screen that are not the newest search's,
+// or while another operation runs; a selected group head expands its group
+// and asks for a location below it instead. The status line and the message
+// row say "{action} | {count} selected" until the worker's report replaces
+// them. A worker that cannot be started leaves the busy flag clear and says
+// "Could not start a background task; try again in a moment".
 void start_file_operation(MainApp& app, AppHost& host, BulkAction action);
+
+// A worker's yes/no question (a Delete's) becomes the window's message box;
+// its answer goes to `answer`. GUI thread.
+void ask_file_operation_question(MainApp& app, std::string title, std::string text, SharedAnswer<bool> answer);
 
 // Opens the preview window for a local file (the OpenPreview and
 // OpenPreviewAs events), replacing an open one and keeping its native window.

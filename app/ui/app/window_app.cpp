@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "core/actions/file_chooser.h"
 #include "ui/app/build_app.h"
 #include "ui/app/frame_update.h"
 #include "ui/indexing/exit_save.h"
@@ -38,7 +39,9 @@ void MainWindowApp::on_exit() { nv::on_exit(*app_); }
 std::unique_ptr<GuiApp> create_main_window_app(const AppCreator& creator, CreationContext& creation) {
   RepaintHandle repaint = creation.repaint;
   AppToolkit toolkit{creation.context, [repaint] { repaint.request_repaint(); }, AppClock::now()};
-  return std::make_unique<MainWindowApp>(create_app(creator, toolkit));
+  std::unique_ptr<MainApp> app = create_app(creator, toolkit);
+  if (app && creation.x11_window != 0) app->file_ops.parent_window = x11_parent_window(creation.x11_window);
+  return std::make_unique<MainWindowApp>(std::move(app));
 }
 
 }  // namespace nv

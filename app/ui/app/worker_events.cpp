@@ -77,6 +77,8 @@ void take_event(MainApp& app, AppHost& host, AppEvent event) {
           handle_exclusions_applied(app, host, e);
         } else if constexpr (std::is_same_v<E, ExclusionsComputedEvent>) {
           handle_exclusions_computed(app, host, std::move(e));
+        } else if constexpr (std::is_same_v<E, FileQuestionEvent>) {
+          ask_file_operation_question(app, std::move(e.title), std::move(e.text), std::move(e.answer));
         }
       },
       std::move(event));

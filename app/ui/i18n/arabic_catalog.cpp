@@ -373,6 +373,8 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	System	النظام
 	Developer build folders	مجلدات بناء المطورين
 	OK	موافق
+	Yes	نعم
+	No	لا
 	Presets keep your custom exclusions unchanged.	لا تغيّر الإعدادات المسبقة استبعاداتك المخصصة.
 	Exclusion changes apply without rebuilding the index.	تُطبّق تغييرات الاستبعاد دون إعادة بناء الفهرس.
 	Program Files remains indexed. Developer folders: target, node_modules, .git, __pycache__, .venv, .gradle, .next. No bin, obj, or dist.	يبقى Program Files مفهرسًا. مجلدات المطورين: target وnode_modules و.git و__pycache__ و.venv و.gradle و.next. دون bin أو obj أو dist.

@@ -26,6 +26,7 @@ void handle_close_request(MainApp& app, AppHost& host) {
   if (app.jobs.check_job) app.jobs.check_job->stop = true;
   // An exclusions update ends between two folders and saves nothing.
   if (app.jobs.exclusion_job) app.jobs.exclusion_job->end_scan = true;
+  app.file_ops.stop_all();
   if (app.jobs.index_job) {
     app.jobs.index_job->progress->stop = true;
     app.jobs.index_job->progress->paused->store(false);
@@ -39,6 +40,7 @@ void on_exit(MainApp& app) {
   if (app.jobs.check_job) app.jobs.check_job->stop = true;
   if (app.jobs.exclusion_job) app.jobs.exclusion_job->end_scan = true;
   if (app.jobs.loader_progress) app.jobs.loader_progress->stop = true;
+  app.file_ops.stop_all();
 }
 
 void run_exit_save_job(const ExitJob& job) {

@@ -31,6 +31,17 @@ void exclusion_question_step(MainApp& app, AppHost& host) {
   confirm_exclusion(app, host, std::move(answered), choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
 }
 
+// A bulk file operation's question: Yes or No goes to the waiting worker.
+void file_operation_question_step(MainApp& app, AppHost& host) {
+  std::optional<FileOperationQuestion>& question = app.file_ops.question;
+  if (!question) return;
+  const kit::MessageChoice choice = question->box.show();
+  if (choice.wants_frame) host.request_repaint();
+  if (!choice.chosen()) return;
+  question->answer->give(choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
+  question.reset();
+}
+
 void preview_step(MainApp& app, AppHost&) {
   std::optional<PreviewWindow>& preview = app.window.preview_state;
   if (!preview) return;
@@ -51,6 +62,7 @@ void run_dialog_steps(MainApp& app, AppHost& host) {
   setup_window_step(app, host);
   preferences_step(app, host);
   exclusion_question_step(app, host);
+  file_operation_question_step(app, host);
   preview_step(app, host);
   about_windows_step(app, host);
 }

@@ -21,6 +21,7 @@ void advanced_search_step(MainApp& app, AppHost& host);
 void setup_window_step(MainApp& app, AppHost& host);
 void preferences_step(MainApp& app, AppHost& host);
 void exclusion_question_step(MainApp& app, AppHost& host);
+void file_operation_question_step(MainApp& app, AppHost& host);
 void preview_step(MainApp& app, AppHost& host);
 void about_windows_step(MainApp& app, AppHost& host);
 

@@ -20,7 +20,6 @@ namespace nv {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kBulkLabels{"Export TXT...", "Copy to...", "Move to...", "Delete..."};
 // The commands of the bulk buttons, in toolbar order (the numbers of BulkAction).
 constexpr std::array<CommandId, 4> kBulkCommands{CommandId::export_selected, CommandId::copy_to, CommandId::move_to,
                                                  CommandId::delete_selected};
@@ -70,7 +69,7 @@ ToolbarState toolbar_state(const MainApp& app) {
   for (std::uint8_t n = 0; n < 4; ++n) {
     const Availability a = command_availability(Command{kBulkCommands[n]}, CommandSource::toolbar, facts);
     t.bulk[n] = ToolbarButton{static_cast<IconKind>(static_cast<std::uint8_t>(IconKind::kExport) + n),
-                              std::string(tr(kBulkLabels[n])), a.enabled,
+                              std::string(tr(bulk_action_label(static_cast<BulkAction>(n)))), a.enabled,
                               a.enabled || a.reason.empty() ? std::string() : std::string(tr(a.reason))};
   }
   t.group_identical = app.settings.group_identical;

@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
+#include "ui/shell/x11_parent.h"
 #include "ui/widgets/rows.h"
 
 namespace nv {
@@ -184,7 +185,8 @@ std::expected<void, std::string> run_native(std::string_view app_name, const Win
   // fonts, style and textures land there.
   glfwMakeContextCurrent(loop.surface->glfw());
   ImGui::SetCurrentContext(loop.surface->imgui());
-  CreationContext creation{loop.surface->imgui(), RepaintHandle(loop.repaint)};
+  CreationContext creation{loop.surface->imgui(), RepaintHandle(loop.repaint),
+                           x11_window_id(loop.surface->glfw())};
   loop.app = factory(creation);
 
   bool running = loop.app != nullptr;

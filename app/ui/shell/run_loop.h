@@ -76,6 +76,8 @@ class GuiFrame {
 struct CreationContext {
   ImGuiContext* context = nullptr;
   RepaintHandle repaint;
+  // The main window's X11 id (0: none), for choosers opened over it.
+  unsigned long x11_window = 0;
 };
 
 // The application object the loop drives.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base/channel.h"
+#include "core/base/one_answer.h"
 #include "core/live/check_history.h"
 #include "core/settings/settings.h"
 
@@ -75,10 +76,18 @@ struct ExclusionsComputedEvent {
   std::optional<Settings> base;
 };
 
+// A bulk file operation asks its yes/no question; the answer (true for Yes)
+// goes into `answer`, No when the window closes first.
+struct FileQuestionEvent {
+  std::string title;
+  std::string text;
+  SharedAnswer<bool> answer;
+};
+
 // In this order, which is the order of their handling rules.
 using AppEvent = std::variant<CopyTextEvent, NoticeEvent, ReportEvent, OpenPreviewEvent, OpenPreviewAsEvent,
                               CheckHistoryLoadedEvent, MountListEvent, ExclusionsAppliedEvent,
-                              ExclusionsComputedEvent>;
+                              ExclusionsComputedEvent, FileQuestionEvent>;
 
 using AppEventChannel = Channel<AppEvent>;
 

@@ -25,6 +25,8 @@ MainApp::~MainApp() {
   if (jobs.exclusion_job) jobs.exclusion_job->end_scan = true;
   // A paused job would sleep until its pause ends: wake it to see the stop.
   if (jobs.live_worker && jobs.live_worker->progress) jobs.live_worker->progress->paused->store(false);
+  // A bulk file operation waiting on the user ends as cancelled.
+  file_ops.stop_all();
   threads.join_all();
 }
 

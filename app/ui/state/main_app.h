@@ -26,6 +26,7 @@
 #include "ui/state/app_channels.h"
 #include "ui/state/app_jobs.h"
 #include "ui/state/app_timers.h"
+#include "ui/state/file_operation_state.h"
 #include "ui/state/results_state.h"
 #include "ui/state/run_overrides.h"
 #include "ui/state/search_state.h"
@@ -55,6 +56,7 @@ struct MainApp {
   WorkerRepaint worker_repaint;
   // Declared last so that it is destroyed first: every worker is joined while
   // the channels and handles above still exist.
+  FileOperationState file_ops;
   WorkerThreads threads;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/window/action_availability.h"
 
+#include <array>
+
 #include "core/index/entry_names.h"
 #include "ui/i18n/tr.h"
 
@@ -56,6 +58,11 @@ std::string_view bulk_action_blocked_reason(const SelectionFacts& f) {
   if (f.server_item) return kOnAServer;
   if (f.archive_item) return kInsideACompressedFile;
   return kExpandTheGroup;
+}
+
+std::string_view bulk_action_label(BulkAction action) {
+  static constexpr std::array<std::string_view, 4> kLabels{"Export TXT...", "Copy to...", "Move to...", "Delete..."};
+  return kLabels[static_cast<std::size_t>(action) & 3];
 }
 
 bool require_location_choice(const GroupRowsFields& fields, std::string& notice) {

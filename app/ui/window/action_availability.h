@@ -31,6 +31,11 @@ namespace nv {
 // text, copy to a folder, move to a folder, delete (to the trash).
 enum class BulkAction : std::uint8_t { export_paths = 0, copy_to = 1, move_to = 2, remove = 3 };
 
+// The untranslated label of a bulk action ("Export TXT...", "Copy to...",
+// "Move to...", "Delete..."): its toolbar button and the {action} of
+// "{action} | {count} selected".
+std::string_view bulk_action_label(BulkAction action);
+
 // Selected rows an item test looks at, at most.
 inline constexpr std::uint64_t kItemTestRows = 4096;
 

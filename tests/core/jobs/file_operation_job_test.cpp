@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "relist_fixture.h"
+#include "support/scripted_chooser.h"
 #include "support/temp_dir.h"
 
 namespace nv {
@@ -23,35 +24,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::live_paths;
 using testing::make_file;
+using testing::ScriptedChooser;
 using testing::TempDir;
-
-// A chooser that answers at once with its script, or never (until closed).
-class ScriptedChooser : public FileChooser {
- public:
-  explicit ScriptedChooser(std::optional<ChooserAnswer> answer) : answer_(std::move(answer)) {}
-  struct Request : ChooserRequest {
-    std::atomic<bool>* closed;
-    explicit Request(std::atomic<bool>* c) : closed(c) {}
-    void close() override {
-      closed->store(true);
-      answer_->give({});
-    }
-  };
-  std::shared_ptr<ChooserRequest> ask(const ChooserQuestion& q, std::function<void()> on_answer) override {
-    questions.push_back(q);
-    auto r = std::make_shared<Request>(&closed);
-    if (answer_) {
-      r->answer()->give(*answer_);
-      if (on_answer) on_answer();
-    }
-    return r;
-  }
-  std::vector<ChooserQuestion> questions;
-  std::atomic<bool> closed{false};
-
- private:
-  std::optional<ChooserAnswer> answer_;
-};
 
 class FileOperationJob : public ::testing::Test {
  protected:
