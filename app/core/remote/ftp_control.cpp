@@ -415,6 +415,14 @@ FtpResult<void> FtpControl::listing(std::string_view verb, const ListingLineSink
   };
   std::vector<char> chunk(65536);
   while (!stopped) {
+    // Reads that never wait never test their deadline: a server that sends
+    // without pause, but nothing the sink would count (lines over 64 KiB),
+    // must still end at the listing's.
+    if (FtpClock::now() >= cap_) {
+      (*data)->close();
+      broken_ = true;
+      return std::unexpected(timed_out_error());
+    }
     (*data)->set_deadline(step_deadline());
     auto n = (*data)->read_some(chunk.data(), chunk.size());
     if (!n) {

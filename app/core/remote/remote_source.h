@@ -32,7 +32,8 @@ struct sockaddr;
 
 namespace nv {
 
-// What a caller hands to connect_server(). Plain values.
+// What a caller hands to connect_server(): plain values, and the memory
+// account a server listing shares among its connections (listing.memory).
 struct RemoteOptions {
   // Connections one server listing may hold at once (0 counts as 1).
   std::uint64_t max_connections = 4;

@@ -112,6 +112,12 @@ bool FakeFtpServer::send_listing(int d, const std::string& head, bool list_form)
     return true;
   }
   if (!send_all(head)) return false;
+  if (script_.listing_endless_junk) {
+    const std::string junk(65536, 'x');
+    while (send_all(junk)) {
+    }
+    return false;
+  }
   std::string block;
   for (size_t i = 0; i < script_.extra_listing_lines; ++i) {
     const std::string name = "f" + std::to_string(i);

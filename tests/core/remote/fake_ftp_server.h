@@ -37,6 +37,9 @@ struct FakeFtpScript {
   // Listing data sent one byte per this many milliseconds (0: at once), until
   // the client closes its end.
   int listing_byte_delay_ms = 0;
+  // After the lines, bytes without a line end, as fast as the client reads,
+  // until it closes its end.
+  bool listing_endless_junk = false;
   // RETR: the file's bytes; stall after sending this many bytes (-1: never).
   std::string file_content = "abc";
   long stall_after = -1;

@@ -100,5 +100,23 @@ TEST(ReplyDeadline, ListingSentAByteAtATimeEndsAtItsWholeDeadline) {
   EXPECT_LT(took, 5s);
 }
 
+TEST(ReplyDeadline, ListingOfEndlessBytesWithoutLineEndsEndsAtItsWholeDeadline) {
+  // Nothing here is a line, so no cap counts it, and no read ever waits.
+  nv::testing::FakeFtpScript script;
+  script.listing_endless_junk = true;
+  nv::testing::FakeFtpServer fake(script);
+  ServerRecord r;
+  r.host = "127.0.0.1";
+  r.port = static_cast<std::uint16_t>(fake.port());
+  r.protocol = ServerProtocol::Ftp;
+  auto source = connect_server(r, std::nullopt, limit_of(250ms));
+  ASSERT_TRUE(source) << remote_error_debug_text(source.error());
+  const auto start = Clock::now();
+  auto listed = (*source)->list_remote_folder("/");
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().code, RemoteErrorCode::Timeout) << remote_error_debug_text(listed.error());
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
 }  // namespace
 }  // namespace nv
