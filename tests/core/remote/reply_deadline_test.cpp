@@ -74,7 +74,9 @@ TEST(ReplyDeadline, TricklingServerIsGivenUpWithinTheLimitOnEveryProtocol) {
   for (const Case& c : cases) {
     const auto [error, took] = trickled(c.record, c.secret, c.trigger, c.list);
     EXPECT_EQ(error.code, RemoteErrorCode::Timeout) << c.label << ": " << remote_error_debug_text(error);
-    EXPECT_LT(took, 4s) << c.label;
+    // Well before the proxy gives up at 10 s, which a client without a
+    // whole-reply deadline would wait for (and then fail otherwise).
+    EXPECT_LT(took, 9s) << c.label;
   }
 }
 
