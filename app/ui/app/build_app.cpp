@@ -18,6 +18,7 @@
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_matcher.h"
+#include "core/values/date_value.h"
 #include "ui/app/demo_index.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
@@ -51,16 +52,6 @@ void start_or_die(WorkerThreads& threads, std::function<void()> body) {
 bool settings_file_missing() {
   struct stat st;
   return ::stat(settings_file_path().c_str(), &st) != 0;
-}
-
-// Local midnight of today, in Unix seconds.
-std::int64_t local_today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
 SearchHistory make_history(const Settings& settings, bool demo) {
@@ -179,7 +170,7 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   app.jobs.save_job = new_index_progress();
   app.jobs.search_progress = new_index_progress();
 
-  app.window.advanced_search = AdvancedSearchState{false, 0, local_today()};
+  app.window.advanced_search = default_advanced_search_state(local_today());
   app.window.notice = std::string(tr("Starting background workers..."));
   if (save_settings_now) {
     SettingsSaveInputs in{clone_settings(app.settings), app.channels.event_sender, app.jobs.settings_save_lock,
