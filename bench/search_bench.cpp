@@ -14,9 +14,17 @@
 // --tree DIR          scan DIR into a fresh index (the program's scan, no exclusions)
 // --index FILE        load a saved index.bin instead
 // --synthetic N       a synthetic index of N names instead (the default, N = 2,000,000)
-// --runs K            requests per measurement; the median is printed (default 7)
-// --plocate-db DB     also time `plocate -d DB -i -b QUERY` for every substring query (output
-//                     to /dev/null) and print its match count and the ratio
+// --runs K            requests per measurement (and pairs with plocate); the median is
+//                     printed (default 7). Rare names and OR lists are drawn by a fixed seed
+//                     from the index's distinct names, so they are the same in every run
+// --plocate-db DB     also time plocate for every query that has a counterpart: `plocate -d DB
+//                     -i -b WORD` for words and whole names, a --regex for `*.pdf`, `rep*`,
+//                     `ext:` and OR lists (one alternation); ours and plocate run in turn, so
+//                     each ratio (plocate / ours) is from a pair timed side by side, and the
+//                     median of the ratios is printed with plocate's match count
+// --query Q           measure Q instead of the standard list (repeatable; plocate gets
+//                     `-i -b Q`)
+// --no-fold           search without Arabic letter folding (on by default, as in the window)
 // --write-paths Q F   write the full paths of query Q's results to F, one per line, sorted by bytes
 // --no-sorts          skip the order measurements
 // --no-queries        skip the query measurements
@@ -94,7 +102,7 @@ class Window {
 
   // The result and the time from sending to receiving, in ms.
   std::pair<nv::SearchResult, double> run(const std::string& text, nv::SortKey key, bool ascending, bool group,
-                                          bool query_changed) {
+                                          bool query_changed, bool fold = true) {
     const std::uint64_t g = ++generation_;
     if (query_changed) query_key_ = g;
     nv::SortGeneration::store(g);
@@ -107,7 +115,7 @@ class Window {
     r.ascending = ascending;
     r.group = group;
     r.sort_key = key;
-    r.fold = true;  // Arabic letter folding is on by default in the window
+    r.fold = fold;  // Arabic letter folding is on by default in the window
     const auto t0 = Clock::now();
     worker_.send(std::move(r));
     for (;;) {
@@ -129,10 +137,12 @@ class Window {
 
 // ---- plocate beside it ---------------------------------------------------------
 
-// Runs plocate with argv (no shell), its output to /dev/null or counted from a
-// pipe. The wall time in ms and the line count (when counted), or -1 on failure.
-std::pair<double, long> run_plocate(const std::string& db, const std::string& query, bool count) {
-  std::vector<std::string> args{"plocate", "-d", db, "-i", "-b", query};
+// Runs `plocate -d DB ARGS...` (no shell), its output to /dev/null or counted
+// from a pipe. The wall time in ms and the line count (when counted), or -1 on
+// failure.
+std::pair<double, long> run_plocate(const std::string& db, const std::vector<std::string>& peer_args, bool count) {
+  std::vector<std::string> args{"plocate", "-d", db};
+  args.insert(args.end(), peer_args.begin(), peer_args.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -179,29 +189,95 @@ struct Options {
   std::string plocate_db;
   std::string write_query;
   std::string write_file;
+  std::vector<std::string> queries_given;  // --query, in order; empty: the standard list
+  bool fold = true;                        // Arabic letter folding, on in the window by default
   bool sorts = true;
   bool queries = true;
 };
 
-// Substring queries first (compared with plocate), then other kinds.
+// One measured query and what plocate is asked for the same names (no
+// counterpart: empty).
+struct BenchQuery {
+  std::string text;
+  std::string label;
+  std::vector<std::string> peer;
+};
+
+// Substring queries (plocate -i -b with the same word), then other kinds.
 const char* const kSubstringQueries[] = {"a", "e", "x", "re", "ab", "io", "rep", "port", "final", "report",
                                          "invoice", "backup_1", "holiday", "zzqx", "\xC3\xA9t\xC3\xA9"};
-const char* const kOtherQueries[] = {"", "*.pdf", "rep*", "report !draft", "ext:jpg;png", "size:>1mb", "!a"};
+// Other queries and the plocate regular expression that finds the same names
+// (a basename regex with -i), or nullptr when plocate has no counterpart.
+const std::pair<const char*, const char*> kOtherQueries[] = {
+    {"", nullptr},          {"*.pdf", "\\.pdf$"},  {"rep*", "^rep"},      {"report !draft", nullptr},
+    {"ext:jpg;png", "\\.(jpg|png)$"}, {"size:>1mb", nullptr}, {"!a", nullptr}};
 
-// Names of the index picked at even steps of the ids (files with names of at
-// least six bytes), for rare queries and long OR lists.
-std::vector<std::string> sample_names(const nv::SharedIndex& index, std::size_t count) {
+// A name as a POSIX extended regular expression that matches it literally.
+std::string regex_quoted(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (std::strchr("\\.^$|()[]{}*+?", c) != nullptr) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Distinct lower-cased names of live files of at least six bytes, sorted: the
+// same list for the same tree whatever ids a scan's threads gave the entries.
+std::vector<std::string> distinct_names(const nv::SharedIndex& index) {
   std::vector<std::string> out;
   auto r = index->read();
   const std::uint64_t total = r->entry_total();
-  if (total == 0) return out;
-  const std::uint64_t step = std::max<std::uint64_t>(1, total / (count * 2 + 1));
-  for (std::uint64_t id = step; id < total && out.size() < count; id += step) {
+  for (std::uint64_t id = 0; id < total; ++id) {
     const auto e = static_cast<nv::EntryId>(id);
     if (!r->record(e).live() || r->record(e).folder()) continue;
-    std::string name(r->lower_name(e));
-    if (name.size() < 6 || name.find_first_of("|<>!\" ") != std::string::npos) continue;
-    out.push_back(std::move(name));
+    const std::string_view name = r->lower_name(e);
+    if (name.size() < 6 || name.find_first_of("|<>!\" ;:*?") != std::string_view::npos) continue;
+    out.emplace_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// `count` names drawn from the list by a fixed seed (with repeats only when
+// the list is shorter).
+std::vector<std::string> seeded_names(const std::vector<std::string>& names, std::size_t count) {
+  std::vector<std::string> out;
+  if (names.empty()) return out;
+  bench::Rng rng;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(names[rng.next(names.size())]);
+  return out;
+}
+
+std::string quoted(const std::string& q) {
+  std::string label = "\"" + q + "\"";
+  if (label.size() > 24) label = label.substr(0, 20) + "...\"";
+  return label;
+}
+
+std::vector<BenchQuery> standard_queries(const nv::SharedIndex& index) {
+  std::vector<BenchQuery> out;
+  auto word = [](const std::string& q) { return std::vector<std::string>{"-i", "-b", q}; };
+  for (const char* q : kSubstringQueries) out.push_back({q, quoted(q), word(q)});
+  // Rare queries: whole names of the index (a few matches each).
+  const std::vector<std::string> names = seeded_names(distinct_names(index), 1000);
+  for (std::size_t i = 0; i < names.size() && i < 5; ++i) out.push_back({names[i], quoted(names[i]), word(names[i])});
+  for (const auto& [q, regex] : kOtherQueries) {
+    std::vector<std::string> peer;
+    if (regex != nullptr) peer = {"-i", "-b", "--regex", regex};
+    out.push_back({q, quoted(q), peer});
+  }
+  // Long OR lists of names, as a pasted list of file names gives, beside one
+  // name; plocate gets them as one alternation.
+  for (std::size_t n : {std::size_t{1}, std::size_t{10}, std::size_t{100}, std::size_t{1000}}) {
+    if (n > names.size()) break;
+    std::string q, regex;
+    for (std::size_t i = 0; i < n; ++i) {
+      q += (i ? "|" : "") + names[names.size() - 1 - i];
+      regex += (i ? "|" : "") + regex_quoted(names[names.size() - 1 - i]);
+    }
+    out.push_back({q, "OR of " + std::to_string(n) + (n == 1 ? " name" : " names"), {"-i", "-b", "--regex", regex}});
   }
   return out;
 }
@@ -212,49 +288,38 @@ void measure_queries(Window& w, const nv::SharedIndex& index, const Options& o) 
     auto r = index->read();
     entries = r->entry_total();
   }
-  std::printf("\n%-24s %10s %10s %10s %9s %12s %10s %8s\n", "query", "matches", "median ms", "worker ms",
+  std::printf("\n%d runs per query; with plocate, ours and plocate in turn and the ratio plocate / ours per pair\n",
+              o.runs);
+  std::printf("%-24s %10s %10s %10s %9s %12s %10s %8s\n", "query", "matches", "median ms", "worker ms",
               "ns/entry", "plocate ms", "plocate n", "ratio");
-  auto one = [&](const std::string& q, const std::string& label, bool substring) {
-    std::vector<double> wall, worker;
+  auto one = [&](const BenchQuery& q) {
+    const bool paired = !q.peer.empty() && !o.plocate_db.empty();
+    std::vector<double> wall, worker, theirs, ratios;
     std::size_t matches = 0;
+    long count = 0;
+    if (paired) count = run_plocate(o.plocate_db, q.peer, /*count=*/true).second;  // also its warm-up
     for (int i = 0; i < o.runs; ++i) {
-      auto [r, ms] = w.run(q, nv::SortKey::name, true, false, /*query_changed=*/true);
+      auto [r, ms] = w.run(q.text, nv::SortKey::name, true, false, /*query_changed=*/true, o.fold);
       wall.push_back(ms);
       worker.push_back(std::chrono::duration<double, std::milli>(r.elapsed).count());
       matches = r.ids->size();
+      if (paired) {
+        const double p = run_plocate(o.plocate_db, q.peer, /*count=*/false).first;
+        theirs.push_back(p);
+        ratios.push_back(p / ms);
+      }
     }
-    const double ours = median(wall);
     const double per_entry = entries == 0 ? 0 : median(worker) * 1e6 / static_cast<double>(entries);
-    std::printf("%-24s %10zu %10.2f %10.2f %9.2f", label.c_str(), matches, ours, median(worker), per_entry);
-    if (substring && !o.plocate_db.empty()) {
-      std::vector<double> theirs;
-      const long count = run_plocate(o.plocate_db, q.c_str(), /*count=*/true).second;
-      for (int i = 0; i < o.runs; ++i) theirs.push_back(run_plocate(o.plocate_db, q.c_str(), /*count=*/false).first);
-      const double p = median(theirs);
-      std::printf(" %12.2f %10ld %7.1fx", p, count, p / ours);
-    }
+    std::printf("%-24s %10zu %10.2f %10.2f %9.2f", q.label.c_str(), matches, median(wall), median(worker),
+                per_entry);
+    if (paired) std::printf(" %12.2f %10ld %7.1fx", median(theirs), count, median(ratios));
     std::printf("\n");
   };
-  auto quoted = [](const std::string& q) {
-    std::string label = "\"" + q + "\"";
-    if (label.size() > 24) label = label.substr(0, 20) + "...\"";
-    return label;
-  };
-  for (const char* q : kSubstringQueries) one(q, quoted(q), true);
-  // Rare queries: whole names taken from the index (a few matches each).
-  const std::vector<std::string> names = sample_names(index, 1000);
-  for (std::size_t i = 0; i < names.size() && i < 5; ++i) one(names[i * 97 % names.size()], quoted(names[i * 97 % names.size()]), true);
-  for (const char* q : kOtherQueries) one(q, quoted(q), false);
-  // Long OR lists of names, as a pasted list of file names gives, beside one word.
-  if (!names.empty()) {
-    one(names[0], "OR of 1 name", false);
-    for (std::size_t n : {std::size_t{10}, std::size_t{100}, std::size_t{1000}}) {
-      if (n > names.size()) break;
-      std::string q;
-      for (std::size_t i = 0; i < n; ++i) q += (i ? "|" : "") + names[i];
-      one(q, "OR of " + std::to_string(n) + " names", false);
-    }
+  if (!o.queries_given.empty()) {
+    for (const std::string& q : o.queries_given) one({q, quoted(q), {"-i", "-b", q}});
+    return;
   }
+  for (const BenchQuery& q : standard_queries(index)) one(q);
 }
 
 template <class Order>
@@ -355,7 +420,7 @@ int write_paths(Window& w, const nv::SharedIndex& index, const Options& o) {
 int usage() {
   std::fprintf(stderr,
                "usage: search_bench [--tree DIR | --index FILE | --synthetic N] [--runs K] [--plocate-db DB]\n"
-               "                    [--write-paths QUERY FILE] [--no-sorts] [--no-queries]\n");
+               "                    [--query Q ...] [--no-fold] [--write-paths QUERY FILE] [--no-sorts] [--no-queries]\n");
   return 2;
 }
 
@@ -392,6 +457,12 @@ int main(int argc, char** argv) {
       if (!q || !f) return usage();
       o.write_query = q;
       o.write_file = f;
+    } else if (a == "--query") {
+      const char* v = value();
+      if (!v) return usage();
+      o.queries_given.push_back(v);
+    } else if (a == "--no-fold") {
+      o.fold = false;
     } else if (a == "--no-sorts") {
       o.sorts = false;
     } else if (a == "--no-queries") {

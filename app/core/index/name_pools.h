@@ -55,6 +55,9 @@ class NamePools {
 
   std::size_t pool_count() const { return pools_.size(); }
   std::string_view pool_bytes(std::size_t i) const { return {pools_[i].data.get(), pools_[i].length}; }
+  // The whole allocation of pool i, bytes past its length included (their
+  // values are unspecified): a scan may read ahead of a name up to its end.
+  std::span<const char> pool_room(std::size_t i) const { return {pools_[i].data.get(), pools_[i].capacity}; }
   // Sum of the pools' capacities (reserved, not used, bytes).
   std::uint64_t capacity_bytes() const;
   std::size_t pool_list_capacity() const { return pools_.capacity(); }

@@ -96,4 +96,20 @@ bool block_may_match(const NameFilter& filter, std::size_t b, const NameRequirem
   return true;
 }
 
+bool filter_worth_testing(const NameFilter& filter, const NameRequirements& req) {
+  if (req.empty()) return false;
+  const std::size_t blocks = filter.block_count();
+  // At most 256 blocks, evenly spread; a test costs a few bit reads, a block
+  // read 256 records and names.
+  const std::size_t step = std::max<std::size_t>(1, blocks / 256);
+  std::size_t sampled = 0, may = 0;
+  for (std::size_t b = step / 2; b < blocks; b += step) {
+    ++sampled;
+    if (block_may_match(filter, b, req)) ++may;
+  }
+  // A query that passes over fewer than a quarter of the blocks gains less
+  // from it than the stretches it cuts the walk into cost.
+  return may * 4 < sampled * 3;
+}
+
 }  // namespace nv

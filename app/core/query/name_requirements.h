@@ -42,4 +42,10 @@ NameRequirements name_requirements_of(const QueryNode& query);
 // Whether block `b` of the filter may hold a name meeting every requirement.
 bool block_may_match(const NameFilter& filter, std::size_t b, const NameRequirements& req);
 
+// Whether the filter is worth testing for this query: false when the
+// requirements are empty, or when a sample of blocks spread over the filter
+// says that most blocks may hold a match (a common word), so that nearly
+// every block would be read after its test anyway.
+bool filter_worth_testing(const NameFilter& filter, const NameRequirements& req);
+
 }  // namespace nv

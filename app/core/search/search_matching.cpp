@@ -5,6 +5,10 @@
 #include <cstring>
 #include <variant>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/index/index_store.h"
 #include "core/base/unicode.h"
 #include "core/query/query_folding.h"
@@ -109,43 +113,68 @@ MatchBits match_bits_below(const MatchContext& ctx, std::uint32_t limit) {
   return bits;
 }
 
-// Whether the needle occurs in the text. Names are a few dozen bytes, where a
-// plain loop on the first two bytes beats the set-up of memchr or memmem.
-inline bool contains_short(std::string_view text, std::string_view needle) {
-  const std::size_t n = text.size();
+// A name to search: its bytes, and how many bytes from its start may be read
+// (at least its length: the rest of its pool's allocation), so that a scan can
+// load whole vectors past the name's end without leaving the allocation.
+struct NameText {
+  std::string_view bytes;
+  std::size_t room = 0;
+};
+
+// Whether the needle occurs in the text. Names are a few dozen bytes: one or
+// two 16-byte compares of the needle's first two bytes find every start that
+// can match, and only those are compared further.
+inline bool contains_short(NameText text, std::string_view needle) {
+  const std::size_t n = text.bytes.size();
   const std::size_t m = needle.size();
   if (m == 0) return true;
   if (n < m) return false;
-  const char* h = text.data();
+  const char* h = text.bytes.data();
+  const std::size_t last = n - m;  // the last possible start
   const char c0 = needle[0];
-  if (m == 1) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (h[i] == c0) return true;
-    return false;
+  const char c1 = m > 1 ? needle[1] : 0;
+  const char* rest = needle.data() + std::min<std::size_t>(m, 2);
+  const std::size_t rest_len = m - std::min<std::size_t>(m, 2);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v0 = _mm_set1_epi8(c0);
+  const __m128i v1 = _mm_set1_epi8(c1);
+  // Each step tests the starts i..i+15 and reads the 17 bytes from i.
+  for (; i <= last && i + 17 <= text.room; i += 16) {
+    __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), v0);
+    if (m > 1) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + 1)), v1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(eq));
+    if (last - i < 15) mask &= (2u << (last - i)) - 1;  // starts past `last` would run off the name
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(mask));
+      if (rest_len == 0 || std::memcmp(h + k + 2, rest, rest_len) == 0) return true;
+    }
   }
-  const char c1 = needle[1];
-  const char* rest = needle.data() + 2;
-  const std::size_t rest_len = m - 2;
-  const std::size_t last = n - m;
-  for (std::size_t i = 0; i <= last; ++i)
-    if (h[i] == c0 && h[i + 1] == c1 && std::memcmp(h + i + 2, rest, rest_len) == 0) return true;
+#endif
+  // Near the end of a pool (and without SSE2): byte by byte.
+  for (; i <= last; ++i)
+    if (h[i] == c0 && (m < 2 || h[i + 1] == c1) && std::memcmp(h + i + 2, rest, rest_len) == 0) return true;
   return false;
 }
 
 // The bytes of a name reference of a record of the store. The store keeps
 // every record's references valid (the index file loader checks each one), so
 // the hot loop skips the checks that decode() makes for callers in general.
-inline std::string_view name_bytes(const IndexStore& s, StringRef ref, std::uint32_t len) {
+inline NameText name_bytes(const IndexStore& s, StringRef ref, std::uint32_t len) {
   if (len == 0) return {};
-  return {s.pools().pool_bytes(ref >> kStringRefOffsetBits).data() + (ref & kStringRefOffsetMask), len};
+  const std::span<const char> room = s.pools().pool_room(ref >> kStringRefOffsetBits);
+  const std::uint32_t offset = ref & kStringRefOffsetMask;
+  return {{room.data() + offset, len}, room.size() - offset};
 }
 
 // The text a plain test looks at: the stored or lower-cased name, folded
 // when the test asks for it (into `storage` when folding changes it).
-inline std::string_view plain_subject(const IndexStore& s, const EntryRecord& r, bool case_sensitive, bool fold,
-                                      std::string& storage) {
-  std::string_view text = case_sensitive ? name_bytes(s, r.name_ref, r.name_len) : name_bytes(s, r.lower_ref, r.lower_len);
-  return fold ? fold_arabic_letters(text, storage) : text;
+inline NameText plain_subject(const IndexStore& s, const EntryRecord& r, bool case_sensitive, bool fold,
+                              std::string& storage) {
+  NameText text = case_sensitive ? name_bytes(s, r.name_ref, r.name_len) : name_bytes(s, r.lower_ref, r.lower_len);
+  if (!fold) return text;
+  const std::string_view folded = fold_arabic_letters(text.bytes, storage);
+  return {folded, folded.data() == text.bytes.data() ? text.room : folded.size()};
 }
 
 bool plain_matches(const PlainQuery& plain, const IndexStore& s, const EntryRecord& r) {
@@ -159,7 +188,7 @@ bool plain_matches(const PlainQuery& plain, const IndexStore& s, const EntryReco
   }
   for (const PlainAnyOf& a : plain.any_of) {
     if ((a.files_only && folder) || (a.folders_only && !folder)) return false;
-    if (!a.words->found_in(plain_subject(s, r, a.case_sensitive, a.fold, storage))) return false;
+    if (!a.words->found_in(plain_subject(s, r, a.case_sensitive, a.fold, storage).bytes)) return false;
   }
   return true;
 }
@@ -243,9 +272,11 @@ std::optional<PlainQuery> plain_query_of(const QueryNode& query) {
     if (a->children.empty()) return std::nullopt;
     for (const QueryNode& c : a->children)
       if (!add(c)) return std::nullopt;
-    return plain;
+  } else if (!add(query)) {
+    return std::nullopt;
   }
-  if (!add(query)) return std::nullopt;
+  plain.one_word = plain.tests.size() == 1 && plain.any_of.empty() && !plain.tests[0].case_sensitive &&
+                   !plain.tests[0].fold;
   return plain;
 }
 
@@ -254,6 +285,13 @@ namespace {
 bool record_matches(const MatchContext& ctx, EntryId id, const EntryRecord& r) {
   if (r.removed != 0) return false;
   if (ctx.empty_query) return true;
+  if (ctx.plain && ctx.plain->one_word) {
+    const PlainSubstringTest& t = ctx.plain->tests[0];
+    const bool folder = r.is_folder != 0;
+    const bool hit = !(t.files_only && folder) && !(t.folders_only && !folder) &&
+                     contains_short(name_bytes(ctx.store, r.lower_ref, r.lower_len), t.needle);
+    return hit != t.negated;
+  }
   if (ctx.plain) return plain_matches(*ctx.plain, ctx.store, r);
   return match_query_node(ctx.query, ctx.store, id);
 }

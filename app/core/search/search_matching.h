@@ -59,6 +59,9 @@ struct PlainAnyOf {
 struct PlainQuery {
   std::vector<PlainSubstringTest> tests;  // all must hold
   std::vector<PlainAnyOf> any_of;         // and each of these
+  // One word, any letter case, no folding: what typing a word gives, matched
+  // by the shortest loop (the lower-cased name bytes only).
+  bool one_word = false;
 };
 
 // The plain form of a query: a Substring term on names (not whole-word, not

@@ -101,9 +101,12 @@ bool match_locked(const SearchRequest& req, const IndexStore& s, const QueryNode
     snap.parents.resize(total);
     snap.folder_flags.resize(total);
   }
+  // The name filter is tested only when it can pass over a fair share of the
+  // blocks: a common word would pay the test and still read nearly all.
   const NameRequirements required = name_requirements_of(query);
+  const bool filter = filter_worth_testing(s.name_filter(), required);
   const MatchContext ctx{s,       empty, query, total, req.generation, nullptr, plain_query_of(query),
-                         reused ? nullptr : &snap, &required};
+                         reused ? nullptr : &snap, filter ? &required : nullptr};
   std::uint64_t snapped_below = 0;  // [0, snapped_below) and [sorted_until, total) are written
 
   std::vector<EntryId> matches;

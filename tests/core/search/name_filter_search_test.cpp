@@ -34,9 +34,9 @@ std::string random_name(std::mt19937_64& rng) {
   return name;
 }
 
-IndexStore random_index(std::uint64_t seed) {
+IndexStore random_index(std::uint64_t seed, PoolLimits limits = {}) {
   std::mt19937_64 rng(seed);
-  IndexStore s;
+  IndexStore s(limits);
   std::vector<EntryId> folders;
   for (const char* root : {"/r", "/r b", "/q"}) folders.push_back(s.insert_entry_next(root, kNoEntry, true, 0, 1));
   auto add = [&](std::size_t count) {
@@ -100,6 +100,9 @@ class NameFilterSearchTest : public ::testing::Test {
     const auto total = static_cast<std::uint32_t>(s.entry_total());
     const NameRequirements required = name_requirements_of(q);
     const MatchContext fast{s, empty, q, total, generation_, nullptr, plain_query_of(q), nullptr, &required};
+    // The plain loop over every block: what a common word gets when the
+    // filter is not worth testing.
+    const MatchContext unfiltered{s, empty, q, total, generation_, nullptr, plain_query_of(q), nullptr, nullptr};
     const MatchContext reference{s, empty, q, total, generation_, nullptr, std::nullopt, nullptr, nullptr};
     const auto until = static_cast<std::uint32_t>(s.sorted_until());
     auto run = [&](const MatchContext& ctx) {
@@ -107,11 +110,13 @@ class NameFilterSearchTest : public ::testing::Test {
         return std::pair{match_name_order_range(ctx, 0, s.name_order().size()), match_id_blocks(ctx, until)};
       });
     };
-    const auto got = run(fast);
     const auto want = run(reference);
-    EXPECT_EQ(got.first, want.first) << "ordered part of \"" << text << "\" case=" << int(options.case_sensitive)
-                                     << " ww=" << int(options.whole_word);
-    EXPECT_EQ(got.second, want.second) << "tail of \"" << text << "\"";
+    for (const MatchContext* ctx : {&fast, &unfiltered}) {
+      const auto got = run(*ctx);
+      EXPECT_EQ(got.first, want.first) << "ordered part of \"" << text << "\" case=" << int(options.case_sensitive)
+                                       << " ww=" << int(options.whole_word) << " filter=" << (ctx == &fast);
+      EXPECT_EQ(got.second, want.second) << "tail of \"" << text << "\" filter=" << (ctx == &fast);
+    }
     ++checked_;
     if (!required.empty()) ++with_requirements_;
   }
@@ -157,6 +162,20 @@ TEST_F(NameFilterSearchTest, EveryQueryGivesTheSameMatchesWithAndWithoutTheFilte
   EXPECT_GT(with_requirements_, checked_ / 3);
 }
 
+TEST_F(NameFilterSearchTest, NamesAtTheEndOfSmallPoolsMatchAsEveryOtherName) {
+  // The word scan reads 16 bytes at a time ahead of a name, up to the end of
+  // its pool's allocation: with pools of 4 KiB, hundreds of names end near a
+  // pool's end, where the scan must fall back to bytes (the address sanitizer
+  // sees any read past the allocation).
+  const IndexStore s = random_index(17, PoolLimits{4096, 1024});
+  ASSERT_GT(s.pools().pool_count(), 100u);
+  for (const char* text : {"x", "y", "1", "z", "up", "rt", "zz", ".txt", "ort", "report", "ortno", "draft.txt",
+                           "file:x", "!y", "folder:up", "\xCF\x83", "\xD9\x85\xD8\xAF"})
+    expect_same(s, text);
+  std::mt19937_64 rng(9);
+  for (int i = 0; i < 60; ++i) expect_same(s, random_substring(rng, s));
+}
+
 TEST_F(NameFilterSearchTest, FewMatchesAreSortedOnlyWhileTheOrderHoldsEveryId) {
   // Few matches over the whole order are collected and sorted instead of
   // read back through the order; a hole filled below the order since must
@@ -184,6 +203,11 @@ TEST_F(NameFilterSearchTest, RareWordsPassOverBlocksThatCannotHoldThem) {
     if (!block_may_match(s.name_filter(), b, required)) ++passed;
   // "wvkwvk" is in no name; nearly every block can say so.
   EXPECT_GT(passed, s.name_filter().block_count() * 8 / 10);
+  EXPECT_TRUE(filter_worth_testing(s.name_filter(), required));
+  // A word found in nearly every block, and a query requiring nothing, read
+  // every block without testing the filter.
+  EXPECT_FALSE(filter_worth_testing(s.name_filter(), name_requirements_of(compile_query("rep", 0, {}, false))));
+  EXPECT_FALSE(filter_worth_testing(s.name_filter(), name_requirements_of(compile_query("*.txt", 0, {}, false))));
 }
 
 }  // namespace
