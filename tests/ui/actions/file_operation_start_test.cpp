@@ -51,6 +51,16 @@ class FileOperationStart : public test::AppFixture {
     return app->window.notice;
   }
 
+  // Frames until the worker's question is shown (10 s at most).
+  bool question_shown() {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!app->file_ops.question && std::chrono::steady_clock::now() < give_up) {
+      take_app_events(*app, host);
+      std::this_thread::sleep_for(5ms);
+    }
+    return app->file_ops.question.has_value();
+  }
+
   EntryId a_ = kNoEntry, b_ = kNoEntry;
 };
 
@@ -88,12 +98,7 @@ TEST_F(FileOperationStart, NothingStartsWithoutRowsWhileBusyOrWhenNoThreadCanSta
 TEST_F(FileOperationStart, DeleteAsksInTheWindowAndNoKeepsTheFiles) {
   select_both();
   start_file_operation(*app, host, BulkAction::remove);
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!app->file_ops.question && std::chrono::steady_clock::now() < give_up) {
-    take_app_events(*app, host);
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_TRUE(app->file_ops.question);
+  ASSERT_TRUE(question_shown());
   EXPECT_EQ(app->file_ops.question->box.title, "Delete selected items?");
   EXPECT_EQ(app->file_ops.question->box.text,
             "Move 2 selected files or folders, including folder contents, to Trash?");
@@ -111,12 +116,7 @@ TEST_F(FileOperationStart, DeleteAsksInTheWindowAndNoKeepsTheFiles) {
 TEST_F(FileOperationStart, ClosingTheWindowAnswersAPendingQuestionNo) {
   select_both();
   start_file_operation(*app, host, BulkAction::remove);
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!app->file_ops.question && std::chrono::steady_clock::now() < give_up) {
-    take_app_events(*app, host);
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_TRUE(app->file_ops.question);
+  ASSERT_TRUE(question_shown());
   on_exit(*app);
   EXPECT_FALSE(app->file_ops.question);
   EXPECT_EQ(notice_when_done(), "Delete cancelled");
