@@ -173,6 +173,123 @@ bool type_chars(std::u32string_view typed, std::size_t from, std::size_t to, std
   return insert_text(text, st.cursor, utf8_of(typed.substr(from, to - from)));
 }
 
+// Focus by click (a double click selects a word, a press starts a drag), by
+// request, or lost by a click elsewhere.
+void take_pointer(ImGuiID id, ImGuiWindow* window, const std::string& text, FieldState& st,
+                  const TextFieldOptions& options, bool hovered, float galley_x_of_mouse) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiIO& io = g.IO;
+  const bool clicked_here = hovered && io.MouseClicked[0];
+  if (options.take_focus && g.ActiveId != id) take_focus(id, window);
+  if (clicked_here) {
+    if (g.ActiveId != id) take_focus(id, window);
+    const std::size_t at = st.line.hit(galley_x_of_mouse);
+    if (io.MouseDoubleClicked[0]) {
+      const ByteRange word = word_at(text, at);
+      st.cursor = TextCursor{word.end, word.start};
+      st.dragging = false;
+    } else {
+      st.cursor.cursor = at;
+      if (!io.KeyShift) st.cursor.anchor = at;
+      st.dragging = true;
+    }
+  } else if (g.ActiveId == id && io.MouseClicked[0] &&
+             !(options.companion && options.companion->Contains(io.MousePos))) {
+    ImGui::ClearActiveID();
+  }
+  if (!io.MouseDown[0]) st.dragging = false;
+}
+
+// Like ImGui's own text fields: other items may be hovered, ImGui's keyboard
+// navigation leaves these keys to the field, and a click on a window of ours
+// (the list under it) does not drop the focus by itself. The entries of the
+// companion take their clicks while the field keeps the focus around them.
+void hold_focus(ImGuiID id, const TextFieldOptions& options) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiIO& io = g.IO;
+  ImGui::KeepAliveID(id);
+  g.ActiveIdAllowOverlap = !io.MouseDown[0] || (options.companion && options.companion->Contains(io.MousePos));
+  g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right) | (1 << ImGuiDir_Up) |
+                               (1 << ImGuiDir_Down);
+  g.ActiveIdUsingNavInputMask |= (1 << ImGuiNavInput_Cancel);
+  g.ActiveIdUsingKeyInputMask |= (static_cast<ImU64>(1) << ImGuiKey_Home) |
+                                 (static_cast<ImU64>(1) << ImGuiKey_End);
+  g.ActiveIdNoClearOnFocusLoss = true;
+}
+
+// Keys and characters of this frame, in the order they came; returns whether
+// the text changed.
+bool take_keyboard(std::string& text, FieldState& st) {
+  bool changed = false;
+  kit::FrameInput& input = kit::frame_input();
+  const std::u32string_view typed = input.typed();
+  const KeyCodes codes = key_codes();
+  std::size_t typed_done = 0;
+  for (std::size_t i = 0; i < input.presses().size(); ++i) {
+    if (!input.press_available(i)) continue;
+    const kit::KeyPress& p = input.presses()[i];
+    const std::size_t before = std::min(p.typed_before, typed.size());
+    if (type_chars(typed, typed_done, before, text, st)) {
+      changed = true;
+      lay_out(st, text);
+    }
+    typed_done = std::max(typed_done, before);
+    bool used = false;
+    if (apply_key(p, codes, text, st, used)) {
+      changed = true;
+      lay_out(st, text);
+    }
+    if (used) input.take_press(i);
+  }
+  if (type_chars(typed, typed_done, typed.size(), text, st)) changed = true;
+  if (!typed.empty()) input.take_typed();
+  return changed;
+}
+
+// Keep the cursor in view; text shorter than the field sits at the end its
+// direction starts from.
+void keep_cursor_in_view(FieldState& st, float inner_width) {
+  const float text_width = st.line.width();
+  if (text_width <= inner_width) {
+    st.view_left = st.line_rtl ? text_width - inner_width : 0.0f;
+  } else {
+    const float caret = st.line.caret_x(st.cursor.cursor);
+    if (caret < st.view_left) st.view_left = caret;
+    if (caret > st.view_left + inner_width - 1.0f) st.view_left = caret - inner_width + 1.0f;
+    st.view_left = std::clamp(st.view_left, 0.0f, text_width - inner_width + 1.0f);
+  }
+}
+
+// The frame, the selection, the text and the caret.
+void draw_field(ImGuiID id, const ImRect& bb, float inner_left, float inner_width, const FieldState& st,
+                bool focused) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImGui::RenderNavHighlight(bb, id);
+  ImGui::RenderFrame(bb.Min, bb.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
+  const ImVec2 clip_min(inner_left, bb.Min.y);
+  const ImVec2 clip_max(inner_left + inner_width, bb.Max.y);
+  dl->PushClipRect(clip_min, clip_max, true);
+  const float origin_x = inner_left - st.view_left;
+  const float row_height = st.galley->rows.empty() ? ImGui::GetFontSize() : st.galley->rows[0].height;
+  const float text_y = bb.Min.y + std::floor((bb.GetHeight() - row_height) * 0.5f) + 1.0f;
+  if (focused && st.cursor.has_selection()) {
+    const ImU32 sel = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
+    for (const auto& [l, r] : st.line.spans(st.cursor.sel_start(), st.cursor.sel_end())) {
+      dl->AddRectFilled(ImVec2(origin_x + l, bb.Min.y + style.FramePadding.y * 0.5f),
+                        ImVec2(origin_x + r, bb.Max.y - style.FramePadding.y * 0.5f), sel);
+    }
+  }
+  const TextFormat format = style_format(TextStyle::kBody);
+  draw_galley(dl, format.font, format.size, ImVec2(origin_x, text_y), format.color, *st.galley);
+  if (focused) {
+    const float x = std::floor(origin_x + st.line.caret_x(st.cursor.cursor)) + 0.5f;
+    dl->AddLine(ImVec2(x, bb.Min.y + style.FramePadding.y * 0.5f), ImVec2(x, bb.Max.y - style.FramePadding.y * 0.5f),
+                ImGui::GetColorU32(ImGuiCol_Text), 1.0f);
+  }
+  dl->PopClipRect();
+}
+
 }  // namespace
 
 TextFieldResponse text_field(const char* name, std::string& text, const TextFieldOptions& options) {
@@ -202,119 +319,25 @@ TextFieldResponse text_field(const char* name, std::string& text, const TextFiel
 
   const float inner_left = bb.Min.x + style.FramePadding.x;
   const float inner_width = std::max(1.0f, bb.GetWidth() - 2.0f * style.FramePadding.x);
-  auto galley_x_of_mouse = [&] { return io.MousePos.x - inner_left + st.view_left; };
+  const float galley_x_of_mouse = io.MousePos.x - inner_left + st.view_left;
+  take_pointer(id, window, text, st, options, out.hovered, galley_x_of_mouse);
 
-  // Focus by click, by request, or lost by a click elsewhere.
-  const bool clicked_here = out.hovered && io.MouseClicked[0];
-  if (options.take_focus && g.ActiveId != id) take_focus(id, window);
-  if (clicked_here) {
-    if (g.ActiveId != id) take_focus(id, window);
-    const std::size_t at = st.line.hit(galley_x_of_mouse());
-    if (io.MouseDoubleClicked[0]) {
-      const ByteRange word = word_at(text, at);
-      st.cursor = TextCursor{word.end, word.start};
-      st.dragging = false;
-    } else {
-      st.cursor.cursor = at;
-      if (!io.KeyShift) st.cursor.anchor = at;
-      st.dragging = true;
-    }
-  } else if (g.ActiveId == id && io.MouseClicked[0] &&
-             !(options.companion && options.companion->Contains(io.MousePos))) {
-    ImGui::ClearActiveID();
-  }
-  if (!io.MouseDown[0]) st.dragging = false;
-
-  bool focused = g.ActiveId == id;
-  if (focused) {
-    ImGui::KeepAliveID(id);
-    // Like ImGui's own text fields: other items may be hovered, ImGui's
-    // keyboard navigation leaves these keys to the field, and a click on a
-    // window of ours (the list under it) does not drop the focus by itself.
-    // The entries of the companion take their clicks while the field keeps
-    // the focus around them.
-    g.ActiveIdAllowOverlap = !io.MouseDown[0] || (options.companion && options.companion->Contains(io.MousePos));
-    g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right) | (1 << ImGuiDir_Up) |
-                                 (1 << ImGuiDir_Down);
-    g.ActiveIdUsingNavInputMask |= (1 << ImGuiNavInput_Cancel);
-    g.ActiveIdUsingKeyInputMask |= (static_cast<ImU64>(1) << ImGuiKey_Home) |
-                                   (static_cast<ImU64>(1) << ImGuiKey_End);
-    g.ActiveIdNoClearOnFocusLoss = true;
-
-    if (st.dragging && io.MouseDown[0] && !io.MouseClicked[0]) {
-      st.cursor.cursor = st.line.hit(galley_x_of_mouse());
-    }
-
-    // Keys and characters in the order they came.
-    kit::FrameInput& input = kit::frame_input();
-    const std::u32string_view typed = input.typed();
-    const KeyCodes codes = key_codes();
-    std::size_t typed_done = 0;
-    for (std::size_t i = 0; i < input.presses().size(); ++i) {
-      if (!input.press_available(i)) continue;
-      const kit::KeyPress& p = input.presses()[i];
-      const std::size_t before = std::min(p.typed_before, typed.size());
-      if (type_chars(typed, typed_done, before, text, st)) {
-        out.changed = true;
-        lay_out(st, text);
-      }
-      typed_done = std::max(typed_done, before);
-      bool used = false;
-      if (apply_key(p, codes, text, st, used)) {
-        out.changed = true;
-        lay_out(st, text);
-      }
-      if (used) input.take_press(i);
-    }
-    if (type_chars(typed, typed_done, typed.size(), text, st)) out.changed = true;
-    if (!typed.empty()) input.take_typed();
+  if (g.ActiveId == id) {
+    hold_focus(id, options);
+    if (st.dragging && io.MouseDown[0] && !io.MouseClicked[0]) st.cursor.cursor = st.line.hit(galley_x_of_mouse);
+    out.changed = take_keyboard(text, st);
     if (out.changed) {
       lay_out(st, text);
       ImGui::MarkItemEdited(id);
     }
   }
-  focused = g.ActiveId == id;
+  const bool focused = g.ActiveId == id;
   out.focused = focused;
   out.lost_focus = was_focused && !focused;
   st.known_text = text;
 
-  // Keep the cursor in view; text shorter than the field sits at the end its
-  // direction starts from.
-  const float text_width = st.line.width();
-  if (text_width <= inner_width) {
-    st.view_left = st.line_rtl ? text_width - inner_width : 0.0f;
-  } else {
-    const float caret = st.line.caret_x(st.cursor.cursor);
-    if (caret < st.view_left) st.view_left = caret;
-    if (caret > st.view_left + inner_width - 1.0f) st.view_left = caret - inner_width + 1.0f;
-    st.view_left = std::clamp(st.view_left, 0.0f, text_width - inner_width + 1.0f);
-  }
-
-  // Drawing.
-  ImDrawList* dl = window->DrawList;
-  ImGui::RenderNavHighlight(bb, id);
-  ImGui::RenderFrame(bb.Min, bb.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
-  const ImVec2 clip_min(inner_left, bb.Min.y);
-  const ImVec2 clip_max(inner_left + inner_width, bb.Max.y);
-  dl->PushClipRect(clip_min, clip_max, true);
-  const float origin_x = inner_left - st.view_left;
-  const float row_height = st.galley->rows.empty() ? ImGui::GetFontSize() : st.galley->rows[0].height;
-  const float text_y = bb.Min.y + std::floor((height - row_height) * 0.5f) + 1.0f;
-  if (focused && st.cursor.has_selection()) {
-    const ImU32 sel = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
-    for (const auto& [l, r] : st.line.spans(st.cursor.sel_start(), st.cursor.sel_end())) {
-      dl->AddRectFilled(ImVec2(origin_x + l, bb.Min.y + style.FramePadding.y * 0.5f),
-                        ImVec2(origin_x + r, bb.Max.y - style.FramePadding.y * 0.5f), sel);
-    }
-  }
-  const TextFormat format = style_format(TextStyle::kBody);
-  draw_galley(dl, format.font, format.size, ImVec2(origin_x, text_y), format.color, *st.galley);
-  if (focused) {
-    const float x = std::floor(origin_x + st.line.caret_x(st.cursor.cursor)) + 0.5f;
-    dl->AddLine(ImVec2(x, bb.Min.y + style.FramePadding.y * 0.5f), ImVec2(x, bb.Max.y - style.FramePadding.y * 0.5f),
-                ImGui::GetColorU32(ImGuiCol_Text), 1.0f);
-  }
-  dl->PopClipRect();
+  keep_cursor_in_view(st, inner_width);
+  draw_field(id, bb, inner_left, inner_width, st, focused);
   return out;
 }
 
