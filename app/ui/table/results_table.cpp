@@ -207,7 +207,9 @@ void open_first_row_menu(TableFrame& f) {
 
 struct ResultsTableView::State {
   TableScroll scroll;
-  float hscroll = 0;  // pixels of the table left of the view
+  // Pixels scrolled away from the reading direction's start (table_columns.h),
+  // and the direction it was kept for: a change of direction starts over.
+  float hscroll = 0;
   bool hscroll_rtl = false;
   TableColumnWidths widths;
   HeaderState header;
@@ -269,13 +271,14 @@ ResultsTableOutput ResultsTableView::draw(const ResultsTableInput& in) {
   return out;
 }
 
-// Horizontal position: a right-to-left table starts scrolled to its right
-// end, where its first column is. Wheel over the table: vertical in rows of
-// its own, horizontal with Shift or a sideways wheel. Then the row that
-// keyboard navigation asked for.
+// Horizontal position: kept from the reading direction's start, so a
+// right-to-left table shows its right end, where its first column is, however
+// the window's width changes. Wheel over the table: vertical in rows of its
+// own, horizontal with Shift or a sideways wheel. Then the row that keyboard
+// navigation asked for.
 void ResultsTableView::State::scroll_by_input(const TableFrame& f) {
   if (hscroll_rtl != f.rtl) {
-    hscroll = f.rtl ? f.hmax : 0.0f;
+    hscroll = 0.0f;
     hscroll_rtl = f.rtl;
   }
 
@@ -285,8 +288,13 @@ void ResultsTableView::State::scroll_by_input(const TableFrame& f) {
   if (over_table && !io.KeyCtrl) {
     if (io.MouseWheel != 0 && !io.KeyShift)
       scroll = scroll_by(scroll, -io.MouseWheel * kWheelRows * kTableRowHeight, f.count, f.body_h);
-    float sideways = io.MouseWheelH + (io.KeyShift ? io.MouseWheel : 0.0f);
-    if (sideways != 0) hscroll -= sideways * kWheelRows * kTableRowHeight;
+    // A sideways wheel moves the columns on screen (positive: towards the
+    // left end); Shift with the wheel moves along the reading direction
+    // (down: away from its start).
+    const float screen = io.MouseWheelH;
+    const float reading = io.KeyShift ? io.MouseWheel : 0.0f;
+    const float steps = (f.rtl ? screen : -screen) - reading;
+    if (steps != 0) hscroll += steps * kWheelRows * kTableRowHeight;
   }
   if (f.in.scroll_to_row) {
     scroll = bring_row_into_view(scroll, *f.in.scroll_to_row, f.count, f.body_h);
@@ -305,15 +313,17 @@ void ResultsTableView::State::draw_scrollbars(TableFrame& f) {
     auto ms = std::chrono::milliseconds(static_cast<long>(std::ceil(*repeat_in * 1000)));
     f.out.repaint_after = f.out.repaint_after ? std::min(*f.out.repaint_after, ms) : ms;
   }
+  hscroll = std::clamp(hscroll, 0.0f, f.hmax);
   if (f.hbar) {
-    ImS64 h = static_cast<ImS64>(std::lround(std::clamp(hscroll, 0.0f, f.hmax)));
+    // The bar counts from the left; its thumb starts at the right end in a
+    // right-to-left table.
+    ImS64 h = static_cast<ImS64>(std::lround(scroll_from_left(hscroll, f.hmax, f.rtl)));
     ImRect hb(f.view_l, f.body_bottom, f.view_r, f.body_bottom + f.bar);
     ImGui::ScrollbarEx(hb, ImGui::GetID("results_horizontal"), ImGuiAxis_X, &h, static_cast<ImS64>(f.view_w),
                        static_cast<ImS64>(std::ceil(f.cols.width)), ImDrawFlags_RoundCornersAll);
-    hscroll = static_cast<float>(h);
+    hscroll = scroll_from_left(static_cast<float>(h), f.hmax, f.rtl);
   }
-  hscroll = std::clamp(hscroll, 0.0f, f.hmax);
-  f.table_left = f.view_l - hscroll;
+  f.table_left = columns_origin_x(f.view_l, f.hmax, hscroll, f.rtl);
 }
 
 // Header: sorting clicks and column widths.

@@ -113,4 +113,14 @@ float dragged_column_width(const ColumnBorder& border, float start_width, float 
   return std::max(width, column_min_width(border.column, right_to_left));
 }
 
+float scroll_from_left(float scroll, float max_scroll, bool right_to_left) {
+  const float limit = std::max(0.0f, max_scroll);
+  const float clamped = std::clamp(scroll, 0.0f, limit);
+  return right_to_left ? limit - clamped : clamped;
+}
+
+float columns_origin_x(float view_left, float max_scroll, float from_start, bool right_to_left) {
+  return view_left - scroll_from_left(from_start, max_scroll, right_to_left);
+}
+
 }  // namespace nv

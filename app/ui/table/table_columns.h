@@ -80,4 +80,18 @@ ColumnsLayout layout_columns(const ColumnWidths& widths, bool right_to_left, flo
 // below the column's minimum.
 float dragged_column_width(const ColumnBorder& border, float start_width, float dx, bool right_to_left);
 
+// The horizontal scroll of a table wider than its view is kept as the pixels
+// scrolled away from the reading direction's start, so that 0 shows the first
+// column in either direction (Name at the left edge left to right, at the
+// right edge right to left) whatever the widths of view and table, and a
+// narrowed window keeps showing the start. The scrollbar and the screen count
+// from the left: `scroll_from_left` turns one into the other (and back; the
+// mapping is its own inverse). `max_scroll` is the table's width less the
+// view's, at least 0; the result is clamped to [0, max_scroll].
+float scroll_from_left(float scroll, float max_scroll, bool right_to_left);
+
+// Screen x of the columns' origin (the table's left edge) in a view whose left
+// edge is `view_left`, scrolled `from_start` pixels from the reading start.
+float columns_origin_x(float view_left, float max_scroll, float from_start, bool right_to_left);
+
 }  // namespace nv

@@ -35,6 +35,7 @@ struct Harness {
   ResultsTableView view;
   ImVec2 mouse{-1, -1};
   bool buttons[2] = {};
+  float width = 0;  // of the region the table fills; 0: the whole window
 
   Harness(std::uint32_t entries, RowIndex rows) {
     {
@@ -68,7 +69,9 @@ struct Harness {
                            .scroll_to_row = scroll_to_row,
                            .drag_press = drag_press,
                            .drag_started = drag_started};
+      if (width > 0) ImGui::BeginChild("narrow", ImVec2(width, 0));
       out = view.draw(in);
+      if (width > 0) ImGui::EndChild();
     });
     io.MouseWheel = 0;
     drag_press = out.drag_press;
@@ -306,6 +309,34 @@ TEST(ResultsTable, GroupArrowTogglesAndBadgeRowIsAHeader) {
   out = h.click(ImVec2(row1.x + 200, row1.y));
   ASSERT_TRUE(out.click);
   EXPECT_FALSE(out.group_toggle);
+}
+
+// A right-to-left table narrower than its columns shows its start, the Name
+// column at the right edge, when it is first drawn narrow and when a wide
+// window is narrowed; the scrollbar's thumb starts at the right end.
+TEST(ResultsTable, NarrowRightToLeftTableShowsNameAtTheRightEdge) {
+  testing::LanguageScope arabic(UiLanguage::arabic);
+  for (bool starts_wide : {false, true}) {
+    SCOPED_TRACE(starts_wide ? "narrowed" : "narrow from the start");
+    Harness h(10, 10);
+    if (starts_wide) h.frame();
+    h.width = 500;
+    h.frame();
+    h.frame();
+    const TableGeometry& g = h.view.geometry();
+    ASSERT_GT(g.columns.width, g.body_max.x - g.body_min.x);
+    const ColumnPlacement& name = g.columns.columns[3];
+    ASSERT_EQ(name.key, SortKey::name);
+    EXPECT_FLOAT_EQ(g.table_left + name.right, g.body_max.x);
+    // Shift and a notch down move away from the start: towards the left end.
+    h.mouse = h.at_row(0);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyShift = true;
+    io.MouseWheel = -1.0f;
+    h.frame();
+    io.KeyShift = false;
+    EXPECT_GT(h.view.geometry().table_left, g.body_min.x - (g.columns.width - (g.body_max.x - g.body_min.x)));
+  }
 }
 
 }  // namespace

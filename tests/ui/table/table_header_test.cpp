@@ -1,4 +1,6 @@
 // The header rule and the column layout of the results table.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ui/i18n/language_scope.h"
@@ -92,6 +94,38 @@ TEST(TableColumns, WidthsAreKeptPerDirection) {
   EXPECT_FLOAT_EQ(widths.in(true).get(SortKey::name), 300.0f);
   EXPECT_FLOAT_EQ(column_min_width(SortKey::path, true), 256.0f);
   EXPECT_FLOAT_EQ(column_min_width(SortKey::path, false), 80.0f);
+}
+
+// A table 761 px wide in a view of 600: 161 px can be scrolled away. The
+// scroll counts from the reading start; the screen and the scrollbar count
+// from the left.
+TEST(TableColumns, HorizontalScrollStartsAtTheReadingStart) {
+  struct Case {
+    bool rtl;
+    float from_start;
+    float origin;  // screen x of the table's left edge in a view at x = 100
+  };
+  const Case cases[] = {
+      {false, 0.0f, 100.0f},    {false, 61.0f, 39.0f},  {false, 500.0f, -61.0f},  // clamped to the end
+      {true, 0.0f, -61.0f},     {true, 61.0f, 0.0f},    {true, 161.0f, 100.0f},
+      {true, -5.0f, -61.0f},    // clamped to the start
+  };
+  const ColumnsLayout narrow = layout_columns(ColumnWidths{}, true, 600.0f);
+  const float max_scroll = narrow.width - 600.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.rtl ? "rtl " : "ltr ") << c.from_start);
+    EXPECT_FLOAT_EQ(columns_origin_x(100.0f, max_scroll, c.from_start, c.rtl), c.origin);
+    // The scrollbar's value and back.
+    const float bar = scroll_from_left(c.from_start, max_scroll, c.rtl);
+    EXPECT_FLOAT_EQ(scroll_from_left(bar, max_scroll, c.rtl), std::clamp(c.from_start, 0.0f, max_scroll));
+  }
+  // Scrolled to its start, a right-to-left table shows Name whole at the
+  // view's right edge.
+  const float origin = columns_origin_x(100.0f, max_scroll, 0.0f, true);
+  EXPECT_FLOAT_EQ(origin + narrow.columns[3].right, 700.0f);
+  // A table that fits does not scroll in either direction.
+  EXPECT_FLOAT_EQ(columns_origin_x(100.0f, 0.0f, 50.0f, true), 100.0f);
+  EXPECT_FLOAT_EQ(columns_origin_x(100.0f, 0.0f, 50.0f, false), 100.0f);
 }
 
 }  // namespace
