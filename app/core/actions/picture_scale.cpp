@@ -47,7 +47,8 @@ std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::lround(std
 
 PictureSize fitted_picture_size(int width, int height, int box_width, int box_height) {
   if (width <= 0 || height <= 0) return PictureSize{1, 1};
-  const double scale = std::min(static_cast<double>(box_width) / width, static_cast<double>(box_height) / height);
+  const double scale =
+      std::min({1.0, static_cast<double>(box_width) / width, static_cast<double>(box_height) / height});
   const auto side = [&](int n) { return std::max(1, static_cast<int>(std::lround(n * scale))); };
   return PictureSize{side(width), side(height)};
 }
@@ -98,6 +99,7 @@ PreviewImage resample_picture(const PreviewImage& image, int width, int height) 
 
 PreviewImage fit_picture(const PreviewImage& image) {
   const PictureSize size = fitted_picture_size(image.width, image.height);
+  if (size.width == image.width && size.height == image.height) return image;
   return resample_picture(image, size.width, size.height);
 }
 

@@ -83,11 +83,11 @@ TEST(PreviewLoad, PicturesByExtensionDecodedByContent) {
     int width, height;  // 0: an "Image preview unavailable" message
     const char* error = "";
   } cases[] = {
-      {"photo.JPG", nv::testing::kJpeg16x8, 1600, 800},
-      {"really-png.jpg", nv::testing::png_bytes(100, 100), 1200, 1200},
-      {"square.png", nv::testing::png_bytes(100, 100), 1200, 1200},
+      {"photo.JPG", nv::testing::kJpeg16x8, 16, 8},
+      {"really-png.jpg", nv::testing::png_bytes(100, 100), 100, 100},
+      {"square.png", nv::testing::png_bytes(100, 100), 100, 100},
       {"wide.png", nv::testing::png_bytes(8000, 1000), 1600, 200},
-      {"tiny.BMP", nv::testing::bmp_bytes(2, 3, 10, 20, 30), 800, 1200},
+      {"tiny.BMP", nv::testing::bmp_bytes(2, 3, 10, 20, 30), 2, 3},
       {"too-wide.png", nv::testing::png_bytes(10000, 100, /*header_only=*/true), 0, 0,
        "the picture is larger than 8192 × 8192 pixels"},
       {"too-tall.jpeg", nv::testing::png_bytes(100, 9000, /*header_only=*/true), 0, 0,
@@ -110,7 +110,7 @@ TEST(PreviewLoad, PicturesByExtensionDecodedByContent) {
     EXPECT_EQ(image->height, c.height) << c.name;
     EXPECT_EQ(image->rgba.size(), std::size_t(c.width) * c.height * 4) << c.name;
   }
-  // The BMP's one colour survives the enlargement, fully opaque.
+  // The BMP's one colour survives decoding, fully opaque.
   PreviewLoad bmp = load_preview(dir / "tiny.BMP");
   const auto& px = std::get<PreviewImage>(bmp.content).rgba;
   EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{10, 20, 30, 255}));
@@ -210,8 +210,9 @@ TEST(PreviewPicture, EmptyDataChunkFirst) {
 TEST(PictureScale, FittedSizes) {
   struct Case {
     int w, h, want_w, want_h;
-  } cases[] = {{100, 100, 1200, 1200}, {8000, 1000, 1600, 200}, {16, 8, 1600, 800},
-               {1600, 1200, 1600, 1200}, {1, 8192, 1, 1200}, {8192, 1, 1600, 1}};
+  } cases[] = {{100, 100, 100, 100},     {8000, 1000, 1600, 200}, {16, 8, 16, 8},  // small ones keep their size
+               {320, 200, 320, 200},     {1600, 1200, 1600, 1200}, {3200, 1200, 1600, 600},
+               {1, 8192, 1, 1200},       {8192, 1, 1600, 1}};
   for (const Case& c : cases) {
     PictureSize s = fitted_picture_size(c.w, c.h);
     EXPECT_EQ(s.width, c.want_w) << c.w << "x" << c.h;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <thread>
 
@@ -64,13 +65,11 @@ void preview_content(PreviewWindow& p) {
   } else if (auto* message = std::get_if<PreviewMessage>(&p.content)) {
     directional_scope("preview_message", [&](DirectionalArea&) { bidi_label(message->text); });
   } else if (p.texture) {
-    // Shown at its own size, reduced to the area when larger, never enlarged.
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const float w = static_cast<float>(p.texture->width()), h = static_cast<float>(p.texture->height());
-    const float scale = std::min({1.0f, std::max(avail.x, 1.0f) / w, std::max(avail.y, 1.0f) / h});
-    // On the reading side: the right one in a right-to-left interface.
-    if (ui_is_right_to_left()) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, avail.x - w * scale));
-    ImGui::Image(p.texture->id(), ImVec2(w * scale, h * scale));
+    const PicturePlacement at = place_picture(static_cast<float>(p.texture->width()),
+                                              static_cast<float>(p.texture->height()), avail.x, avail.y);
+    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + at.x, ImGui::GetCursorPosY() + at.y));
+    ImGui::Image(p.texture->id(), ImVec2(at.width, at.height));
   }
 }
 
@@ -90,6 +89,15 @@ void preview_window_body(PreviewWindow& p) {
 }
 
 }  // namespace
+
+PicturePlacement place_picture(float width, float height, float area_width, float area_height) {
+  if (width <= 0 || height <= 0) return {};
+  const float scale = std::min({1.0f, std::max(area_width, 1.0f) / width, std::max(area_height, 1.0f) / height});
+  // Whole pixels: a picture at its own size stays sharp.
+  const float w = std::round(width * scale), h = std::round(height * scale);
+  return PicturePlacement{std::floor(std::max(0.0f, area_width - w) / 2), std::floor(std::max(0.0f, area_height - h) / 2),
+                          w, h};
+}
 
 std::string preview_header_text(const PreviewFileFacts& facts) {
   return tr_format("{count} bytes  |  Modified: {date}",

@@ -63,6 +63,16 @@ struct PreviewWindow {
   bool open = true;           // cleared by the window's close button
 };
 
+// Where a picture of `width` × `height` pixels is drawn in an area of
+// `area_width` × `area_height`: at its own size, reduced to the area when
+// larger (aspect ratio kept), never enlarged; a picture smaller than the area
+// is centred in it. Offsets from the area's top left corner.
+struct PicturePlacement {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PicturePlacement&) const = default;
+};
+PicturePlacement place_picture(float width, float height, float area_width, float area_height);
+
 // "{count} bytes  |  Modified: {date}" (translated); {date} empty for a
 // missing time.
 std::string preview_header_text(const PreviewFileFacts& facts);
