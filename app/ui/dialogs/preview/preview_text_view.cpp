@@ -7,20 +7,33 @@
 
 #include "ui/dialogs/preview/galley_selection.h"
 #include "ui/text/bidi_widget_text.h"
+#include "ui/text/bidi_paragraph.h"
 #include "ui/text/galley_draw.h"
 #include "ui/widgets/menu_entries.h"
 
 namespace nv {
 namespace {
 
+// Whether the line of `text` that holds byte `at` reads right to left: each
+// line takes its direction from its own first strong character, as the
+// layout did.
+bool line_reads_rtl(std::string_view text, std::size_t at) {
+  const std::size_t nl = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+  const std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
+  const std::size_t end = std::min(text.find('\n', start), text.size());
+  return line_is_rtl(decode_line(text.substr(start, end - start), start), /*prefer_rtl=*/false);
+}
+
 // Right-to-left rows end at the galley's right edge, which is its widest
 // row; in a window wider than that they are moved to the window's edge, as
-// an Arabic text reads.
-void stretch_to_width(TextGalley& galley, float width) {
+// an Arabic text reads. Every row is aligned to its own line's start: the
+// widest right-to-left row starts at x 0 too, so the row's place cannot
+// tell.
+void stretch_to_width(TextGalley& galley, std::string_view text, float width) {
   if (galley.width >= width) return;
   const float shift = width - galley.width;
   for (GalleyRow& row : galley.rows) {
-    if (row.x <= 0.5f) continue;  // a left-to-right row starts at the left edge
+    if (!line_reads_rtl(text, row.start)) continue;
     row.x += shift;
     for (PlacedGlyph& g : row.glyphs) g.x += shift;
   }
@@ -65,7 +78,7 @@ void PreviewTextView::lay_out(float width) {
   // The file's own formatting characters are outside input: neutral, never
   // acting, so a line shows in its true order.
   TextGalley galley = lay_out_with_format(format, text_, /*prefer_rtl=*/false, width, FormattingPolicy::kNameOrPath);
-  stretch_to_width(galley, width);
+  stretch_to_width(galley, text_, width);
   ink_width_ = ink_width(galley, text_);
   galley_ = std::make_shared<const TextGalley>(std::move(galley));
   laid_width_ = width;

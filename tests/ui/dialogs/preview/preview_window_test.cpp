@@ -93,6 +93,25 @@ TEST(PreviewWindow, HeaderText) {
   EXPECT_NE(arabic.find("\u2066" + format_date_time(1740000000) + "\u2069"), std::string::npos) << arabic;
 }
 
+// A picture is never drawn larger than its own size (a 320 x 200 PNG was
+// drawn blurred at 664 x 415); smaller ones sit in the middle of the area.
+TEST(PreviewWindow, PictureNeverEnlargedAndCentredWhenSmaller) {
+  struct Case {
+    float w, h, area_w, area_h;
+    PicturePlacement want;
+  } cases[] = {
+      {320, 200, 664, 500, {172, 150, 320, 200}},   // smaller: own size, centred
+      {320, 200, 320, 200, {0, 0, 320, 200}},       // exactly the area
+      {1600, 1200, 800, 900, {0, 150, 800, 600}},   // wider: reduced to the width, centred down
+      {1000, 3000, 800, 600, {300, 0, 200, 600}},   // taller: reduced to the height
+      {320, 200, 0, 0, {0, 0, 1, 1}},               // no area yet: at most a pixel
+      {0, 0, 500, 500, {}},                         // nothing to draw
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(place_picture(c.w, c.h, c.area_w, c.area_h), c.want) << c.w << "x" << c.h << " in " << c.area_w << "x"
+                                                                   << c.area_h;
+}
+
 TEST(PreviewTextView, LaidOutOncePerTextAndWidth) {
   nv::testing::ImGuiFixture imgui;
   PreviewTextView view;
@@ -120,6 +139,25 @@ TEST(PreviewTextView, LaidOutOncePerTextAndWidth) {
   EXPECT_EQ(view.selected_text(), "short");
   view.select(2, 99);
   EXPECT_EQ(view.selected_text(), "ort");
+}
+
+// Two Arabic lines of which the first is the widest: both end at the view's
+// right edge (the widest one was left at the left edge); an English line
+// between them starts at the left edge.
+TEST(PreviewTextView, EachLineIsAlignedToItsOwnStart) {
+  nv::testing::ImGuiFixture imgui;
+  PreviewTextView view;
+  const std::string wide = "\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 \u0641\u064A \u0627\u0644\u0628\u0631\u0646\u0627\u0645\u062C";
+  const std::string narrow = "\u0645\u0631\u062D\u0628\u0627";
+  view.set_text(wide + "\nhello\n" + narrow);
+  const float width = 500;
+  imgui.frame([&] { view.draw(width); });
+  const TextGalley* g = view.galley();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->rows.size(), 3u);
+  EXPECT_NEAR(g->rows[0].x + g->rows[0].width, width, 0.5f) << "the widest Arabic line";
+  EXPECT_FLOAT_EQ(g->rows[1].x, 0.0f) << "the English line";
+  EXPECT_NEAR(g->rows[2].x + g->rows[2].width, width, 0.5f);
 }
 
 }  // namespace
