@@ -112,7 +112,7 @@ void apply_command(MainApp& app, AppHost& host, const Command& c) {
     case CommandId::copy_name: copy_selection_text(app, host, CopyText::name); break;
     case CommandId::select_all: select_all(app.results); break;
     case CommandId::dark_mode:
-      change_settings(app, host, [](Settings& n) { n.dark_mode = !n.dark_mode; });
+      set_theme_in_force(app, host, !app_dark_mode(app));
       break;
     case CommandId::alternate_rows:
       change_settings(app, host, [](Settings& n) { n.striped_rows = !n.striped_rows; });

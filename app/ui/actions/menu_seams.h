@@ -5,6 +5,7 @@
 //                        (View > Dark Mode, Alternate row colors, Group
 //                        identical files); until then the new settings are
 //                        installed as they are
+//   set_theme_in_force   View > Dark Mode, over --dark and --light too
 //   open_what_to_index   Tools > What to Index...
 //   recent_searches_menu the entries of Search > Recent searches
 //   open_exclusion_rule_in_preferences
@@ -27,6 +28,7 @@ namespace nv {
 struct MainApp;
 
 void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_index = true);
+void set_theme_in_force(MainApp& app, AppHost& host, bool dark);
 void open_what_to_index(MainApp& app);
 void recent_searches_menu(MainApp& app, AppHost& host);
 void open_exclusion_rule_in_preferences(PreferencesState& preferences, const std::string& rule, bool folder);

@@ -187,6 +187,17 @@ void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_in
   if (fx.index != IndexConsequence::index_again) check_saved_servers(app, host);
 }
 
+void set_theme_in_force(MainApp& app, AppHost& host, bool dark) {
+  Settings next = clone_settings(app.settings);
+  next.dark_mode = dark;
+  apply_settings(app, std::move(next), host);
+  // The setting already held `dark` while the run's override showed the other.
+  if (app_dark_mode(app) != dark) {
+    app.overrides.dark_mode.reset();
+    if (ImGui::GetCurrentContext() != nullptr) load_ui_fonts(ImGui::GetCurrentContext(), app_dark_mode(app));
+  }
+}
+
 void open_what_to_index(MainApp& app) {
   if (app.window.setup_dialog) return;
   std::vector<std::string> drives = app.window.mount_list.empty() ? local_mount_points() : app.window.mount_list;

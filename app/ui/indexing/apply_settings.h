@@ -57,6 +57,11 @@ SettingsEffects settings_effects(const Settings& before, const Settings& after, 
 // index.bin is taken as it is (the settings put back after a failed move).
 void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_index = true);
 
+// View > Dark Mode: the theme in force becomes `dark`. The setting takes it,
+// and a --dark or --light of this run that would still hold the other theme
+// gives way.
+void set_theme_in_force(MainApp& app, AppHost& host, bool dark);
+
 // Tools > What to Index...: opens the setup window on the current settings
 // (nothing while it is open). The window itself comes with the dialogs; its
 // answer reaches apply_settings through the frame update.

@@ -15,7 +15,7 @@ namespace {
 
 MenuMarks menu_marks(const MainApp& app) {
   MenuMarks m;
-  m.dark_mode = app.settings.dark_mode;
+  m.dark_mode = app_dark_mode(app);  // the theme in force, --dark or --light too
   m.striped_rows = app.settings.striped_rows;
   m.group_identical = app.settings.group_identical;
   m.filters_visible = app.window.filters_visible;

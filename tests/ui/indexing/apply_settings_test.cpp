@@ -202,6 +202,30 @@ TEST_F(ApplySettingsTest, SearchesFollowOnlyTheOptionsTheyDependOn) {
   EXPECT_TRUE(app->results.expanded_groups.empty());
 }
 
+// View > Dark Mode flips the theme on screen, whatever --dark or --light
+// said and whatever the settings file holds.
+TEST_F(ApplySettingsTest, DarkModeTogglesTheThemeInForceUnderDarkOrLight) {
+  struct Case {
+    std::optional<bool> run;  // --dark / --light
+    bool setting;
+  };
+  for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, true}, Case{false, false},
+                        Case{std::nullopt, false}, Case{std::nullopt, true}}) {
+    SCOPED_TRACE(::testing::Message() << "run " << (c.run ? (*c.run ? "dark" : "light") : "none") << ", setting "
+                                      << c.setting);
+    Settings s = next();
+    s.dark_mode = c.setting;
+    apply_settings(*app, std::move(s), host);
+    app->overrides.dark_mode = c.run;
+    const bool shown = app_dark_mode(*app);
+    set_theme_in_force(*app, host, !shown);
+    EXPECT_EQ(app_dark_mode(*app), !shown);
+    EXPECT_EQ(app->settings.dark_mode, !shown) << "the setting keeps the theme for the next run";
+    set_theme_in_force(*app, host, shown);
+    EXPECT_EQ(app_dark_mode(*app), shown);
+  }
+}
+
 TEST_F(ApplySettingsTest, ChangedRulesStopARunningScanAndAskForIndexingAgain) {
   app->jobs.index_job = IndexJob{new_index_progress(), app->jobs.shared_index, 0};
   auto job = app->jobs.index_job->progress;
