@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
+#include "ui/shell/frame_settle.h"
 #include "ui/shell/x11_parent.h"
 #include "ui/widgets/rows.h"
 
@@ -83,6 +84,8 @@ struct RunLoop {
   std::unique_ptr<GuiApp> app;
   std::uint64_t seen_serial = 0;
   int frames_owed = 1;  // the first frame
+  FrameSettler settler;
+  bool settle_only = false;  // the next frame is owed only to show what the last one changed
   ScreenshotCallback pending_screenshot;
   ScreenshotCallback capturing;
 
@@ -102,10 +105,12 @@ struct RunLoop {
       double seconds = std::chrono::duration<double>(due - now).count();
       glfwWaitEventsTimeout(std::max(seconds, 0.0));
     }
+    bool input = false;
     if (WindowSurface::event_serial() != seen_serial) {
       seen_serial = WindowSurface::event_serial();
       // ImGui settles hover and click states one frame after the input.
       frames_owed = std::max(frames_owed, 2);
+      input = true;
     }
     bool draw = frames_owed > 0 || surface->close_requested();
     {
@@ -113,8 +118,10 @@ struct RunLoop {
       if (repaint->due <= Clock::now()) {
         repaint->due = Clock::time_point::max();
         draw = true;
+        input = true;
       }
     }
+    if (input) settle_only = false;
     return draw;
   }
 
@@ -132,6 +139,11 @@ struct RunLoop {
     app->update(frame);
     // A directional row placed an item with a size that changed: draw it again.
     if (take_layout_frame_request()) frame.request_repaint();
+    // A frame that changed what the toolkit shows (a menu closed, a popup or
+    // window appeared) is followed by one that shows it.
+    const bool settling = settler.after_frame(surface->imgui(), !settle_only);
+    settle_only = settling && frames_owed == 0;
+    if (settling) frames_owed = std::max(frames_owed, 1);
     bool discard = false;
     {
       std::lock_guard lock(repaint->mutex);
