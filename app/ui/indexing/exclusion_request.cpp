@@ -3,6 +3,7 @@
 #include "core/index/entry_names.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
+#include "ui/i18n/tr.h"
 #include "ui/indexing/exclusion_updates.h"
 #include "ui/indexing/index_jobs.h"
 #include "ui/indexing/projection.h"
@@ -31,9 +32,10 @@ ExclusionsComputedEvent exclusion_computed_event(const Settings& before, Exclusi
   // A rule that exists already adds nothing, though the request still names
   // what it asked for.
   if (exclusion_settings_differ(before, addition.settings)) {
+    // Paths and names read left to right inside the sentence, each on its own.
     for (const std::string& text : addition.excluded_texts) {
       if (!event.description.empty()) event.description += ", ";
-      event.description += text;
+      event.description += isolate_ltr(text);
     }
   }
   event.settings = std::move(addition.settings);

@@ -14,6 +14,7 @@
 #include "kit/dialogs/message_buttons.h"
 #include "ui/actions/apply_command.h"
 #include "ui/app/app_fixture.h"
+#include "ui/i18n/language_scope.h"
 #include "ui/indexing/exclusion_request.h"
 #include "ui/indexing/projection.h"
 #include "ui/state/request_search.h"
@@ -23,6 +24,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// In Arabic the "Excluded {what}" row showed "tmp/.../kasan/" with its
+// leading "/" at the far end: each excluded text reads left to right on its
+// own inside the sentence.
+TEST(ExclusionComputedEvent, EachExcludedTextIsIsolatedInARightToLeftInterface) {
+  Settings before = default_settings();
+  ExclusionAddition addition;
+  addition.settings = clone_settings(before);
+  ASSERT_TRUE(literal_path_rule(addition.settings, "/tmp/a/kasan"));
+  addition.excluded_texts = {"/tmp/a/kasan/", "*.log"};
+  {
+    testing::LanguageScope arabic(UiLanguage::arabic);
+    EXPECT_EQ(exclusion_computed_event(before, ExclusionAddition{clone_settings(addition.settings),
+                                                                 addition.excluded_texts, {}})
+                  .description,
+              "\u2066/tmp/a/kasan/\u2069, \u2066*.log\u2069");
+  }
+  testing::LanguageScope english(UiLanguage::english);
+  EXPECT_EQ(exclusion_computed_event(before, std::move(addition)).description, "/tmp/a/kasan/, *.log");
+}
 
 TEST(RebaseExclusionSettings, AChangeMadeMeanwhileSurvives) {
   Settings base = default_settings();
