@@ -163,7 +163,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Located in:	الموقع:
 	Location	الموقع
 	MB	MB
-	Machine version: {version}	إصدار الجهاز: {version}
+	Machine version: {version}	الإصدار الرقمي: {version}
 	Match Case	مطابقة حالة الأحرف
 	Match Path	مطابقة المسار
 	Match Whole Word	مطابقة الكلمة كاملة

@@ -26,16 +26,23 @@ bool begin_floating_window(const char* id, std::string_view title, bool* open, I
 
   const float pad_x = style.FramePadding.x;
   const float close = open != nullptr ? ImGui::GetFontSize() + pad_x : 0.0f;
-  const float x = ui_is_right_to_left() ? bar.Max.x - pad_x - close - size.x : bar.Min.x + pad_x;
+  const float x = window_title_x(bar.Min.x, bar.Max.x, pad_x, close, size.x, ui_is_right_to_left());
   ImDrawList* dl = window->DrawList;
   // The title bar lies outside the content's clip rectangle.
   dl->PushClipRect(bar.Min, ImVec2(bar.Max.x - close, bar.Max.y), false);
-  text.draw(dl, ImVec2(std::max(x, bar.Min.x + pad_x), (bar.Min.y + bar.Max.y - size.y) / 2),
+  text.draw(dl, ImVec2(x, (bar.Min.y + bar.Max.y - size.y) / 2),
             ImGui::GetColorU32(ImGuiCol_Text));
   dl->PopClipRect();
   return visible;
 }
 
 void end_floating_window() { ImGui::End(); }
+
+float window_title_x(float bar_left, float bar_right, float padding, float close_width, float title_width,
+                     bool right_to_left) {
+  if (!right_to_left) return bar_left + padding;
+  const float gap = close_width > 0 ? padding : 0.0f;
+  return std::max(bar_left + padding, bar_right - padding - close_width - gap - title_width);
+}
 
 }  // namespace nv

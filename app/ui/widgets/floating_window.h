@@ -20,4 +20,11 @@ namespace nv {
 bool begin_floating_window(const char* id, std::string_view title, bool* open, ImGuiWindowFlags flags);
 void end_floating_window();
 
+// Where the title of `title_width` starts in a title bar of [bar_left,
+// bar_right] whose close button (at the right end) takes `close_width`:
+// `padding` in from the starting edge, and in a right-to-left window a
+// further `padding` clear of the close button, never left of the bar.
+float window_title_x(float bar_left, float bar_right, float padding, float close_width, float title_width,
+                     bool right_to_left);
+
 }  // namespace nv
