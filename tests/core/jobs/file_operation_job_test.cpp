@@ -166,16 +166,43 @@ TEST_F(FileOperationJob, DeleteAsksOnceWithTheCleanedCountAndNoKeepsEverything) 
   EXPECT_TRUE(fs::exists(t + "/folder/inner.txt"));
 }
 
-TEST_F(FileOperationJob, ServerItemsAreRefusedAsAWhole) {
-  EntryId child = kNoEntry;
+// Members of compressed files, then server items, refuse the whole
+// operation, whatever else is selected; nothing is asked or touched.
+TEST_F(FileOperationJob, MembersAndServerItemsAreRefusedAsAWhole) {
+  EntryId remote = kNoEntry, member = kNoEntry, local = kNoEntry;
   {
     auto w = index_->write();
     const EntryId root = w->insert_entry_next("sftp://me@host:22", kNoEntry, true, 0, 0);
-    child = w->insert_entry_next("remote.txt", root, false, 1, 0);
+    remote = w->insert_entry_next("remote.txt", root, false, 1, 0);
+    for (std::uint64_t i = 0; i < w->entry_total(); ++i)
+      if (entry_path(*w, static_cast<EntryId>(i)) == dir_ / "tree/a.txt") local = static_cast<EntryId>(i);
+    const EntryId pack = w->insert_entry_next("pack.zip", w->record(local).parent, false, 10, 0);
+    member = w->insert_entry_next("inside.txt", pack, false, 1, 0);
   }
-  auto r = request(FileOperation::copy, {}, choosing(dir_ / "tree/target"));
-  r.walk_selection = [child](const IndexStore&, const std::function<void(EntryId)>& use) { use(child); };
-  EXPECT_EQ(run(std::move(r)), "Items on a server cannot be copied, moved, deleted or excluded");
+  auto selecting = [](std::vector<EntryId> ids) {
+    return [ids](const IndexStore&, const std::function<void(EntryId)>& use) {
+      for (EntryId id : ids) use(id);
+    };
+  };
+  for (FileOperation op : {FileOperation::copy, FileOperation::move, FileOperation::trash}) {
+    auto chooser = choosing(dir_ / "tree/target");
+    auto r = request(op, {}, chooser);
+    r.walk_selection = selecting({local, remote, member});
+    EXPECT_EQ(run(std::move(r)), "Items inside a compressed file cannot be copied, moved, deleted or excluded");
+    r = request(op, {}, chooser);
+    r.walk_selection = selecting({local, remote});
+    EXPECT_EQ(run(std::move(r)), "Items on a server cannot be copied, moved, deleted or excluded");
+    EXPECT_TRUE(chooser->questions.empty());
+  }
+  // Export writes their index paths like any other entry's.
+  auto r = request(FileOperation::export_txt, {}, choosing(dir_ / "list.txt"));
+  r.walk_selection = selecting({remote, member});
+  EXPECT_EQ(run(std::move(r)), "Exported 2 paths to " + (dir_ / "list.txt"));
+  std::ifstream in(dir_ / "list.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "sftp://me@host:22/remote.txt\n" + (dir_ / "tree/pack.zip/inside.txt") + "\n");
+  EXPECT_TRUE(fs::exists(dir_ / "tree/a.txt"));
 }
 
 // The window closes while the chooser is open and the portal never answers:

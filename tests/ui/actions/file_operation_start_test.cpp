@@ -95,6 +95,23 @@ TEST_F(FileOperationStart, NothingStartsWithoutRowsWhileBusyOrWhenNoThreadCanSta
   EXPECT_EQ(app->window.notice, "Could not start a background task; try again in a moment");
 }
 
+// A group's head row stands for several locations: the group opens and the
+// user is asked to choose one below it; nothing starts.
+TEST_F(FileOperationStart, AGroupHeadAmongTheSelectionExpandsTheGroupAndStartsNothing) {
+  auto chooser = std::make_shared<ScriptedChooser>(ChooserAnswer{ChooserOutcome::chosen, tree() + "/target", {}});
+  app->file_ops.chooser = chooser;
+  auto groups = std::make_shared<GroupInfo>();
+  groups->groups[a_] = {a_, b_};
+  app->results.group_info = groups;
+  select_both();
+  start_file_operation(*app, host, BulkAction::copy_to);
+  EXPECT_EQ(app->window.notice, "Choose a location below the expanded group");
+  EXPECT_FALSE(app->jobs.file_op_running->load());
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(chooser->questions.empty());
+  EXPECT_FALSE(fs::exists(tree() + "/target/a.txt"));
+}
+
 TEST_F(FileOperationStart, DeleteAsksInTheWindowAndNoKeepsTheFiles) {
   select_both();
   start_file_operation(*app, host, BulkAction::remove);
