@@ -1,5 +1,7 @@
 #include "ui/panels/dialog_steps.h"
 
+#include "core/values/date_value.h"
+#include "ui/dialogs/advanced_search/advanced_search_window.h"
 #include "ui/indexing/exclusion_updates.h"
 #include "ui/state/main_app.h"
 #include "ui/state/recent_searches.h"
@@ -7,10 +9,26 @@
 
 namespace nv {
 
-// No Advanced Search, Search Guide or setup window is drawn yet: nothing could
-// close one, and while one counts as open the main window takes no keys. Each
-// step closes at once what its entries marked open.
-void advanced_search_step(MainApp& app, AppHost&) { app.window.advanced_search.open = false; }
+void run_advanced_search_result(MainApp& app, AppHost& host, AdvancedSearchResult result) {
+  SearchState& s = app.search;
+  s.search_text = std::move(result.query);
+  s.filter_index = result.filter;
+  s.focus_search_box = true;
+  search_text_edited(app, host);
+}
+
+void advanced_search_step(MainApp& app, AppHost& host) {
+  if (!app.window.advanced_search.open && !app.window.advanced_search.browse) return;
+  const AdvancedSearchContext context{local_today(), app.file_ops.chooser.get(), app.file_ops.parent_window,
+                                      app.worker_repaint};
+  AdvancedSearchFrame frame = show_advanced_search_window(app.window.advanced_search, context);
+  if (frame.notice) app.window.notice = std::move(*frame.notice);
+  if (frame.result) run_advanced_search_result(app, host, std::move(*frame.result));
+}
+
+// No setup window is drawn yet: nothing could close one, and while one counts
+// as open the main window takes no keys. Its step closes at once what its
+// entries marked open.
 
 void setup_window_step(MainApp& app, AppHost&) { app.window.setup_dialog.reset(); }
 

@@ -5,12 +5,13 @@
 // own state (its model in its folder under ui/dialogs/), draws it every frame
 // and hands back a small result that its step applies.
 //
-// The windows themselves come later; until then their steps draw nothing and
-// close at once what their entries marked open (or the main window would take
-// no keys), except the question box, which the kit already provides.
+// The setup and Preferences windows come later; until then their steps draw
+// nothing and close at once what their entries marked open (or the main window
+// would take no keys).
 //
 // GUI thread only, inside a frame.
 
+#include "ui/dialogs/advanced_search/advanced_search_model.h"
 #include "ui/state/app_host.h"
 
 namespace nv {
@@ -18,6 +19,11 @@ namespace nv {
 struct MainApp;
 
 void advanced_search_step(MainApp& app, AppHost& host);
+// What "   Search   " or "Try" gave runs as if it had been typed: the search
+// text and the main window's file type become the result's, the search counts
+// as edited now (the history remembers it after its pause), the box takes the
+// keyboard focus and the search is requested at once.
+void run_advanced_search_result(MainApp& app, AppHost& host, AdvancedSearchResult result);
 void setup_window_step(MainApp& app, AppHost& host);
 void preferences_step(MainApp& app, AppHost& host);
 void exclusion_question_step(MainApp& app, AppHost& host);

@@ -337,19 +337,15 @@ TEST_F(Keyboard, OnlyTheChordsActWhileADialogIsOpen) {
   EXPECT_EQ(app.window.preferences->tab, 0);
 }
 
-// What to Index..., Advanced Search... (the menu and Ctrl+Shift+F) and Search
-// Guide mark their window open before that window is drawn anywhere. The
-// frame's dialog steps must close it again, or the main window took no keys
-// until the program was started anew.
+// What to Index... marks its window open before that window is drawn
+// anywhere. The frame's dialog steps must close it again, or the main window
+// took no keys until the program was started anew.
 TEST_F(Keyboard, StandInDialogsLeaveTheWindowItsKeys) {
   show_rows(5);
   app.window.mount_list = {"/"};
   kit::testing::HeadlessContext toolkit;
   const std::pair<const char*, std::function<void()>> openers[] = {
       {"What to Index...", [&] { apply_command(app, host, Command{CommandId::what_to_index}); }},
-      {"Advanced Search...", [&] { apply_command(app, host, Command{CommandId::advanced_search}); }},
-      {"Ctrl+Shift+F", [&] { frame({press(keys::kF, kCtrlShift)}); }},
-      {"Search Guide", [&] { apply_command(app, host, Command{CommandId::search_guide}); }},
   };
   for (const auto& [how, open] : openers) {
     app.window.setup_dialog.reset();  // each case on its own
