@@ -24,6 +24,7 @@
 //                     median of the ratios is printed with plocate's match count
 // --query Q           measure Q instead of the standard list (repeatable; plocate gets
 //                     `-i -b Q`)
+// --save-index F      also save the index as an index.bin at F (for index_file_bench --file)
 // --no-fold           search without Arabic letter folding (on by default, as in the window)
 // --write-paths Q F   write the full paths of query Q's results to F, one per line, sorted by bytes
 // --no-sorts          skip the order measurements
@@ -191,6 +192,7 @@ struct Options {
   std::string write_file;
   std::vector<std::string> queries_given;  // --query, in order; empty: the standard list
   bool fold = true;                        // Arabic letter folding, on in the window by default
+  std::string save_file;                   // --save-index: index.bin written here
   bool sorts = true;
   bool queries = true;
 };
@@ -420,7 +422,8 @@ int write_paths(Window& w, const nv::SharedIndex& index, const Options& o) {
 int usage() {
   std::fprintf(stderr,
                "usage: search_bench [--tree DIR | --index FILE | --synthetic N] [--runs K] [--plocate-db DB]\n"
-               "                    [--query Q ...] [--no-fold] [--write-paths QUERY FILE] [--no-sorts] [--no-queries]\n");
+               "                    [--query Q ...] [--no-fold] [--save-index F] [--write-paths QUERY FILE]\n"
+               "                    [--no-sorts] [--no-queries]\n");
   return 2;
 }
 
@@ -461,6 +464,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return usage();
       o.queries_given.push_back(v);
+    } else if (a == "--save-index") {
+      const char* v = value();
+      if (!v) return usage();
+      o.save_file = v;
     } else if (a == "--no-fold") {
       o.fold = false;
     } else if (a == "--no-sorts") {
@@ -510,6 +517,13 @@ int main(int argc, char** argv) {
                 nv::search_pool_threads(nv::processor_count()), nv::processor_count());
   }
 
+  if (!o.save_file.empty()) {
+    auto r = index->read();
+    if (auto saved = nv::save_index_file(*r, o.save_file, nullptr); !saved) {
+      std::fprintf(stderr, "cannot save %s: %s\n", o.save_file.c_str(), saved.error().message().c_str());
+      return 1;
+    }
+  }
   Window w(index);
   if (o.queries) measure_queries(w, index, o);
   if (o.sorts) measure_sorts(w, index, o);

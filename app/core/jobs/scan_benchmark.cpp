@@ -1,8 +1,14 @@
 #include "core/jobs/scan_benchmark.h"
 
+#include <malloc.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -117,6 +123,43 @@ bool same_index(const BenchRun& a, const BenchRun& b) {
 
 const char* yes_no(bool b) { return b ? "true" : "false"; }
 
+// What the process holds: bytes handed out by malloc (small blocks and mapped
+// ones), and the largest resident size it has had so far.
+struct MemoryMark {
+  std::uint64_t heap = 0;
+  std::uint64_t peak_rss = 0;
+};
+
+MemoryMark memory_mark() {
+  const struct mallinfo2 m = mallinfo2();
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return {m.uordblks + m.hblkhd, static_cast<std::uint64_t>(u.ru_maxrss) * 1024};
+}
+
+// The marks of the same run over an empty folder (what the program, the
+// scan's threads and an index of one entry hold), taken while its index
+// lives; the report takes them off, so that its figures per entry mean the
+// index and the scan of the entries.
+MemoryMark empty_run_mark(const ScanBenchOptions& o, const ExclusionMatcher& matcher) {
+  std::string dir = (std::filesystem::temp_directory_path() / "nvfind-bench-empty.XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) return memory_mark();
+  ScanBenchOptions empty = o;
+  empty.folders = {dir};
+  MemoryMark mark;
+  {
+    BenchRun run = index_once(empty, matcher, o.lowercase_shortcut());
+    mark = memory_mark();
+  }
+  ::rmdir(dir.c_str());
+  return mark;
+}
+
+// Bytes per entry above the empty run's mark (0 below it).
+double net_per_entry(std::uint64_t now, std::uint64_t empty, std::uint64_t entries) {
+  return static_cast<double>(now > empty ? now - empty : 0) / static_cast<double>(std::max<std::uint64_t>(entries, 1));
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> scan_benchmark_report(std::span<const std::string> args) {
@@ -124,6 +167,7 @@ std::expected<std::string, std::string> scan_benchmark_report(std::span<const st
   if (!parsed) return std::unexpected(parsed.error());
   const ScanBenchOptions& o = *parsed;
   const ExclusionMatcher matcher = bench_matcher(o);
+  const MemoryMark empty_mark = empty_run_mark(o, matcher);
 
   const auto start = Clock::now();
   BenchRun run = index_once(o, matcher, o.lowercase_shortcut());
@@ -140,6 +184,7 @@ std::expected<std::string, std::string> scan_benchmark_report(std::span<const st
   const double total_seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   std::uint64_t entries, live, heap;
+  const MemoryMark mark = memory_mark();
   {
     auto r = run.index->read();
     entries = r->entry_total();
@@ -158,10 +203,12 @@ std::expected<std::string, std::string> scan_benchmark_report(std::span<const st
   out += fmt::format("cache_save seconds={:.6f} bytes={} sink=memory-no-disk\n", save_seconds, *bytes);
   out += fmt::format("total seconds={:.6f} legacy={} threads={} file_table_sources={}\n", total_seconds,
                      yes_no(o.legacy), st.threads.load(), 0);
-  out += fmt::format("index heap_bytes={} peak_collector_heap={} bytes/entry={:.1f} live={} limit_mb={} limit_hit={}\n",
-                     heap, p.memory_peak.load(),
-                     static_cast<double>(heap) / static_cast<double>(std::max<std::uint64_t>(entries, 1)), live,
-                     o.limit_mb, yes_no(p.memory_limit_reached.load()));
+  out += fmt::format(
+      "index heap_bytes={} peak_collector_heap={} bytes/entry={:.1f} malloc_bytes/entry={:.1f} "
+      "peak_rss_bytes/entry={:.1f} live={} limit_mb={} limit_hit={}\n",
+      heap, p.memory_peak.load(), static_cast<double>(heap) / static_cast<double>(std::max<std::uint64_t>(entries, 1)),
+      net_per_entry(mark.heap, empty_mark.heap, entries), net_per_entry(mark.peak_rss, empty_mark.peak_rss, entries),
+      live, o.limit_mb, yes_no(p.memory_limit_reached.load()));
 
   if (o.count_ext) {
     std::string suffix = ".";

@@ -20,9 +20,16 @@
 //   sort seconds=S
 //   cache_save seconds=S bytes=B sink=memory-no-disk
 //   total seconds=S legacy=B threads=T file_table_sources=0
-//   index heap_bytes=H peak_collector_heap=H bytes/entry=X live=L limit_mb=M limit_hit=B
+//   index heap_bytes=H peak_collector_heap=H bytes/entry=X malloc_bytes/entry=X peak_rss_bytes/entry=X
+//         live=L limit_mb=M limit_hit=B   (one line)
 //   count ext=E names=N walk_packages=B               (with --bench-count-ext)
 //   equality exact=true entries=N folders=F skipped=P (with --bench-verify)
+//
+// malloc_bytes/entry is what malloc has handed out while the index lives, and
+// peak_rss_bytes/entry the process's largest resident size, each less the same
+// figure of a run over an empty folder made first (the program itself, the
+// scan's threads), divided by the entries; malloc_bytes/entry is 0 where the
+// allocator does not report (under the address sanitizer).
 //
 // Runs on the calling thread plus the scan pool.
 

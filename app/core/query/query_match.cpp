@@ -52,6 +52,16 @@ class EntryText {
   std::string fold_storage_;
 };
 
+// The flags a wildcard term is matched with: folding turns letter variants
+// into alef, heh and yeh only, one character for one, so a (folded) pattern
+// holding none of these three matches a folded name exactly where it matches
+// the name itself, and the name need not be folded.
+NodeFlags wildcard_flags(const WildcardTerm& t) {
+  NodeFlags f = t.flags;
+  if (f.folded && std::none_of(t.pattern.begin(), t.pattern.end(), is_arabic_fold_target)) f.folded = 0;
+  return f;
+}
+
 struct TermMatcher {
   const IndexStore& s;
   EntryId id;
@@ -67,7 +77,7 @@ struct TermMatcher {
   }
   bool operator()(const WildcardTerm& t) const {
     EntryText et;
-    return wildcard_match(t.pattern, et.name_or_path(s, id, t.flags));
+    return wildcard_match(t.pattern, et.name_or_path(s, id, wildcard_flags(t)));
   }
   bool operator()(const RegexTerm& t) const {
     // As stored: case-insensitivity lives in the expression.

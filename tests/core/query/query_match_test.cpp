@@ -358,6 +358,11 @@ TEST_F(QueryMatchTest, ArabicLetterFolding) {
       {"\xD9\x85\xD8\xAF\xD8\xB1\xD8\xB3?", "ar/" MADRASA_HEH " | ar/" MADRASA_TEH,
        "ar/" MADRASA_HEH " | ar/" MADRASA_TEH},
       {"*\xD8\xA9", "ar/" MADRASA_HEH " | ar/" MADRASA_TEH, "ar/" MADRASA_TEH},
+      // A pattern holding no alef, heh or yeh is matched against the name as
+      // it is, folded or not: the variants around its letters still match.
+      {"*\xD8\xAD\xD9\x85\xD8\xAF*", "ar/" AHMAD_ALEF ".txt | ar/" AHMAD_HAMZA ".txt",
+       "ar/" AHMAD_ALEF ".txt | ar/" AHMAD_HAMZA ".txt"},
+      {"?\xD8\xB3\xD9\x84?\xD9\x85", "ar/" ISLAM_BELOW, "ar/" ISLAM_BELOW},
       {"ww:" ALI_YEH, "ar/" ALA_MAKSURA " | ar/" ALI_YEH, "ar/" ALI_YEH},
       {"path:/r/ar/" AMN_ALEF, "ar/" AMN_MADDA, ""},
       {"regex:" ISLAM_ALEF, "", ""},  // regular expressions are not folded
