@@ -80,6 +80,8 @@ std::string_view server_protocol_label(ServerProtocol p) {
   return "FTP";
 }
 
+std::optional<std::uint16_t> parse_server_port(std::string_view text) { return parse_port(text); }
+
 std::uint16_t default_server_port(ServerProtocol p) { return p == ServerProtocol::Sftp ? 22 : 21; }
 
 std::string server_host_text(std::string_view host) {

@@ -68,6 +68,10 @@ std::string server_address_text(const ServerRecord& r);
 // server_address_text() followed by the folder. Never fails.
 std::string server_path_text(const ServerRecord& r);
 
+// A port text: an optional "+", then one or more digits, 1..65535 (what a
+// server path text and the server form's Port field accept).
+std::optional<std::uint16_t> parse_server_port(std::string_view text);
+
 // Splits at every "/" and "\", drops empty and "." parts (".." stays), and
 // joins the rest after a leading "/". No parts gives "/".
 std::string normalize_server_folder(std::string_view folder);

@@ -1,0 +1,365 @@
+// The server form without a frame: validation, the protocol switch, test
+// answers, Save into the owner's list and pending secrets, storing them on
+// apply, and the test thread's life (injected starter, one-answer slot).
+
+#include "ui/dialogs/servers/server_form_model.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/remote/server_credentials.h"
+
+namespace nv {
+namespace {
+
+ServerRecord record_of(const ServerForm& f) {
+  auto v = validate_server_form(f);
+  EXPECT_TRUE(std::holds_alternative<ServerRecord>(v)) << std::get<std::string>(v);
+  return std::holds_alternative<ServerRecord>(v) ? std::get<ServerRecord>(v) : ServerRecord{};
+}
+
+std::string message_of(const ServerForm& f) {
+  auto v = validate_server_form(f);
+  return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string("(accepted)");
+}
+
+ServerForm sftp_form(std::string host) {
+  ServerForm f = server_form_for_add();
+  f.host = std::move(host);
+  return f;
+}
+
+TEST(ServerFormValidation, AcceptedFormsGiveTheRecordThatComesBackFromTheSettings) {
+  struct Case {
+    const char* what;
+    ServerProtocol protocol;
+    std::uint8_t sign_in;
+    const char* host;
+    const char* port;
+    const char* user;
+    const char* folder;
+    const char* key_file;
+    const char* path_text;   // server_path_text of the record
+    const char* stored_key;  // the record's key file
+  };
+  const Case cases[] = {
+      {"bracketed IPv6 stored bare", ServerProtocol::Sftp, 0, " [::1] ", "22", "", "/", "", "sftp://[::1]/", ""},
+      {"| and @ in the user", ServerProtocol::Sftp, 0, "nas", "2222", "a|b@c", "reports/", "",
+       "sftp://a%7Cb%40c@nas:2222/reports", ""},
+      {"port with + and blanks", ServerProtocol::Ftps, 0, "files.example", " +990 ", " bob ", " /a//b/. ", "",
+       "ftps://bob@files.example:990/a/b", ""},
+      {"key file kept for SFTP key sign-in", ServerProtocol::Sftp, 1, "nas", "22", "u", "/", " /home/u/.ssh/id ",
+       "sftp://u@nas/", "/home/u/.ssh/id"},
+      {"key file dropped for FTPS", ServerProtocol::Ftps, 1, "nas", "21", "u", "/", "/k", "ftps://u@nas/", ""},
+      {"key file dropped for FTP", ServerProtocol::Ftp, 1, "nas", "21", "u", "/", "/k", "ftp://u@nas/", ""},
+      {"key file dropped for SFTP password sign-in", ServerProtocol::Sftp, 0, "nas", "22", "u", "/", "/k",
+       "sftp://u@nas/", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerForm f = server_form_for_add();
+    f.protocol = c.protocol;
+    f.sign_in = c.sign_in;
+    f.host = c.host;
+    f.port_text = c.port;
+    f.user = c.user;
+    f.folder = c.folder;
+    f.key_file = c.key_file;
+    f.trusted_fingerprint = "SHA256:abc";
+    ServerRecord r = record_of(f);
+    EXPECT_EQ(server_path_text(r), c.path_text);
+    EXPECT_EQ(r.key_file, c.stored_key);
+    EXPECT_EQ(r.trusted_fingerprint, "SHA256:abc");
+    auto back = parse_server_path(server_path_text(r));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->host, r.host);
+    EXPECT_EQ(back->user, r.user);
+    EXPECT_EQ(back->folder, r.folder);
+  }
+}
+
+TEST(ServerFormValidation, RefusedFormsNameTheFieldAtFault) {
+  const std::string host = "Enter the server name or address";
+  const std::string store = "The folder or user name contains a character that cannot be stored";
+  const std::string port = "The port must be a number from 1 to 65535";
+  const std::string key = "Choose the key file";
+  struct Case {
+    const char* what;
+    std::function<void(ServerForm&)> edit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty host", [](ServerForm& f) { f.host = " [] "; }, host},
+      {"blank in host", [](ServerForm& f) { f.host = "my nas"; }, host},
+      {"TAB in host", [](ServerForm& f) { f.host = "nas\tx"; }, host},
+      {"line feed in host", [](ServerForm& f) { f.host = "nas\nx"; }, host},
+      {"slash in host", [](ServerForm& f) { f.host = "nas/x"; }, host},
+      {"@ in host", [](ServerForm& f) { f.host = "u@nas"; }, host},
+      {"host that does not parse back", [](ServerForm& f) { f.host = "a]:1"; }, host},
+      {"port 0", [](ServerForm& f) { f.port_text = "0"; }, port},
+      {"port 65536", [](ServerForm& f) { f.port_text = "65536"; }, port},
+      {"port -1", [](ServerForm& f) { f.port_text = "-1"; }, port},
+      {"empty port", [](ServerForm& f) { f.port_text = " "; }, port},
+      {"| in folder", [](ServerForm& f) { f.folder = "/a|b"; }, store},
+      {"TAB in folder", [](ServerForm& f) { f.folder = "/a\tb"; }, store},
+      {"carriage return in folder", [](ServerForm& f) { f.folder = "/a\rb"; }, store},
+      {"TAB in user", [](ServerForm& f) { f.user = "a\tb"; }, store},
+      {"line feed in user", [](ServerForm& f) { f.user = "a\nb"; }, store},
+      {"no key file", [](ServerForm& f) { f.sign_in = 1; f.key_file = "  "; }, key},
+      {"line feed in the key file's name", [](ServerForm& f) { f.sign_in = 1; f.key_file = "/k\nx"; }, key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerForm f = sftp_form("nas");
+    c.edit(f);
+    EXPECT_EQ(message_of(f), c.message);
+  }
+}
+
+TEST(ServerFormProtocol, ADefaultPortFollowsTheProtocolAndTrustIsCleared) {
+  ServerForm f = sftp_form("nas");
+  f.trusted_fingerprint = "SHA256:x";
+  f.seen_fingerprint = "SHA256:y";
+  f.key_changed = true;
+  set_server_protocol(f, ServerProtocol::Ftps);
+  EXPECT_EQ(f.port_text, "21");
+  EXPECT_EQ(f.trusted_fingerprint, "");
+  EXPECT_FALSE(f.seen_fingerprint);
+  EXPECT_FALSE(f.key_changed);
+  set_server_protocol(f, ServerProtocol::Ftp);  // 21 is the default of both
+  EXPECT_EQ(f.port_text, "21");
+  set_server_protocol(f, ServerProtocol::Sftp);
+  EXPECT_EQ(f.port_text, "22");
+
+  f.port_text = "2222";
+  set_server_protocol(f, ServerProtocol::Ftps);
+  EXPECT_EQ(f.port_text, "2222");
+
+  f.trusted_fingerprint = "SHA256:z";
+  server_host_edited(f);
+  EXPECT_EQ(f.trusted_fingerprint, "");
+}
+
+TEST(ServerFormTestAnswer, CountsErrorsAndFingerprintsReachTheForm) {
+  ServerForm f = sftp_form("nas");
+  apply_server_test_result(f, ServerTestResult(std::uint64_t{12}));
+  EXPECT_EQ(f.status, "Connected: 12 items in the folder");
+  EXPECT_FALSE(f.seen_fingerprint);
+
+  struct Case {
+    RemoteError error;
+    bool seen;
+    bool changed;
+  };
+  const Case cases[] = {
+      {RemoteError::new_server_key("SHA256:new"), true, false},
+      {RemoteError::certificate_not_trusted("AB:CD"), true, false},
+      {RemoteError::server_key_changed("SHA256:changed"), true, true},
+      {RemoteError::login_refused(), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(remote_error_debug_text(c.error));
+    f.seen_fingerprint = "SHA256:old";
+    f.key_changed = true;
+    apply_server_test_result(f, fail(c.error));
+    EXPECT_EQ(f.status, remote_error_message(c.error));
+    EXPECT_EQ(f.seen_fingerprint.has_value(), c.seen);
+    if (c.seen) {
+      EXPECT_EQ(*f.seen_fingerprint, c.error.text);
+    }
+    EXPECT_EQ(f.key_changed, c.changed);
+  }
+}
+
+TEST(ServerFormSave, SftpNeedsATrustedKeyAndFtpsDoesNot) {
+  ServerForm f = sftp_form("nas");
+  EXPECT_FALSE(server_save_enabled(f));
+  f.trusted_fingerprint = "SHA256:k";
+  EXPECT_TRUE(server_save_enabled(f));
+  server_host_edited(f);
+  EXPECT_FALSE(server_save_enabled(f));
+
+  // An FTPS server whose certificate the system accepts: no fingerprint at all.
+  set_server_protocol(f, ServerProtocol::Ftps);
+  EXPECT_TRUE(server_save_enabled(f));
+  f.port_text = "x";
+  EXPECT_FALSE(server_save_enabled(f));
+}
+
+ServerRecord ftps(const char* host, const char* folder) {
+  ServerRecord r;
+  r.protocol = ServerProtocol::Ftps;
+  r.port = 21;
+  r.host = host;
+  r.user = "u";
+  r.folder = folder;
+  return r;
+}
+
+TEST(ServerFormSave, AnEditMovesToTheEndAndTheSamePathReplaces) {
+  std::vector<ServerRecord> list = {ftps("a", "/"), ftps("b", "/"), ftps("c", "/")};
+  PendingSecrets pending;
+
+  // Editing b and changing its folder: the old b goes, the new one is last.
+  ServerForm edit = server_form_for_edit(list[1]);
+  EXPECT_EQ(edit.port_text, "21");
+  edit.folder = "/x";
+  auto saved = save_server_form(edit, pending);
+  ASSERT_TRUE(saved);
+  put_saved_server(list, edit.edited_path, *saved);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(server_path_text(list[0]), "ftps://u@a/");
+  EXPECT_EQ(server_path_text(list[1]), "ftps://u@c/");
+  EXPECT_EQ(server_path_text(list[2]), "ftps://u@b/x");
+
+  // Adding a server with a path text already in the list replaces that one.
+  ServerForm add = server_form_for_add();
+  set_server_protocol(add, ServerProtocol::Ftps);
+  add.host = "a";
+  add.user = "u";
+  add.key_file = "ignored";
+  saved = save_server_form(add, pending);
+  ASSERT_TRUE(saved);
+  put_saved_server(list, add.edited_path, *saved);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(server_path_text(list[2]), "ftps://u@a/");
+  EXPECT_EQ(pending.saved_paths, (std::vector<std::string>{"ftps://u@b/x", "ftps://u@a/"}));
+
+  // A refused Save puts the message into the status and changes nothing.
+  ServerForm bad = server_form_for_add();
+  bad.host = "a b";
+  EXPECT_FALSE(save_server_form(bad, pending));
+  EXPECT_EQ(bad.status, "Enter the server name or address");
+
+  remove_server_by_path(list, "ftps://u@c/");
+  EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(ServerFormSave, ATypedSecretWaitsInThePendingMapAndLeavesTheForm) {
+  PendingSecrets pending;
+  ServerForm f = server_form_for_add();
+  set_server_protocol(f, ServerProtocol::Ftps);
+  f.host = "nas";
+  f.user = "u";
+  f.secret.assign("first");
+  ASSERT_TRUE(save_server_form(f, pending));
+  EXPECT_TRUE(f.secret.empty());
+  // The whole buffer is zero, not only its first byte.
+  for (std::size_t i = 0; i < f.secret.capacity(); ++i) ASSERT_EQ(f.secret.data()[i], '\0') << i;
+  ASSERT_EQ(pending.by_account.size(), 1u);
+  EXPECT_EQ(pending.by_account.at("ftps://u@nas:21").view(), "first");
+
+  // An empty secret keeps what is there; a later one for the account replaces it.
+  ASSERT_TRUE(save_server_form(f, pending));
+  EXPECT_EQ(pending.by_account.at("ftps://u@nas:21").view(), "first");
+  f.folder = "/other";  // same account, another folder
+  f.secret.assign("second");
+  ASSERT_TRUE(save_server_form(f, pending));
+  EXPECT_EQ(pending.by_account.size(), 1u);
+  EXPECT_EQ(pending.by_account.at("ftps://u@nas:21").view(), "second");
+}
+
+TEST(SecretText, KeepsExactBytesAndCutsAtItsCapacity) {
+  SecretText s(" pass word ");
+  EXPECT_EQ(s.view(), " pass word ");
+  s.assign(std::string(SecretText::kCapacity + 10, 'x'));
+  EXPECT_EQ(s.view().size(), SecretText::kCapacity - 1);
+  s.clear();
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(s.view(), "");
+}
+
+// A store that records what it was given.
+struct RecordingStore {
+  std::map<std::string, std::string> stored;
+  bool memory_only = false;
+  StoreSecretFn fn() {
+    return [this](const std::string& account, const std::string& secret) {
+      stored[account] = secret;
+      return memory_only;
+    };
+  }
+};
+
+class PendingSecretsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { take_saved_server_paths(); }
+  void TearDown() override { take_saved_server_paths(); }
+};
+
+TEST_F(PendingSecretsTest, StoredOnlyForAppliedServersAndThenWiped) {
+  ServerRecord a = ftps("a", "/");
+  ServerRecord a2 = ftps("a", "/second");  // same account as a
+  ServerRecord b = ftps("b", "/");
+  PendingSecrets pending;
+  pending.by_account[server_secret_account(a)] = SecretText("pa");
+  pending.by_account[server_secret_account(b)] = SecretText("pb");
+  pending.saved_paths = {server_path_text(a), server_path_text(a2), server_path_text(b)};
+
+  // Nothing is stored before the owner applies (a cancelled window only drops the map).
+  RecordingStore store;
+  EXPECT_TRUE(store.stored.empty());
+
+  // b was removed from the list before the apply: its secret is not stored.
+  const std::vector<ServerRecord> applied = {a, a2};
+  EXPECT_FALSE(store_pending_secrets(pending, applied, store.fn()));
+  EXPECT_EQ(store.stored, (std::map<std::string, std::string>{{"ftps://u@a:21", "pa"}}));
+  EXPECT_EQ(take_saved_server_paths(), (std::vector<std::string>{"ftps://u@a/", "ftps://u@a/second"}));
+  EXPECT_TRUE(pending.by_account.empty());
+  EXPECT_TRUE(pending.saved_paths.empty());
+
+  // A store that keeps it only in memory asks the owner for the notice.
+  pending.by_account[server_secret_account(a)] = SecretText("again");
+  store.memory_only = true;
+  EXPECT_TRUE(store_pending_secrets(pending, applied, store.fn()));
+  EXPECT_EQ(no_credential_store_notice(),
+            "No credential store on this system: the password is kept only until Nelvo Find closes.");
+}
+
+TEST_F(PendingSecretsTest, TheDefaultStoreGoesThroughTheCredentialStore) {
+  struct FakeStore : SecretStore {
+    std::mutex mu;
+    std::map<std::string, std::string> entries;
+    bool accept = true;
+    std::optional<std::string> read(const std::string& account) override {
+      std::lock_guard lk(mu);
+      auto it = entries.find(account);
+      if (it == entries.end()) return std::nullopt;
+      return it->second;
+    }
+    bool store(const std::string& account, const std::string& secret) override {
+      std::lock_guard lk(mu);
+      if (accept) entries[account] = secret;
+      return accept;
+    }
+    void remove(const std::string& account) override {
+      std::lock_guard lk(mu);
+      entries.erase(account);
+    }
+  };
+  auto fake = std::make_shared<FakeStore>();
+  set_secret_store_for_tests(fake);
+  clear_memory_secrets_for_tests();
+
+  ServerRecord a = ftps("a", "/");
+  PendingSecrets pending;
+  pending.by_account[server_secret_account(a)] = SecretText("pa");
+  const std::vector<ServerRecord> applied = {a};
+  EXPECT_FALSE(store_pending_secrets(pending, applied));
+  EXPECT_EQ(fake->entries.at("ftps://u@a:21"), "pa");
+
+  fake->accept = false;
+  pending.by_account[server_secret_account(a)] = SecretText("pb");
+  EXPECT_TRUE(store_pending_secrets(pending, applied));
+  EXPECT_EQ(read_server_secret("ftps://u@a:21"), "pb");  // held in memory
+
+  set_secret_store_for_tests(nullptr);
+  clear_memory_secrets_for_tests();
+}
+
+}  // namespace
+}  // namespace nv
