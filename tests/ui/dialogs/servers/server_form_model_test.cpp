@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -359,6 +361,152 @@ TEST_F(PendingSecretsTest, TheDefaultStoreGoesThroughTheCredentialStore) {
 
   set_secret_store_for_tests(nullptr);
   clear_memory_secrets_for_tests();
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+// Starts nothing: keeps each test body for the test to run when it likes.
+struct HeldThreads {
+  std::vector<std::function<void()>> bodies;
+  std::vector<std::optional<std::string>> secrets_seen;
+  std::uint64_t next_count = 1;
+  std::optional<std::string> refuse;  // the system's reason, when starting fails
+
+  ServerTestHooks hooks() {
+    ServerTestHooks h;
+    h.connect = [this](const ServerRecord&, const std::optional<std::string>& secret, const RemoteOptions& o) {
+      EXPECT_EQ(o.timeout, std::chrono::seconds(15));
+      secrets_seen.push_back(secret);
+      return ServerTestResult(next_count++);
+    };
+    h.start_thread = [this](std::function<void()> body) -> std::optional<std::string> {
+      if (refuse) return refuse;
+      bodies.push_back(std::move(body));
+      return std::nullopt;
+    };
+    return h;
+  }
+};
+
+ServerForm ftps_form() {
+  ServerForm f = server_form_for_add();
+  set_server_protocol(f, ServerProtocol::Ftps);
+  f.host = "nas";
+  f.user = "u";
+  return f;
+}
+
+TEST(ServerFormTestThread, ANewerTestDropsTheFirstOnesAnswer) {
+  HeldThreads threads;
+  PendingSecrets pending;
+  ServerForm f = ftps_form();
+  start_server_test(f, pending, threads.hooks());
+  EXPECT_EQ(f.status, "Connecting...");
+  start_server_test(f, pending, threads.hooks());
+  ASSERT_EQ(threads.bodies.size(), 2u);
+
+  threads.bodies[0]();  // the first test answers 1 item, too late
+  poll_server_test(f);
+  EXPECT_EQ(f.status, "Connecting...");
+  EXPECT_TRUE(f.pending_test);
+
+  threads.bodies[1]();
+  poll_server_test(f);
+  EXPECT_EQ(f.status, "Connected: 2 items in the folder");
+  EXPECT_FALSE(f.pending_test);
+}
+
+TEST(ServerFormTestThread, ClosingTheFormWhileConnectingDiscardsTheResult) {
+  HeldThreads threads;
+  PendingSecrets pending;
+  std::optional<ServerForm> slot = ftps_form();
+  start_server_test(*slot, pending, threads.hooks());
+  std::weak_ptr<OneAnswer<ServerTestResult>> answer = slot->pending_test;
+  slot.reset();  // the close button
+  threads.bodies[0]();
+  threads.bodies.clear();
+  EXPECT_TRUE(answer.expired());  // nobody held on to it
+}
+
+TEST(ServerFormTestThread, AThreadThatCannotStartPutsTheSystemsReasonIntoTheStatus) {
+  HeldThreads threads;
+  threads.refuse = "Resource temporarily unavailable";
+  PendingSecrets pending;
+  ServerForm f = ftps_form();
+  start_server_test(f, pending, threads.hooks());
+  EXPECT_EQ(f.status, "Resource temporarily unavailable");
+  EXPECT_FALSE(f.pending_test);  // "Test" is offered again
+
+  // A form that does not validate starts nothing.
+  threads.refuse.reset();
+  f.port_text = "0";
+  start_server_test(f, pending, threads.hooks());
+  EXPECT_EQ(f.status, "The port must be a number from 1 to 65535");
+  EXPECT_TRUE(threads.bodies.empty());
+}
+
+TEST(ServerFormTestThread, TheSecretIsTheTypedOneThenThePendingOneThenTheStoredOne) {
+  clear_memory_secrets_for_tests();
+  struct OneEntry : SecretStore {
+    std::optional<std::string> read(const std::string& account) override {
+      if (account == "ftps://u@nas:21") return "stored";
+      return std::nullopt;
+    }
+    bool store(const std::string&, const std::string&) override { return true; }
+    void remove(const std::string&) override {}
+  };
+  set_secret_store_for_tests(std::make_shared<OneEntry>());
+
+  HeldThreads threads;
+  PendingSecrets pending;
+  ServerForm f = ftps_form();
+  f.secret.assign("typed");
+  pending.by_account["ftps://u@nas:21"] = SecretText("pending");
+  start_server_test(f, pending, threads.hooks());
+  f.secret.clear();
+  start_server_test(f, pending, threads.hooks());
+  pending.clear();
+  start_server_test(f, pending, threads.hooks());
+  for (auto& body : threads.bodies) body();
+  EXPECT_EQ(threads.secrets_seen,
+            (std::vector<std::optional<std::string>>{"typed", "pending", "stored"}));
+  set_secret_store_for_tests(nullptr);
+}
+
+TEST(ServerFormTestThread, TrustAndTestAgainConfirmsTheKeyAndRunsANewTest) {
+  HeldThreads threads;
+  PendingSecrets pending;
+  ServerForm f = sftp_form("nas");
+  apply_server_test_result(f, fail(RemoteError::new_server_key("SHA256:k")));
+  EXPECT_FALSE(server_save_enabled(f));
+  trust_seen_fingerprint(f, pending, threads.hooks());
+  EXPECT_EQ(f.trusted_fingerprint, "SHA256:k");
+  EXPECT_FALSE(f.seen_fingerprint);
+  EXPECT_EQ(threads.bodies.size(), 1u);
+  EXPECT_TRUE(server_save_enabled(f));
+}
+
+TEST(ServerFormTestThread, TheRealThreadAnswersAndAsksForAFrame) {
+  PendingSecrets pending;
+  ServerForm f = ftps_form();
+  std::atomic<int> repaints{0};
+  ServerTestHooks hooks = default_server_test_hooks([&] { ++repaints; });
+  hooks.connect = [](const ServerRecord& r, const std::optional<std::string>&, const RemoteOptions&) {
+    return r.host == "nas" ? ServerTestResult(std::uint64_t{7}) : fail(RemoteError::timeout());
+  };
+  f.secret.assign("typed");  // no store is asked
+  start_server_test(f, pending, hooks);
+  ASSERT_TRUE(f.pending_test);
+  ASSERT_TRUE(f.pending_test->wait_for(std::chrono::seconds(30)));
+  poll_server_test(f);
+  EXPECT_EQ(f.status, "Connected: 7 items in the folder");
+  // The answer is given before the repaint request; wait for that too.
+  for (int i = 0; i < 3000 && repaints.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(repaints.load(), 1);
 }
 
 }  // namespace
