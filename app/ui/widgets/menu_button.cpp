@@ -205,14 +205,10 @@ bool begin_submenu(std::string_view label, bool open_now, bool enabled) {
   ImVec2 screen_min, screen_max;
   screen_rect(screen_min, screen_max);
   const float top = r.min.y - g.Style.WindowPadding.y;
-  const SubmenuPlacement place = submenu_placement(window->Pos.x, g.Style.ItemInnerSpacing.x, top,
-                                                   remembered_size(window, id), screen_min, screen_max, rtl);
-  if (place.toolkit) {
-    // The toolkit puts it beside this menu, level with the entry.
-    ImGui::SetNextWindowPos(ImVec2(r.min.x, top), ImGuiCond_Always);
-  } else {
-    ImGui::SetNextWindowPos(place.pos, ImGuiCond_Always, ImVec2(1.0f, 0.0f));
-  }
+  const SubmenuPlacement place =
+      submenu_placement(window->Pos.x, window->Pos.x + window->Size.x, g.Style.ItemInnerSpacing.x, top,
+                        remembered_size(window, id), screen_min, screen_max, rtl);
+  ImGui::SetNextWindowPos(place.pos, ImGuiCond_Always, ImVec2(place.from_right ? 1.0f : 0.0f, 0.0f));
   ImGuiWindowFlags flags = kMenuFlags | ImGuiWindowFlags_ChildMenu | ImGuiWindowFlags_NoNavFocus;
   if (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) flags |= ImGuiWindowFlags_ChildWindow;
   if (!begin_menu_popup(id, flags)) return false;

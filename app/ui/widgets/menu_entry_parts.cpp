@@ -58,15 +58,35 @@ ImVec2 menu_popup_position(ImVec2 title_min, ImVec2 title_max, ImVec2 size, ImVe
   return ImVec2(x, y);
 }
 
-SubmenuPlacement submenu_placement(float parent_left, float overlap, float top, ImVec2 size, ImVec2 screen_min,
-                                   ImVec2 screen_max, bool right_to_left) {
+SubmenuPlacement submenu_placement(float parent_left, float parent_right, float overlap, float top, ImVec2 size,
+                                   ImVec2 screen_min, ImVec2 screen_max, bool right_to_left) {
+  const float right_x = parent_right - overlap;   // its left edge, opened to the right
+  const float left_end = parent_left + overlap;   // its right edge, opened to the left
+  const float room_right = screen_max.x - right_x;
+  const float room_left = left_end - screen_min.x;
+  const bool fits_right = size.x <= room_right, fits_left = size.x <= room_left;
+  bool to_left = right_to_left;
+  if (to_left ? !fits_left : !fits_right) {
+    const bool other_fits = to_left ? fits_right : fits_left;
+    to_left = other_fits ? !to_left : room_left > room_right;
+  }
   SubmenuPlacement p;
-  const float right = parent_left + overlap;
-  if (!right_to_left || right - size.x < screen_min.x) return p;
-  p.toolkit = false;
   float y = top;
   if (y + size.y > screen_max.y) y = screen_max.y - size.y;
-  p.pos = ImVec2(right, std::max(screen_min.y, y));
+  y = std::max(screen_min.y, y);
+  if (to_left) {
+    // Too wide for the room on the left: its left edge at the screen's.
+    if (fits_left) {
+      p.pos = ImVec2(left_end, y);
+      p.from_right = true;
+    } else {
+      p.pos = ImVec2(screen_min.x, y);
+    }
+  } else {
+    float x = right_x;
+    if (x + size.x > screen_max.x) x = std::max(screen_min.x, screen_max.x - size.x);
+    p.pos = ImVec2(x, y);
+  }
   return p;
 }
 

@@ -57,18 +57,24 @@ std::array<ImVec2, 3> rtl_menu_arrow(ImVec2 min, ImVec2 max);
 ImVec2 menu_popup_position(ImVec2 title_min, ImVec2 title_max, ImVec2 size, ImVec2 screen_min, ImVec2 screen_max,
                            bool right_to_left);
 
-// Where a submenu goes. In a left-to-right interface the toolkit places it
-// beside its parent menu (to the right, or to the left when there is no
-// room): `toolkit` is set. In a right-to-left interface it opens to the left,
-// its right edge overlapping the parent's left edge by `overlap`, and its top
-// at `top` moved up to stay on screen: `pos` is its top right corner. When
-// there is no room on the left it goes back to the toolkit's placement.
+// Where a submenu goes: beside its parent menu (whose edges are
+// `parent_left` and `parent_right`), overlapping the parent's edge by
+// `overlap`, never over the rest of it. It opens on the side where the
+// reading direction ends (the right, or the left in a right-to-left
+// interface) when it fits there, else on the other side when it fits there,
+// else on the side with more room, pushed onto the screen as far as that side
+// allows. Its top is `top`, moved up to stay on screen. `size` is the
+// submenu's size in its previous frame (0 before it was drawn).
+//
+// `pos` is its top left corner, or its top right corner when `from_right`:
+// a submenu opened to the left is placed by its right edge, which stays right
+// while its width is still being measured.
 struct SubmenuPlacement {
-  bool toolkit = true;
-  ImVec2 pos{};  // the top right corner, when not toolkit
+  ImVec2 pos{};
+  bool from_right = false;
 };
-SubmenuPlacement submenu_placement(float parent_left, float overlap, float top, ImVec2 size, ImVec2 screen_min,
-                                   ImVec2 screen_max, bool right_to_left);
+SubmenuPlacement submenu_placement(float parent_left, float parent_right, float overlap, float top, ImVec2 size,
+                                   ImVec2 screen_min, ImVec2 screen_max, bool right_to_left);
 
 // Width a recent search may take in a list `available` wide whose clock glyph
 // is `glyph_size` wide: available − glyph_size − 24, but at least 20.

@@ -81,17 +81,38 @@ TEST(MenuPlacement, BarMenusDropBelowTheirTitleFromTheStartingEdge) {
   EXPECT_EQ(menu_popup_position(ImVec2(0, 500), ImVec2(40, 522), size, screen_min, screen_max, false).y, 340);
 }
 
-TEST(MenuPlacement, SubmenusOpenTowardsTheReadingDirectionsEnd) {
-  const ImVec2 screen_min(0, 0), screen_max(1000, 640), size(150, 200);
-  SubmenuPlacement ltr = submenu_placement(600, 4, 100, size, screen_min, screen_max, false);
-  EXPECT_TRUE(ltr.toolkit);  // the toolkit opens it to the right
-  SubmenuPlacement rtl = submenu_placement(600, 4, 100, size, screen_min, screen_max, true);
-  EXPECT_FALSE(rtl.toolkit);
-  EXPECT_EQ(rtl.pos.x, 604);  // its right edge overlaps the parent's left edge
-  EXPECT_EQ(rtl.pos.y, 100);
-  EXPECT_EQ(submenu_placement(600, 4, 500, size, screen_min, screen_max, true).pos.y, 440);
-  // No room on the left: the other side, as the toolkit places it.
-  EXPECT_TRUE(submenu_placement(100, 4, 100, size, screen_min, screen_max, true).toolkit);
+// A parent menu at [450, 600] on a screen 1000 wide; submenus overlap its
+// edge by 4. The "Exclude from index" submenu of a context menu near the
+// right edge opened over its parent: a submenu never covers the parent.
+TEST(MenuPlacement, SubmenusOpenBesideTheParentTowardsTheReadingDirectionsEnd) {
+  const ImVec2 screen_min(0, 0), screen_max(1000, 640);
+  struct Case {
+    const char* what;
+    float parent_left, parent_right, width;
+    bool rtl;
+    float want_left;  // the submenu's left edge
+  } cases[] = {
+      {"ltr: to the right", 450, 600, 150, false, 596},
+      {"rtl: to the left", 450, 600, 150, true, 304},
+      {"rtl, not measured yet: to the left", 450, 600, 0, true, 454},
+      {"ltr, no room right: to the left", 450, 600, 420, false, 34},
+      {"rtl, no room left: to the right", 100, 250, 300, true, 246},
+      {"ltr near the right edge, wide: left of the parent", 700, 950, 500, false, 204},
+      {"too wide for either side: the roomier one, on screen", 450, 600, 700, false, 0},
+      {"too wide, more room right", 100, 250, 900, true, 100},
+  };
+  for (const Case& c : cases) {
+    SubmenuPlacement p = submenu_placement(c.parent_left, c.parent_right, 4, 100, ImVec2(c.width, 200), screen_min,
+                                           screen_max, c.rtl);
+    const float left = p.from_right ? p.pos.x - c.width : p.pos.x;
+    EXPECT_EQ(left, c.want_left) << c.what;
+    const bool covers_parent = left < c.parent_right - 4 && left + c.width > c.parent_left + 4;
+    if (c.width <= 500) {
+      EXPECT_FALSE(covers_parent) << c.what;
+    }
+  }
+  // Its top stays on screen.
+  EXPECT_EQ(submenu_placement(450, 600, 4, 500, ImVec2(150, 200), screen_min, screen_max, true).pos.y, 440);
 }
 
 TEST(MenuEntryParts, MarksAndArrowGeometry) {
