@@ -11,6 +11,7 @@
 #include "core/base/text.h"
 #include "core/remote/connect_server.h"
 #include "core/remote/server_credentials.h"
+#include "core/remote/server_errors.h"
 #include "ui/i18n/tr.h"
 
 namespace nv {
@@ -201,6 +202,37 @@ bool store_pending_secrets(PendingSecrets& pending, std::span<const ServerRecord
 
 std::string no_credential_store_notice() {
   return std::string(tr("No credential store on this system: the password is kept only until Nelvo Find closes."));
+}
+
+bool open_server_form_for_add(ServerListOwner& owner) {
+  if (owner.form) return false;
+  owner.form = server_form_for_add();
+  return true;
+}
+
+bool open_server_form_for_edit(ServerListOwner& owner, std::size_t index) {
+  if (owner.form || index >= owner.servers.size()) return false;
+  owner.form = server_form_for_edit(owner.servers[index]);
+  return true;
+}
+
+void remove_server_at(ServerListOwner& owner, std::size_t index) {
+  if (index < owner.servers.size()) owner.servers.erase(owner.servers.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::string server_list_error_line(const ServerRecord& record) {
+  auto error = server_error_of(server_path_text(record));
+  return error ? remote_error_message(*error) : std::string();
+}
+
+bool save_server_form_into(ServerListOwner& owner) {
+  if (!owner.form) return false;
+  auto record = save_server_form(*owner.form, owner.pending);
+  if (!record) return false;
+  put_saved_server(owner.servers, owner.form->edited_path, *record);
+  owner.notice.clear();
+  owner.form.reset();
+  return true;
 }
 
 ServerTestResult test_server_connection(const ServerRecord& record, const std::optional<std::string>& secret,

@@ -146,6 +146,35 @@ bool store_pending_secrets(PendingSecrets& pending, std::span<const ServerRecord
 
 std::string no_credential_store_notice();
 
+// --- The server list, as its owner (Preferences, the setup window) holds it ---
+
+// What the owner keeps for the list and its form, passed every frame.
+struct ServerListOwner {
+  std::vector<ServerRecord>& servers;
+  std::optional<ServerForm>& form;  // empty: closed
+  std::string& notice;              // shown below the list
+  PendingSecrets& pending;
+};
+
+// "Add server..." and the edit button: open the form only while it is closed
+// (an open form stays as it is). True when it was opened.
+bool open_server_form_for_add(ServerListOwner& owner);
+bool open_server_form_for_edit(ServerListOwner& owner, std::size_t index);
+
+// The remove button: the server at `index` goes, the others keep their order.
+// Its secret is not touched (applying the settings deletes unused ones).
+void remove_server_at(ServerListOwner& owner, std::size_t index);
+
+// The small line under a server: the message of its last listing error, or
+// empty after a clean listing.
+std::string server_list_error_line(const ServerRecord& record);
+
+// Save pressed in the owner's form: the record goes into the list, the
+// notice is emptied (a store refusal is only known when the owner applies),
+// and the form closes. A form that does not validate stays open with the
+// message in its status. True when saved.
+bool save_server_form_into(ServerListOwner& owner);
+
 // --- The connection test ---
 
 // Connects, lists the record's folder and gives the number of items.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/remote/server_credentials.h"
+#include "core/remote/server_errors.h"
 
 namespace nv {
 namespace {
@@ -507,6 +508,72 @@ TEST(ServerFormTestThread, TheRealThreadAnswersAndAsksForAFrame) {
   // The answer is given before the repaint request; wait for that too.
   for (int i = 0; i < 3000 && repaints.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(repaints.load(), 1);
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+struct TestOwner {
+  std::vector<ServerRecord> servers = {ftps("a", "/"), ftps("b", "/"), ftps("c", "/")};
+  std::optional<ServerForm> form;
+  std::string notice;
+  PendingSecrets pending;
+  ServerListOwner owner{servers, form, notice, pending};
+};
+
+TEST(ServerList, RemovingTheFirstOfThreeKeepsTheOthersInOrder) {
+  TestOwner o;
+  remove_server_at(o.owner, 0);
+  ASSERT_EQ(o.servers.size(), 2u);
+  EXPECT_EQ(o.servers[0].host, "b");
+  EXPECT_EQ(o.servers[1].host, "c");
+  remove_server_at(o.owner, 5);  // a stale index changes nothing
+  EXPECT_EQ(o.servers.size(), 2u);
+}
+
+TEST(ServerList, AnOpenFormIsNeitherReplacedByEditNorByAdd) {
+  TestOwner o;
+  ASSERT_TRUE(open_server_form_for_edit(o.owner, 0));
+  o.form->user = "typed";
+  EXPECT_FALSE(open_server_form_for_edit(o.owner, 1));
+  EXPECT_FALSE(open_server_form_for_add(o.owner));
+  EXPECT_EQ(o.form->host, "a");
+  EXPECT_EQ(o.form->user, "typed");
+  EXPECT_EQ(o.form->edited_path, "ftps://u@a/");
+}
+
+TEST(ServerList, TheErrorLineFollowsTheLastListing) {
+  clear_server_errors_for_tests();
+  const ServerRecord b = ftps("b", "/");
+  set_server_error(server_path_text(b), RemoteError::login_refused());
+  EXPECT_EQ(server_list_error_line(b), "The server refused the user name or password");
+  EXPECT_EQ(server_list_error_line(ftps("b", "/other")), "");
+  clear_server_error(server_path_text(b));  // a clean listing
+  EXPECT_EQ(server_list_error_line(b), "");
+  clear_server_errors_for_tests();
+}
+
+TEST(ServerList, TheNoticeStaysUntilTheNextSave) {
+  TestOwner o;
+  o.notice = no_credential_store_notice();  // set by the last apply
+  remove_server_at(o.owner, 2);
+  EXPECT_FALSE(o.notice.empty());
+
+  ASSERT_TRUE(open_server_form_for_add(o.owner));
+  o.form->host = "a b";
+  EXPECT_FALSE(save_server_form_into(o.owner));  // refused: the form stays open
+  EXPECT_TRUE(o.form);
+  EXPECT_FALSE(o.notice.empty());
+
+  set_server_protocol(*o.form, ServerProtocol::Ftps);
+  o.form->host = "d";
+  ASSERT_TRUE(save_server_form_into(o.owner));
+  EXPECT_FALSE(o.form);
+  EXPECT_EQ(o.notice, "");
+  EXPECT_EQ(server_path_text(o.servers.back()), "ftps://d/");
 }
 
 }  // namespace
