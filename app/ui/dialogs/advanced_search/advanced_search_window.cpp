@@ -112,6 +112,8 @@ bool drop_down(const char* id, float width, std::string_view label) {
   const float height = ImGui::GetFrameHeight();
   ImDrawList* draw_list = ImGui::GetWindowDrawList();  // once open, the list's window is current
   ImGui::SetNextItemWidth(width);
+  // The list shows every entry without scrolling.
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
   const bool open = drop_down_for_id(id, "");
   const WidgetText text = bidi_widget_text(make_widget_text(std::string(tr(label))), kNoWrap);
   const float pad = ImGui::GetStyle().FramePadding.x;
