@@ -26,7 +26,6 @@ unsigned processor_count() {
 
 unsigned scan_pool_threads(unsigned p) {
   if (p == 0) return 4;
-  if (p < 2) return 2;
   return std::min(p, 8u);
 }
 
@@ -38,7 +37,7 @@ unsigned search_pool_threads(unsigned p) {
 
 unsigned check_pool_threads(unsigned p) {
   if (p == 0) return 4;
-  return std::clamp(p, 2u, 8u);
+  return std::min(p, 8u);
 }
 
 unsigned archive_pool_threads(unsigned p) {
@@ -66,14 +65,28 @@ class NamedPool::Namer : public tbb::task_scheduler_observer {
   std::string role_;
 };
 
+namespace {
+
+// A pool never asks for more threads than the processors the process may run
+// on, whoever sized it (a pool function, a job's own count, a benchmark's
+// option): oneTBB starts no more workers than that and says so on standard
+// error, which the scan benchmark's callers read as a failure.
+unsigned allowed_threads(unsigned asked) {
+  const unsigned processors = processor_count();
+  const unsigned threads = std::max(asked, 1u);
+  return processors == 0 ? threads : std::min(threads, processors);
+}
+
+}  // namespace
+
 // At most `threads` threads work in the arena at once. One slot is kept for
 // the thread calling execute(), which works in the arena while it waits, so
 // the arena asks oneTBB for one worker less: a pool as large as the
 // processors the process may use then asks for no more workers than oneTBB
-// starts (it would say so on standard error).
+// starts.
 NamedPool::NamedPool(std::string role, unsigned threads)
     : role_(std::move(role)),
-      threads_(std::max(threads, 1u)),
+      threads_(allowed_threads(threads)),
       arena_(static_cast<int>(threads_), 1),
       namer_(std::make_unique<Namer>(arena_, role_)) {}
 

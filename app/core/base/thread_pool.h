@@ -18,7 +18,8 @@ namespace nv {
 // count when the mask cannot be read), or 0 when neither can be read.
 unsigned processor_count();
 
-// The thread counts of the program's pools, from a processor count (0 = unknown).
+// The thread counts of the program's pools, from a processor count (0 = unknown);
+// never more than the processors counted.
 unsigned scan_pool_threads(unsigned processors);         // "scan-{i}"
 unsigned search_pool_threads(unsigned processors);       // "search-sort-{i}"
 unsigned check_pool_threads(unsigned processors);        // "check-{i}"
@@ -26,6 +27,8 @@ unsigned archive_pool_threads(unsigned processors);      // "archive-{i}"
 
 class NamedPool {
  public:
+  // `threads` is cut to processor_count() (and raised to 1): threads() tells
+  // what the pool got.
   NamedPool(std::string role, unsigned threads);
   ~NamedPool();
   NamedPool(const NamedPool&) = delete;

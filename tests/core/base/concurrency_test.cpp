@@ -75,16 +75,61 @@ TEST(NamedPool, WorkersCarryTheRoleName) {
 
 TEST(PoolSizes, FollowTheProcessorCount) {
   EXPECT_EQ(scan_pool_threads(0), 4u);
-  EXPECT_EQ(scan_pool_threads(1), 2u);
   EXPECT_EQ(scan_pool_threads(16), 8u);
   EXPECT_EQ(search_pool_threads(0), 2u);
-  EXPECT_EQ(search_pool_threads(1), 1u);
   EXPECT_EQ(search_pool_threads(4), 3u);
   EXPECT_EQ(search_pool_threads(16), 8u);
-  EXPECT_EQ(check_pool_threads(1), 2u);
   EXPECT_EQ(check_pool_threads(0), 4u);
   EXPECT_EQ(archive_pool_threads(16), 4u);
   EXPECT_EQ(archive_pool_threads(0), 2u);
+}
+
+TEST(PoolSizes, NeverAskForMoreThreadsThanProcessors) {
+  // One allowed processor (taskset -c 0) once gave the scan and check pools
+  // two threads; oneTBB then warned on standard error.
+  for (unsigned p = 1; p <= 16; ++p) {
+    EXPECT_LE(scan_pool_threads(p), p);
+    EXPECT_LE(search_pool_threads(p), p);
+    EXPECT_LE(check_pool_threads(p), p);
+    EXPECT_LE(archive_pool_threads(p), p);
+  }
+}
+
+// Runs `f` on a thread of its own narrowed to one processor (the mask is the
+// calling thread's, so the other threads keep theirs); false when the mask
+// cannot be set.
+template <class F>
+bool on_one_processor(F&& f) {
+  bool narrowed_ok = false;
+  std::thread narrowed([&] {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &mine)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return;
+    narrowed_ok = true;
+    f();
+  });
+  narrowed.join();
+  return narrowed_ok;
+}
+
+TEST(NamedPool, AskedThreadsAreCutToTheAffinityMask) {
+  // Every pool, also one sized by a caller's own count (--bench-threads).
+  unsigned got = 0;
+  ASSERT_TRUE(on_one_processor([&] {
+    NamedPool pool("scan", 8);
+    got = pool.threads();
+    EXPECT_EQ(pool.execute([] { return 7; }), 7);
+  }));
+  EXPECT_EQ(got, 1u);
+  EXPECT_EQ(NamedPool("scan", 0).threads(), 1u);
 }
 
 TEST(PoolSizes, ProcessorCountIsWhatTheAffinityMaskAllows) {
@@ -95,21 +140,7 @@ TEST(PoolSizes, ProcessorCountIsWhatTheAffinityMaskAllows) {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   if (online < 2) GTEST_SKIP() << "needs a machine with two processors";
   unsigned seen = 0;
-  std::thread narrowed([&] {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &mine)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    seen = processor_count();
-  });
-  narrowed.join();
+  ASSERT_TRUE(on_one_processor([&] { seen = processor_count(); }));
   EXPECT_EQ(seen, 1u);
   EXPECT_GE(processor_count(), 1u);
 }

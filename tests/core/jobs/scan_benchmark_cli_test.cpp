@@ -62,29 +62,46 @@ TEST_F(BenchScanCli, PrintsSixLinesAndExitsNormally) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;  // six lines and the equality line
 }
 
-TEST_F(BenchScanCli, PoolFollowsTheProcessorsTheProcessMayUse) {
-  // Narrowed to four processors (taskset, a container's CPU set), the pool
-  // is sized for four: no thread that never runs, no warning of the pool
-  // library on standard error.
+// The first `count` processors this process may use, as taskset's list, or ""
+// when there are fewer.
+std::string first_processors(int count) {
   cpu_set_t mine;
   CPU_ZERO(&mine);
-  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return "";
   std::string cpus;
   int taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 4; ++cpu)
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
     if (CPU_ISSET(cpu, &mine)) cpus += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
-  if (taken < 4) GTEST_SKIP() << "needs four processors";
+  return taken == count ? cpus : "";
+}
+
+TEST_F(BenchScanCli, PoolFollowsTheProcessorsTheProcessMayUse) {
+  // Narrowed to four processors (taskset, a container's CPU set), the pool
+  // is sized for four, and to one processor the pool has one thread, also
+  // when --bench-threads asks for more: no thread that never runs, no
+  // warning of the pool library on standard error (one processor once gave
+  // the pool two threads and a warning).
   if (std::system("taskset -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "taskset is not installed";
   ScanTempDir tree;
   make_dir(tree / "d");
   make_file(tree / "d/f", 3);
   const std::string nvfind = binary_;
   binary_ = "taskset";
-  CliRun r = run("-c " + cpus + " '" + nvfind + "' --bench-scan '" + tree.path() + "' --bench-verify");
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find(" threads=4 "), std::string::npos) << r.out;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;
+  const struct {
+    int processors;
+    std::string extra;
+    std::string threads;
+  } cases[] = {{4, "", " threads=4 "}, {1, "", " threads=1 "}, {1, " --bench-threads 6", " threads=1 "}};
+  for (const auto& c : cases) {
+    const std::string cpus = first_processors(c.processors);
+    if (cpus.empty()) continue;
+    SCOPED_TRACE(cpus + c.extra);
+    CliRun r = run("-c " + cpus + " '" + nvfind + "' --bench-scan '" + tree.path() + "' --bench-verify" + c.extra);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(c.threads), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;
+  }
 }
 
 TEST_F(BenchScanCli, ErrorsGoToStandardErrorWithExitCode2) {
