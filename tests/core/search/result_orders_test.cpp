@@ -73,6 +73,16 @@ TEST_F(ResultOrdersTest, NameComparesLowerCasedBytesThenStoredBytesThenId) {
   EXPECT_LT(compare_by_name(s, twin1, twin2), 0) << "equal names: the smaller id first";
   EXPECT_EQ(compare_by_name(s, twin1, twin1), 0);
   EXPECT_LT(compare_by_name(s, zed, accented), 0) << "a non-ASCII first letter after every ASCII one";
+  // Case does not separate names: the order the README shows.
+  const EntryId readme_small = add("readme", r, false);
+  const EntryId cherry = add("cherry", r, false);
+  const EntryId banana = add("Banana", r, false);
+  const EntryId apple = add("apple", r, false);
+  std::vector<EntryId> shown{cherry, readme_small, apple, readme_lower, banana, readme_upper};
+  std::sort(shown.begin(), shown.end(), [&](EntryId a, EntryId b) { return compare_by_name(s, a, b) < 0; });
+  std::vector<std::string> names;
+  for (EntryId id : shown) names.emplace_back(s.name(id));
+  EXPECT_EQ(names, (std::vector<std::string>{"apple", "Banana", "cherry", "README", "Readme", "readme"}));
   // The NameOrder holds the same order.
   refresh_name_order(s);
   const auto& order = s.name_order();

@@ -237,6 +237,11 @@ TEST(ReadSettings, FallbacksPerValue) {
     std::function<bool(const Settings&)> check;
   } cases[] = {
       {"dark_mode=true", [](const Settings& s) { return !s.dark_mode; }},
+      // Switches are "1" and "0"; the README says so, since anything else reads as off.
+      {"index_archives=true", [](const Settings& s) { return !s.index_archives; }},
+      {"index_archives=yes", [](const Settings& s) { return !s.index_archives; }},
+      {"index_archives=on", [](const Settings& s) { return !s.index_archives; }},
+      {"index_archives=1", [](const Settings& s) { return s.index_archives; }},
       {"dark_mode=01", [](const Settings& s) { return !s.dark_mode; }},
       {"striped_rows=", [](const Settings& s) { return !s.striped_rows; }},
       {"  dark_mode  =  1  ", [](const Settings& s) { return s.dark_mode; }},
