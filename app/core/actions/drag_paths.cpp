@@ -36,12 +36,13 @@ DragResult prepare_drag_paths(std::span<const std::string> paths) {
     if (path.find('\0') != std::string::npos)
       return std::unexpected(translate_format("A drag path contains a NUL character", {}));
     char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return std::unexpected(fill_path_error("Cannot prepare {path} for drag: {error}", path, errno));
+    if (resolved == nullptr)
+      return std::unexpected(fill_path_error(tr_key("Cannot prepare {path} for drag: {error}"), path, errno));
     std::string canonical(resolved);
     std::free(resolved);
     struct stat st {};
     if (::stat(canonical.c_str(), &st) != 0)
-      return std::unexpected(fill_path_error("Cannot inspect {path}: {error}", path, errno));
+      return std::unexpected(fill_path_error(tr_key("Cannot inspect {path}: {error}"), path, errno));
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
       return std::unexpected(translate_format("Not a regular file or directory: {path}", {{"path", isolate_value(path)}}));
     if (seen.insert(canonical).second) out.push_back(std::move(canonical));

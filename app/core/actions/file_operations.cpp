@@ -30,9 +30,10 @@ namespace nv {
 namespace {
 
 constexpr const char* kRootRefusal =
-    "Select files or folders inside a drive; drive and share roots cannot be moved, copied or deleted.";
-constexpr const char* kSpecialFile = "Special files cannot be copied.";
-constexpr const char* kFailedHalfway = "Could not finish the operation: {error}. Some items may have been processed.";
+    tr_key("Select files or folders inside a drive; drive and share roots cannot be moved, copied or deleted.");
+constexpr const char* kSpecialFile = tr_key("Special files cannot be copied.");
+constexpr const char* kFailedHalfway =
+    tr_key("Could not finish the operation: {error}. Some items may have been processed.");
 
 // Splits a path into its components, dropping empty ones ("//a/" is "a").
 std::vector<std::string_view> components(std::string_view path) {

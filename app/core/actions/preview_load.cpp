@@ -21,7 +21,8 @@ PreviewMessage message(std::string_view source, std::string_view name, std::stri
 }
 
 PreviewMessage not_text() {
-  return message("Content preview supports text and PNG/JPEG/BMP images. Use Open file or Open with for this format.");
+  return message(
+      tr_key("Content preview supports text and PNG/JPEG/BMP images. Use Open file or Open with for this format."));
 }
 
 // The extension of the file name; empty for none. A name that starts with
@@ -60,9 +61,10 @@ std::expected<std::string, std::string> read_start(const RegularFile& file, std:
 }
 
 PreviewContent load_picture(const std::string& path, std::uint64_t size) {
-  if (size > kPreviewPictureFileBytes) return message("Image is too large for preview (32 MB limit). Use Open file.");
+  if (size > kPreviewPictureFileBytes)
+    return message(tr_key("Image is too large for preview (32 MB limit). Use Open file."));
   const auto unavailable = [](std::string_view why) {
-    return message("Image preview unavailable: {error}", "error", why);
+    return message(tr_key("Image preview unavailable: {error}"), "error", why);
   };
   auto file = RegularFile::open(path);
   if (!file) return unavailable(file.error().message());
@@ -70,7 +72,7 @@ PreviewContent load_picture(const std::string& path, std::uint64_t size) {
   auto bytes = read_start(*file, kPreviewPictureFileBytes + 1, path);
   if (!bytes) return unavailable(bytes.error());
   if (bytes->size() > kPreviewPictureFileBytes)
-    return message("Image is too large for preview (32 MB limit). Use Open file.");
+    return message(tr_key("Image is too large for preview (32 MB limit). Use Open file."));
   auto decoded = decode_picture(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!decoded) return unavailable(decoded.error());
@@ -79,9 +81,9 @@ PreviewContent load_picture(const std::string& path, std::uint64_t size) {
 
 PreviewContent load_text(const std::string& path) {
   auto file = RegularFile::open(path);
-  if (!file) return message("Cannot read preview: {error}", "error", file.error().message());
+  if (!file) return message(tr_key("Cannot read preview: {error}"), "error", file.error().message());
   auto bytes = read_start(*file, kPreviewTextBytes + 1, path);
-  if (!bytes) return message("Cannot read preview: {error}", "error", bytes.error());
+  if (!bytes) return message(tr_key("Cannot read preview: {error}"), "error", bytes.error());
   std::optional<std::string> text = preview_text_of(*bytes);
   if (!text) return not_text();
   return PreviewText{std::move(*text)};
@@ -177,14 +179,14 @@ std::optional<std::string> preview_text_of(std::string_view bytes) {
 PreviewLoad load_preview(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    return PreviewLoad{std::nullopt,
-                       message("Cannot preview this file: {error}", "error", IoError::from_errno(errno, path).message())};
+    return PreviewLoad{std::nullopt, message(tr_key("Cannot preview this file: {error}"), "error",
+                                             IoError::from_errno(errno, path).message())};
   }
   const std::int64_t mtime = st.st_mtim.tv_sec >= 0 ? std::int64_t{st.st_mtim.tv_sec} : kMissingTime;
   PreviewLoad load{PreviewFileFacts{static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)), mtime},
                    PreviewMessage{}};
   if (!S_ISREG(st.st_mode)) {
-    load.content = message("Select a file to preview its contents.");
+    load.content = message(tr_key("Select a file to preview its contents."));
   } else if (is_picture_extension(file_extension(path))) {
     load.content = load_picture(path, load.facts->size);
   } else {

@@ -26,6 +26,17 @@ using TextValue = std::pair<std::string_view, std::string_view>;
 // Translates `source` and fills its placeholders from `values` (count values).
 using TranslatorFn = std::string (*)(std::string_view source, const TextValue* values, std::size_t count);
 
+// Marks a catalog key written where it is not translated yet: a menu label in
+// a table, a notice handed to a helper that translates it where it is shown.
+// The catalog test reads every text written inside tr(), tr_format(),
+// translate_format() or tr_key() in the sources and checks its translation,
+// so a text shown through a helper is written inside tr_key(). Gives the text
+// back unchanged (the same array, so it fits wherever the bare text did).
+template <std::size_t N>
+constexpr const char (&tr_key(const char (&text)[N]))[N] {
+  return text;
+}
+
 // Installs the translator; nullptr goes back to English.
 void install_translator(TranslatorFn fn);
 

@@ -22,9 +22,9 @@ bool stopping(const FileOperationRequest& r) { return r.stop && r.stop->load(); 
 
 const char* action_word(FileOperation op) {
   switch (op) {
-    case FileOperation::copy: return "Copy";
-    case FileOperation::move: return "Move";
-    case FileOperation::trash: return "Delete";
+    case FileOperation::copy: return tr_key("Copy");
+    case FileOperation::move: return tr_key("Move");
+    case FileOperation::trash: return tr_key("Delete");
     case FileOperation::export_txt: break;
   }
   return "";

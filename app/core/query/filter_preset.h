@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/translate.h"
+
 namespace nv {
 
 struct FilterPreset {
@@ -16,14 +18,14 @@ struct FilterPreset {
 };
 
 inline constexpr std::array<FilterPreset, 8> kFilterPresets{{
-    {"All files", ""},
-    {"Audio", "audio:"},
-    {"Compressed", "zip:"},
-    {"Document", "doc:"},
-    {"Executable", "exe:"},
-    {"Folders", "folder:"},
-    {"Picture", "pic:"},
-    {"Video", "video:"},
+    {tr_key("All files"), ""},
+    {tr_key("Audio"), "audio:"},
+    {tr_key("Compressed"), "zip:"},
+    {tr_key("Document"), "doc:"},
+    {tr_key("Executable"), "exe:"},
+    {tr_key("Folders"), "folder:"},
+    {tr_key("Picture"), "pic:"},
+    {tr_key("Video"), "video:"},
 }};
 
 // The query text of a filter index; empty for 0 and for any index above 7.

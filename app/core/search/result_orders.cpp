@@ -1,5 +1,7 @@
 #include "core/search/result_orders.h"
 
+#include "core/base/translate.h"
+
 namespace nv {
 
 std::optional<SortKey> sort_key_from_byte(std::uint8_t value) {
@@ -10,17 +12,17 @@ std::optional<SortKey> sort_key_from_byte(std::uint8_t value) {
 std::string_view sort_key_label(SortKey key) {
   switch (key) {
     case SortKey::name:
-      return "Name";
+      return tr_key("Name");
     case SortKey::path:
-      return "Path";
+      return tr_key("Path");
     case SortKey::size:
-      return "Size";
+      return tr_key("Size");
     case SortKey::extension:
-      return "Extension";
+      return tr_key("Extension");
     case SortKey::date_modified:
-      return "Date Modified";
+      return tr_key("Date Modified");
   }
-  return "Name";
+  return tr_key("Name");
 }
 
 }  // namespace nv

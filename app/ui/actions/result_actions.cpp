@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/actions/extract_member.h"
+#include "core/base/translate.h"
 #include "core/jobs/file_operation_job.h"
 #include "ui/i18n/language.h"
 #include "ui/actions/results_table_step.h"
@@ -16,9 +17,9 @@
 namespace nv {
 namespace {
 
-const char* const kIndexBusy = "The index is busy; try again in a moment";
-const char* const kNothingToOpen = "Nothing to open: the selected item is no longer in the index";
-const char* const kNoWorker = "Could not start a background task; try again in a moment";
+const char* const kIndexBusy = tr_key("The index is busy; try again in a moment");
+const char* const kNothingToOpen = tr_key("Nothing to open: the selected item is no longer in the index");
+const char* const kNoWorker = tr_key("Could not start a background task; try again in a moment");
 
 const std::vector<EntryId>& rows_of(const ResultsState& results) {
   static const std::vector<EntryId> kNone;

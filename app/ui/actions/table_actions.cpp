@@ -4,6 +4,7 @@
 
 #include "core/actions/action_target.h"
 #include "core/actions/drag_paths.h"
+#include "core/base/translate.h"
 #include "ui/actions/result_actions.h"
 #include "ui/i18n/tr.h"
 #include "ui/state/main_app.h"
@@ -29,7 +30,7 @@ void start_drag_out(MainApp& app) {
     return;
   }
 
-  const std::string_view vanished = "Nothing to open: the selected item is no longer in the index";
+  const std::string_view vanished = tr_key("Nothing to open: the selected item is no longer in the index");
   std::vector<EntryId> ids;
   r.selection.for_each_row(rows.count(), [&](RowIndex row) {
     ids.push_back(rows.entry(row));
@@ -42,7 +43,7 @@ void start_drag_out(MainApp& app) {
 
   std::optional<std::vector<ActionTarget>> targets = read_selected_items(app.jobs.shared_index, ids);
   if (!targets) {
-    notice(app.window, "The index is busy; try again in a moment");
+    notice(app.window, tr_key("The index is busy; try again in a moment"));
     return;
   }
   if (targets->empty() || targets->size() != ids.size()) {
@@ -61,7 +62,7 @@ void start_drag_out(MainApp& app) {
   }
   app.channels.drag_prepare_result = std::move(*started);
   r.drag_cancel_requested = false;
-  notice(app.window, "Preparing selected files for drag…");
+  notice(app.window, tr_key("Preparing selected files for drag…"));
 }
 
 void open_double_clicked_row(MainApp& app, AppHost& host, RowIndex row) {

@@ -97,8 +97,8 @@ void start_loader(MainApp& app) {
 
 void build_splash(MainApp& app) {
   const std::string tagline = ui_is_right_to_left() ? "ابحث عن الملفات والمجلدات بالاسم على أقراصك."
-                                                    : "Search file and folder names on your drives.";
-  app.window.splash.emplace(kit::SplashConfig{kDisplayName, kVersionText, "Beta", tagline, ""});
+                                                    : tr_key("Search file and folder names on your drives.");
+  app.window.splash.emplace(kit::SplashConfig{kDisplayName, kVersionText, tr_key("Beta"), tagline, ""});
   if (app.window.icon_texture) {
     app.window.splash->with_logo(
         std::make_shared<kit::SplashLogoPainter>(splash_logo_callback(app.window.icon_texture->id())),

@@ -475,6 +475,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	not a server address	ليس عنوان خادم
 	the folder's listing is too long (more than {count} items or {mb} MB); it was not listed	قائمة محتويات المجلد طويلة جدًا (أكثر من {count} عنصر أو {mb} ميغابايت)؛ لم تُدرج
 	the listing reached the memory limit of indexing	بلغت القائمة حد الذاكرة المخصص للفهرسة
+	the index has no room for this server	لا يتسع الفهرس لهذا الخادم
 	Enter the server name or address	أدخل اسم الخادم أو عنوانه
 	The port must be a number from 1 to 65535	يجب أن يكون المنفذ رقمًا من 1 إلى 65535
 	The folder or user name contains a character that cannot be stored	يحتوي المجلد أو اسم المستخدم على حرف لا يمكن حفظه

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/base/translate.h"
+
 namespace nv {
 
 struct CatalogKey {
@@ -54,11 +56,11 @@ const TranslationCatalog& arabic_catalog();
 
 // Keys of rows that no other text of the program names: the column header of the
 // open-source licences table, and the maker's lines for the About window.
-inline constexpr std::string_view kLicenceComponentHeader = "Component";
-inline constexpr std::string_view kMakerLine = "Made by Nelvo · www.nelvo.example";
-inline constexpr std::string_view kCopyrightNotice = "Copyright © 2025 Nelvo. All rights reserved.";
+inline constexpr std::string_view kLicenceComponentHeader = tr_key("Component");
+inline constexpr std::string_view kMakerLine = tr_key("Made by Nelvo · www.nelvo.example");
+inline constexpr std::string_view kCopyrightNotice = tr_key("Copyright © 2025 Nelvo. All rights reserved.");
 inline constexpr std::string_view kWarrantyNotice =
-    "This program is provided as is, without warranty of any kind.";
-inline constexpr std::string_view kMakerWebAddress = "www.nelvo.example";
+    tr_key("This program is provided as is, without warranty of any kind.");
+inline constexpr std::string_view kMakerWebAddress = tr_key("www.nelvo.example");
 
 }  // namespace nv

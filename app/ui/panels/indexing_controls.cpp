@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/base/translate.h"
 #include "ui/actions/apply_command.h"
 #include "ui/i18n/numbers.h"
 #include "ui/i18n/tr.h"
@@ -25,8 +26,8 @@ constexpr std::array<CommandId, 4> kBulkCommands{CommandId::export_selected, Com
                                                  CommandId::delete_selected};
 
 const char* const kBannerText =
-    "Default exclusions enabled: temporary files and caches, application data, system, and developer build "
-    "folders. Change them in Preferences > Index > Exclusions.";
+    tr_key("Default exclusions enabled: temporary files and caches, application data, system, and developer build "
+           "folders. Change them in Preferences > Index > Exclusions.");
 
 // A toolbar button with its hover text (the reason while disabled).
 bool toolbar_button(const ToolbarButton& b) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/base/text.h"
+#include "core/base/translate.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
 #include "ui/panels/panels.h"
@@ -31,8 +32,8 @@ const ImVec2 kRecentButtonSize{26.0f, 24.0f};
 constexpr float kRecentMenuWidth = 360.0f;
 
 const char* const kExplanation =
-    "Searches are saved after a one-second pause, on Enter, or when opening a result. Repeated searches appear "
-    "once.";
+    tr_key("Searches are saved after a one-second pause, on Enter, or when opening a result. Repeated searches "
+           "appear once.");
 
 // What the row keeps per toolkit context between frames.
 struct RowMemory {
@@ -78,7 +79,7 @@ bool recent_searches_list(MainApp& app, const std::vector<HistoryEntry>& matchin
     }
   }
   ImGui::Separator();
-  if (menu_entry("Clear history").add().clicked) {
+  if (menu_entry(tr_key("Clear history")).add().clicked) {
     open_history_preferences(app, /*ask_clear=*/true);
     return true;
   }
@@ -152,7 +153,7 @@ void search_row(MainApp& app, AppHost& host) {
     const bool was_open = app.search.recent_open;
     box = row.item([&] { return search_box_row(app, host, width, memory); });
     const ItemResponse button = row.item([&] {
-      const std::string_view glyph = menu_icon_for_label("Recent searches");
+      const std::string_view glyph = menu_icon_for_label(tr_key("Recent searches"));
       const bool clicked = ImGui::Button("##recent_button", kRecentButtonSize);
       ItemResponse r{ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemHovered(), clicked};
       const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(kRecentGlyphSize, FLT_MAX, 0, glyph.data(),
@@ -203,7 +204,7 @@ void recent_searches_menu(MainApp& app, AppHost&) {
     }
   }
   ImGui::Separator();
-  if (menu_entry("Clear search history").add().clicked) {
+  if (menu_entry(tr_key("Clear search history")).add().clicked) {
     open_history_preferences(app, /*ask_clear=*/true);
     ImGui::CloseCurrentPopup();
   }

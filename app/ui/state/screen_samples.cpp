@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "core/base/translate.h"
 #include "core/base/version.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
@@ -55,7 +56,7 @@ std::unique_ptr<ScreenSamples> make_screen_samples(const WindowState& window, co
   } else if (show == "splash") {
     // A clock that stands still keeps the card at full opacity.
     const auto frozen = kit::SplashClock::now();
-    s->splash.emplace(kit::SplashConfig{kDisplayName, kVersionText, "Beta",
+    s->splash.emplace(kit::SplashConfig{kDisplayName, kVersionText, tr_key("Beta"),
                                         std::string(tr("Search file and folder names on your drives.")), ""},
                       nullptr, [frozen] { return frozen; });
     if (window.icon_texture) {

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "core/base/translate.h"
+#include "ui/i18n/tr.h"
 #include "ui/widgets/drawn_icons.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/menu_entries.h"
 #include "ui/widgets/path_label.h"
 #include "ui/widgets/rows.h"
-#include "ui/i18n/tr.h"
 
 namespace nv {
 namespace {
@@ -61,8 +62,9 @@ void draw_text_layer_sample(ImVec2 min, ImVec2 max) {
       });
     });
     directional_wrapped_row("actions", [&](DirectionalArea& row) {
-      for (const char* label : {"Pause Indexing", "Stop indexing", "Copy to...", "Move to...", "Delete...",
-                                "Export TXT...", "Open Path", "Preview file", "Open with..."}) {
+      for (const char* label : {tr_key("Pause Indexing"), tr_key("Stop indexing"), tr_key("Copy to..."),
+                                tr_key("Move to..."), tr_key("Delete..."), tr_key("Export TXT..."), tr_key("Open Path"),
+                                tr_key("Preview file"), tr_key("Open with...")}) {
         row.item([&] { sample_button(label, tr(label)); });
       }
     });
@@ -71,12 +73,12 @@ void draw_text_layer_sample(ImVec2 min, ImVec2 max) {
       row.item([&] {
         ImGui::BeginChild("menu-sample", ImVec2(300, 150), true);
         static bool dark = true;
-        menu_entry("Open", "Enter").add();
-        menu_entry("Select All", "Ctrl+A").add();
-        menu_entry("Delete...").add(/*enabled=*/false);
-        menu_toggle_entry(dark, "Dark Mode");
-        menu_choice_entry(true, "Ascending");
-        menu_choice_entry(false, "Descending");
+        menu_entry(tr_key("Open"), tr_key("Enter")).add();
+        menu_entry(tr_key("Select All"), tr_key("Ctrl+A")).add();
+        menu_entry(tr_key("Delete...")).add(/*enabled=*/false);
+        menu_toggle_entry(dark, tr_key("Dark Mode"));
+        menu_choice_entry(true, tr_key("Ascending"));
+        menu_choice_entry(false, tr_key("Descending"));
         ImGui::EndChild();
       });
       row.item([&] {

@@ -2,13 +2,13 @@
 
 #include <imgui.h>
 
-#include <cfloat>
-
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/base/translate.h"
 #include "core/base/version.h"
 #include "ui/i18n/tr.h"
 #include "ui/widgets/floating_window.h"
@@ -75,7 +75,7 @@ void licence_table_view() {
       ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
   if (!ImGui::BeginTable("licence-table", static_cast<int>(columns), kFlags)) return;
   ImGui::TableNextRow();
-  for (std::string_view header : {"Component", "Version", "SPDX licence expression"}) {
+  for (std::string_view header : {tr_key("Component"), tr_key("Version"), tr_key("SPDX licence expression")}) {
     ImGui::TableNextColumn();
     strong_label(tr(header));
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/base/translate.h"
 #include "core/index/entry_names.h"
 #include "ui/i18n/tr.h"
 
@@ -61,7 +62,8 @@ std::string_view bulk_action_blocked_reason(const SelectionFacts& f) {
 }
 
 std::string_view bulk_action_label(BulkAction action) {
-  static constexpr std::array<std::string_view, 4> kLabels{"Export TXT...", "Copy to...", "Move to...", "Delete..."};
+  static constexpr std::array<std::string_view, 4> kLabels{tr_key("Export TXT..."), tr_key("Copy to..."),
+                                                           tr_key("Move to..."), tr_key("Delete...")};
   return kLabels[static_cast<std::size_t>(action) & 3];
 }
 

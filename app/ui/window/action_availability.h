@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/translate.h"
 #include "core/index/shared_index.h"
 #include "ui/table/result_rows.h"
 #include "ui/table/row_selection.h"
@@ -40,9 +41,9 @@ std::string_view bulk_action_label(BulkAction action);
 inline constexpr std::uint64_t kItemTestRows = 4096;
 
 // The three reasons a disabled bulk entry gives (untranslated).
-inline constexpr std::string_view kOnAServer = "On a server";
-inline constexpr std::string_view kInsideACompressedFile = "Inside a compressed file";
-inline constexpr std::string_view kExpandTheGroup = "Expand the group and choose a location";
+inline constexpr std::string_view kOnAServer = tr_key("On a server");
+inline constexpr std::string_view kInsideACompressedFile = tr_key("Inside a compressed file");
+inline constexpr std::string_view kExpandTheGroup = tr_key("Expand the group and choose a location");
 
 // Whether a selected row's entry lies under a server source. No without any
 // configured server (`servers_configured`), or when the lock is not free.

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/base/translate.h"
 #include "ui/i18n/language.h"
 #include "ui/i18n/tr.h"
 #include "ui/widgets/labels.h"
@@ -14,7 +15,7 @@ namespace nv {
 
 namespace {
 
-constexpr std::string_view kExcludeFromIndex = "Exclude from index";
+constexpr std::string_view kExcludeFromIndex = tr_key("Exclude from index");
 
 // Folder names starting with one of these offer a rule for all such folders.
 constexpr std::string_view kFolderMarkers = "#$._~";
@@ -55,28 +56,28 @@ std::vector<ContextEntry> context_menu_entries(std::optional<std::uint64_t> grou
   using C = CommandId;
   std::vector<ContextEntry> list;
   if (group_count) {
-    ContextEntry e = entry("Show all {count} locations", C::show_all_locations, facts);
+    ContextEntry e = entry(tr_key("Show all {count} locations"), C::show_all_locations, facts);
     e.placeholder = "count";
     e.value = std::to_string(*group_count);
     list.push_back(std::move(e));
   }
-  list.push_back(entry("Open", C::open, facts));
-  list.push_back(entry("Open with...", C::open_with, facts));
-  list.push_back(entry("Preview file", C::preview, facts));
-  list.push_back(entry("Open containing folder", C::open_path, facts));
+  list.push_back(entry(tr_key("Open"), C::open, facts));
+  list.push_back(entry(tr_key("Open with..."), C::open_with, facts));
+  list.push_back(entry(tr_key("Preview file"), C::preview, facts));
+  list.push_back(entry(tr_key("Open containing folder"), C::open_path, facts));
   list.push_back(separator());
   ContextEntry exclude = entry(kExcludeFromIndex, C::exclude_from_index, facts);
   exclude.kind = ContextEntry::Kind::exclude_submenu;
   list.push_back(std::move(exclude));
   list.push_back(separator());
-  list.push_back(entry("Export selected as TXT...", C::export_selected, facts));
-  list.push_back(entry("Copy selected to...", C::copy_to, facts));
-  list.push_back(entry("Move selected to...", C::move_to, facts));
-  list.push_back(entry("Delete selected...", C::delete_selected, facts));
+  list.push_back(entry(tr_key("Export selected as TXT..."), C::export_selected, facts));
+  list.push_back(entry(tr_key("Copy selected to..."), C::copy_to, facts));
+  list.push_back(entry(tr_key("Move selected to..."), C::move_to, facts));
+  list.push_back(entry(tr_key("Delete selected..."), C::delete_selected, facts));
   list.push_back(separator());
-  list.push_back(entry("Copy Full Name to Clipboard", C::copy_full_name, facts));
-  list.push_back(entry("Copy Path to Clipboard", C::copy_path, facts));
-  list.push_back(entry("Copy Name to Clipboard", C::copy_name, facts));
+  list.push_back(entry(tr_key("Copy Full Name to Clipboard"), C::copy_full_name, facts));
+  list.push_back(entry(tr_key("Copy Path to Clipboard"), C::copy_path, facts));
+  list.push_back(entry(tr_key("Copy Name to Clipboard"), C::copy_name, facts));
   return list;
 }
 
@@ -86,19 +87,20 @@ std::vector<ExcludeRuleEntry> exclude_rule_entries(const RowRecord* record) {
   if (record == nullptr) return list;
   const RowRecord& r = *record;
   if (r.is_folder) {
-    list.push_back({"This folder only: {path}", "path", r.full_path, {}, {K::folder_path, {}}});
-    list.push_back({"Any folder named {name}", "name", r.name, "*\\" + r.name, {K::name, {}}});
+    list.push_back({tr_key("This folder only: {path}"), "path", r.full_path, {}, {K::folder_path, {}}});
+    list.push_back({tr_key("Any folder named {name}"), "name", r.name, "*\\" + r.name, {K::name, {}}});
     if (!r.name.empty() && kFolderMarkers.find(r.name.front()) != std::string_view::npos) {
       std::string marker(1, r.name.front());
-      list.push_back({"Any folder starting with {marker}", "marker", marker, marker + "*", {K::folder_start, marker}});
+      list.push_back(
+          {tr_key("Any folder starting with {marker}"), "marker", marker, marker + "*", {K::folder_start, marker}});
     }
   } else {
     if (!r.extension.empty())
-      list.push_back({"This file type (*.{ext})", "ext", r.extension, {}, {K::extension, r.extension}});
-    list.push_back({"Any file named {name}", "name", r.name, {}, {K::name, {}}});
-    list.push_back({"Files in this folder: {path}", "path", r.folder_path, {}, {K::folder_path, {}}});
+      list.push_back({tr_key("This file type (*.{ext})"), "ext", r.extension, {}, {K::extension, r.extension}});
+    list.push_back({tr_key("Any file named {name}"), "name", r.name, {}, {K::name, {}}});
+    list.push_back({tr_key("Files in this folder: {path}"), "path", r.folder_path, {}, {K::folder_path, {}}});
   }
-  list.push_back({"Custom rule...", {}, {}, {}, {K::custom_rule, {}}});
+  list.push_back({tr_key("Custom rule..."), {}, {}, {}, {K::custom_rule, {}}});
   return list;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/window/menu_items.h"
 
+#include "core/base/translate.h"
 #include "core/query/filter_preset.h"
 #include "ui/window/shortcuts.h"
 
@@ -31,65 +32,66 @@ constexpr MenuItem submenu(std::string_view label, MenuId menu) {
 constexpr MenuItem kSeparator{.kind = K::separator};
 
 constexpr MenuItem kFile[] = {
-    entry("New Search Window", C::new_search_window),
+    entry(tr_key("New Search Window"), C::new_search_window),
     kSeparator,
-    entry("Open", C::open),
-    entry("Open with...", C::open_with),
-    entry("Preview file", C::preview),
-    entry("Open Path", C::open_path),
+    entry(tr_key("Open"), C::open),
+    entry(tr_key("Open with..."), C::open_with),
+    entry(tr_key("Preview file"), C::preview),
+    entry(tr_key("Open Path"), C::open_path),
     kSeparator,
-    entry("Export selected as TXT...", C::export_selected),
+    entry(tr_key("Export selected as TXT..."), C::export_selected),
     kSeparator,
-    entry("Exit", C::exit),
+    entry(tr_key("Exit"), C::exit),
 };
 
 constexpr MenuItem kEdit[] = {
-    entry("Undo exclusion", C::undo_exclusion),
+    entry(tr_key("Undo exclusion"), C::undo_exclusion),
     kSeparator,
-    entry("Copy Full Name to Clipboard", C::copy_full_name),
-    entry("Copy Path to Clipboard", C::copy_path),
+    entry(tr_key("Copy Full Name to Clipboard"), C::copy_full_name),
+    entry(tr_key("Copy Path to Clipboard"), C::copy_path),
     kSeparator,
-    entry("Copy to...", C::copy_to),
-    entry("Move to...", C::move_to),
-    entry("Delete...", C::delete_selected),
+    entry(tr_key("Copy to..."), C::copy_to),
+    entry(tr_key("Move to..."), C::move_to),
+    entry(tr_key("Delete..."), C::delete_selected),
     kSeparator,
-    entry("Select All", C::select_all),
+    entry(tr_key("Select All"), C::select_all),
 };
 
 constexpr MenuItem kView[] = {
-    toggle("Dark Mode", C::dark_mode),
-    toggle("Alternate row colors", C::alternate_rows),
+    toggle(tr_key("Dark Mode"), C::dark_mode),
+    toggle(tr_key("Alternate row colors"), C::alternate_rows),
     kSeparator,
-    toggle("Filters", C::filters),
-    toggle("Status Bar", C::status_bar),
-    toggle("Group identical files", C::group_identical, "Same name and size; contents are not compared."),
+    toggle(tr_key("Filters"), C::filters),
+    toggle(tr_key("Status Bar"), C::status_bar),
+    toggle(tr_key("Group identical files"), C::group_identical,
+           tr_key("Same name and size; contents are not compared.")),
     kSeparator,
-    submenu("Sort by", MenuId::sort_by),
+    submenu(tr_key("Sort by"), MenuId::sort_by),
     kSeparator,
-    entry("Refresh", C::refresh),
+    entry(tr_key("Refresh"), C::refresh),
 };
 
 constexpr MenuItem kSortBy[] = {
-    sort_choice("Name", SortKey::name),
-    sort_choice("Path", SortKey::path),
-    sort_choice("Size", SortKey::size),
-    sort_choice("Extension", SortKey::extension),
-    sort_choice("Date Modified", SortKey::date_modified),
+    sort_choice(tr_key("Name"), SortKey::name),
+    sort_choice(tr_key("Path"), SortKey::path),
+    sort_choice(tr_key("Size"), SortKey::size),
+    sort_choice(tr_key("Extension"), SortKey::extension),
+    sort_choice(tr_key("Date Modified"), SortKey::date_modified),
     kSeparator,
-    direction("Ascending", C::sort_ascending),
-    direction("Descending", C::sort_descending),
+    direction(tr_key("Ascending"), C::sort_ascending),
+    direction(tr_key("Descending"), C::sort_descending),
 };
 
 // The filters begin with "Folders", then follow the presets' own order.
 constexpr MenuItem kSearch[] = {
-    submenu("Recent searches", MenuId::recent_searches),
+    submenu(tr_key("Recent searches"), MenuId::recent_searches),
     kSeparator,
-    entry("Advanced Search...", C::advanced_search),
+    entry(tr_key("Advanced Search..."), C::advanced_search),
     kSeparator,
-    toggle("Match Case", C::match_case),
-    toggle("Match Whole Word", C::match_whole_word),
-    toggle("Match Path", C::match_path),
-    toggle("Enable Regex", C::enable_regex),
+    toggle(tr_key("Match Case"), C::match_case),
+    toggle(tr_key("Match Whole Word"), C::match_whole_word),
+    toggle(tr_key("Match Path"), C::match_path),
+    toggle(tr_key("Enable Regex"), C::enable_regex),
     kSeparator,
     filter_choice(5),
     filter_choice(0),
@@ -101,18 +103,18 @@ constexpr MenuItem kSearch[] = {
     filter_choice(7),
 };
 
-constexpr MenuItem kBookmarks[] = {entry("No bookmarks yet", C::no_bookmarks)};
+constexpr MenuItem kBookmarks[] = {entry(tr_key("No bookmarks yet"), C::no_bookmarks)};
 
 constexpr MenuItem kTools[] = {
-    entry("Rebuild Index", C::rebuild_index),
+    entry(tr_key("Rebuild Index"), C::rebuild_index),
     kSeparator,
-    entry("What to Index...", C::what_to_index),
-    entry("Preferences...", C::preferences),
+    entry(tr_key("What to Index..."), C::what_to_index),
+    entry(tr_key("Preferences..."), C::preferences),
 };
 
 constexpr MenuItem kHelp[] = {
-    entry("Search Guide", C::search_guide),
-    entry("About Nelvo Find...", C::about),
+    entry(tr_key("Search Guide"), C::search_guide),
+    entry(tr_key("About Nelvo Find..."), C::about),
 };
 
 }  // namespace

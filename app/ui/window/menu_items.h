@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/base/translate.h"
 #include "core/query/match_options.h"
 #include "core/search/result_orders.h"
 #include "ui/window/commands.h"
@@ -22,8 +23,9 @@ namespace nv {
 enum class MenuId : std::uint8_t { file, edit, view, search, bookmarks, tools, help, sort_by, recent_searches };
 
 // The menu bar's titles, in reading order.
-inline constexpr std::array<std::string_view, 7> kMenuTitles = {"File",      "Edit",  "View", "Search",
-                                                                 "Bookmarks", "Tools", "Help"};
+inline constexpr std::array<std::string_view, 7> kMenuTitles = {tr_key("File"),   tr_key("Edit"),      tr_key("View"),
+                                                                tr_key("Search"), tr_key("Bookmarks"), tr_key("Tools"),
+                                                                tr_key("Help")};
 
 struct MenuItem {
   enum class Kind : std::uint8_t {

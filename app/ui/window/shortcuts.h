@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "core/base/translate.h"
 #include "ui/window/commands.h"
 
 namespace nv {
@@ -18,12 +19,12 @@ struct Shortcut {
 };
 
 inline constexpr Shortcut kShortcuts[] = {
-    {CommandId::open, "Enter"},
-    {CommandId::copy_full_name, "Ctrl+C"},
-    {CommandId::select_all, "Ctrl+A"},
-    {CommandId::refresh, "F5"},
-    {CommandId::advanced_search, "Ctrl+Shift+F"},
-    {CommandId::preferences, "Ctrl+P"},
+    {CommandId::open, tr_key("Enter")},
+    {CommandId::copy_full_name, tr_key("Ctrl+C")},
+    {CommandId::select_all, tr_key("Ctrl+A")},
+    {CommandId::refresh, tr_key("F5")},
+    {CommandId::advanced_search, tr_key("Ctrl+Shift+F")},
+    {CommandId::preferences, tr_key("Ctrl+P")},
 };
 
 // The shortcut text of `command`; empty for a command without one.

@@ -1,13 +1,17 @@
-// Every English text of the window has an Arabic row, and the row keeps the
-// text's placeholders (the same names, as often) and its outer blanks.
+// Every text the program translates has an Arabic row, and the row keeps the
+// text's placeholders (the same names, as often) and its outer blanks. The
+// texts are read from the sources themselves (source_texts.h), so a new text
+// cannot go without its row.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ui/i18n/catalog.h"
-#include "ui/i18n/english_texts.h"
+#include "ui/i18n/source_texts.h"
 
 namespace nv {
 namespace {
@@ -39,15 +43,62 @@ bool has_arabic_letter(std::string_view s) {
   });
 }
 
-TEST(ArabicCatalog, TranslatesEveryEnglishText) {
+std::vector<test::SourceText> program_texts() {
+  const char* source_dir = std::getenv("NVFIND_SOURCE_DIR");
+  if (source_dir == nullptr) return {};
+  std::vector<test::SourceText> texts;
+  for (const char* folder : {"app", "kit"})
+    for (test::SourceText& t : test::translated_texts_below(std::filesystem::path(source_dir) / folder))
+      texts.push_back(std::move(t));
+  return texts;
+}
+
+TEST(ArabicCatalog, TranslatesEveryTextTheProgramTranslates) {
+  // "the index has no room for this server" once had no row: the texts were
+  // a list kept by hand beside the code.
+  const std::vector<test::SourceText> texts = program_texts();
+  if (std::getenv("NVFIND_SOURCE_DIR") == nullptr) GTEST_SKIP() << "NVFIND_SOURCE_DIR is not set";
+  ASSERT_GT(texts.size(), 200u) << "the sources were not read";
   const TranslationCatalog& catalog = arabic_catalog();
-  for (std::string_view source : test::kEnglishTexts) {
+  for (const test::SourceText& t : texts) {
+    const std::string_view source = t.text;
+    if (source.empty()) continue;  // tr("") is an empty line in any language
     const std::string_view* translation = catalog.find("", source);
-    ASSERT_NE(translation, nullptr) << "no row for: " << source;
-    EXPECT_FALSE(translation->empty()) << source;
-    EXPECT_EQ(placeholders(*translation), placeholders(source)) << source;
-    EXPECT_EQ(leading_blanks(*translation), leading_blanks(source)) << '"' << source << '"';
-    EXPECT_EQ(trailing_blanks(*translation), trailing_blanks(source)) << '"' << source << '"';
+    if (translation == nullptr) {
+      ADD_FAILURE() << t.where << ": no Arabic row for: " << source;
+      continue;
+    }
+    EXPECT_FALSE(translation->empty()) << t.where << ": " << source;
+    EXPECT_EQ(placeholders(*translation), placeholders(source)) << t.where << ": " << source;
+    EXPECT_EQ(leading_blanks(*translation), leading_blanks(source)) << t.where << ": \"" << source << '"';
+    EXPECT_EQ(trailing_blanks(*translation), trailing_blanks(source)) << t.where << ": \"" << source << '"';
+  }
+}
+
+TEST(SourceTexts, ReadsTheTextsOfTheTranslatingCalls) {
+  const struct {
+    const char* code;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {R"c(tr("Open"))c", {"Open"}},
+      {R"c(x = tr_format("{count} items " "indexed", {{"count", n}});)c", {"{count} items indexed"}},
+      {R"c(translate_format("the index has no room for this server", {}))c",
+       {"the index has no room for this server"}},
+      {R"c(tr(paused ? "Resume indexing" : "Pause indexing"))c", {"Resume indexing", "Pause indexing"}},
+      {R"c(entry(tr_key("Copy Path to Clipboard"), C::copy_path))c", {"Copy Path to Clipboard"}},
+      {R"c(tr_format("Open {name}?", {{"name", tr("this")}}))c", {"Open {name}?", "this"}},
+      {R"c(tr(R"(a "raw" text)"))c", {"a \"raw\" text"}},
+      {R"c(tr("say \"hi\"\t\xC3\xA9 \u2026"))c", {"say \"hi\"\t\xC3\xA9 \xE2\x80\xA6"}},
+      {R"c(// tr("in a comment")
+           /* tr("in a block") */ str("not ours"); x.tr("a member"); tr(variable);)c",
+       {}},
+      {R"c(auto s = "tr(\"inside a literal\")"; char q = '"'; int n = 1'000; tr("after"))c", {"after"}},
+      {R"c(std::string_view tr(std::string_view source);)c", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> found;
+    for (const test::SourceText& t : test::translated_texts(c.code, "x.cpp")) found.push_back(t.text);
+    EXPECT_EQ(found, c.texts) << c.code;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/translate.h"
 #include "ui/dialogs/preview/galley_selection.h"
 #include "ui/text/bidi_widget_text.h"
 #include "ui/text/bidi_paragraph.h"
@@ -152,11 +153,11 @@ void PreviewTextView::handle_keys() {
 void PreviewTextView::context_menu() {
   if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("##preview-text-menu");
   if (!ImGui::BeginPopup("##preview-text-menu")) return;
-  if (menu_entry("Copy", "Ctrl+C").add(selection_start() < selection_end()).clicked) {
+  if (menu_entry(tr_key("Copy"), tr_key("Ctrl+C")).add(selection_start() < selection_end()).clicked) {
     ImGui::SetClipboardText(selected_text().c_str());
     ImGui::CloseCurrentPopup();
   }
-  if (menu_entry("Select All", "Ctrl+A").add().clicked) {
+  if (menu_entry(tr_key("Select All"), tr_key("Ctrl+A")).add().clicked) {
     select_all();
     ImGui::CloseCurrentPopup();
   }
