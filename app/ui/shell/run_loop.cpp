@@ -12,6 +12,7 @@
 
 #include "ui/shell/frame_settle.h"
 #include "ui/shell/x11_parent.h"
+#include "ui/shell/x_clipboard.h"
 #include "ui/widgets/rows.h"
 
 namespace nv {
@@ -97,6 +98,9 @@ struct RunLoop {
       due = repaint->due;
     }
     const Clock::time_point now = Clock::now();
+    // GLFW 3.3 puts Xlib's default error handler (which ends the process)
+    // back after each of its calls that catches errors itself.
+    install_x_error_log();
     if (frames_owed > 0 || due <= now) {
       glfwPollEvents();
     } else if (due == Clock::time_point::max()) {
@@ -137,6 +141,7 @@ struct RunLoop {
     surface->begin_frame();
     frame.context_ = surface->imgui();
     app->update(frame);
+    install_x_error_log();  // the update may have opened or closed windows
     // A directional row placed an item with a size that changed: draw it again.
     if (take_layout_frame_request()) frame.request_repaint();
     // A frame that changed what the toolkit shows (a menu closed, a popup or
@@ -173,10 +178,15 @@ struct RunLoop {
 std::expected<void, std::string> run_native(std::string_view app_name, const WindowOptions& options,
                                             AppFactory factory) {
   glfwSetErrorCallback(on_glfw_error);
+  prepare_xlib_threads();
   if (!glfwInit()) {
     return std::unexpected("cannot start the window system: " +
                            (g_glfw_error.empty() ? std::string("no display") : g_glfw_error));
   }
+  install_x_error_log();
+  // The program's own clipboard owner; without one (no thread) GLFW's serves.
+  std::unique_ptr<XClipboard> clipboard = XClipboard::open();
+  set_window_clipboard(clipboard.get());
   RunLoop loop;
   SurfaceOptions surface_options;
   surface_options.title = options.title.empty() ? std::string(app_name) : options.title;
@@ -188,6 +198,8 @@ std::expected<void, std::string> run_native(std::string_view app_name, const Win
   surface_options.icon = options.icon ? &*options.icon : nullptr;
   auto surface = WindowSurface::create(surface_options);
   if (!surface) {
+    set_window_clipboard(nullptr);
+    clipboard.reset();
     glfwTerminate();
     return std::unexpected(surface.error());
   }
@@ -217,6 +229,8 @@ std::expected<void, std::string> run_native(std::string_view app_name, const Win
     loop.app.reset();
   }
   loop.surface.reset();
+  set_window_clipboard(nullptr);
+  clipboard.reset();
   glfwTerminate();
   return {};
 }

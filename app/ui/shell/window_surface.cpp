@@ -15,6 +15,7 @@
 #include "ui/shell/dialog_chords.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/key_codes.h"
+#include "ui/shell/x_clipboard.h"
 
 namespace nv {
 namespace {
@@ -153,6 +154,7 @@ std::expected<std::unique_ptr<WindowSurface>, std::string> WindowSurface::create
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   if (previous_context != nullptr) ImGui::GetStyle() = previous_context->Style;
   ImGui_ImplGlfw_InitForOpenGL(self->window_, /*install_callbacks=*/false);
+  route_clipboard(io);  // large copies must not go through GLFW (see x_clipboard.h)
   ImGui_ImplOpenGL3_Init(chosen->glsl);
 
   glfwSetKeyCallback(self->window_, Callbacks::key);
