@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <string_view>
 
+#include "core/base/translate.h"
 #include "core/query/filter_preset.h"
 #include "ui/dialogs/advanced_search/search_guide.h"
 #include "ui/i18n/language.h"
@@ -26,7 +27,7 @@ using Slot = std::optional<AdvancedSearchResult>;
 
 // The "File type:" list, Folders first.
 constexpr std::array<std::uint64_t, 8> kFilterListOrder{5, 0, 1, 2, 3, 4, 6, 7};
-constexpr std::string_view kUnitLabels[] = {"bytes", "KB", "MB", "GB"};
+constexpr std::string_view kUnitLabels[] = {tr_key("bytes"), tr_key("KB"), tr_key("MB"), tr_key("GB")};
 
 void gap(float height = 8.0f) { ImGui::Dummy(ImVec2(0.0f, height)); }
 
@@ -76,10 +77,10 @@ void names_grid(AdvancedSearchState& s) {
     std::string* text;
     std::string_view hint;
   };
-  const Row rows[] = {{"all_words", "All these words:", &s.all_words, "report 2024"},
-                      {"exact_phrase", "This exact phrase:", &s.exact_phrase, "annual report"},
-                      {"any_words", "Any of these words:", &s.any_words, "jpg png gif"},
-                      {"none_words", "None of these words:", &s.none_words, "backup old"}};
+  const Row rows[] = {{"all_words", tr_key("All these words:"), &s.all_words, tr_key("report 2024")},
+                      {"exact_phrase", tr_key("This exact phrase:"), &s.exact_phrase, tr_key("annual report")},
+                      {"any_words", tr_key("Any of these words:"), &s.any_words, tr_key("jpg png gif")},
+                      {"none_words", tr_key("None of these words:"), &s.none_words, tr_key("backup old")}};
   for (const Row& r : rows) {
     directional_row(r.id, [&](DirectionalArea& row) {
       label_cell(r.label);
@@ -87,10 +88,10 @@ void names_grid(AdvancedSearchState& s) {
     });
   }
   directional_row("name_pattern", [&](DirectionalArea& row) {
-    label_cell("Name pattern:");
+    label_cell(tr_key("Name pattern:"));
     field(row, "name_pattern", s.name_pattern, 250.0f, s.pattern_is_regex ? "^IMG_\\d{4}\\.jpg$" : "report_??.*");
-    radio(row, "wildcards", s.pattern_is_regex, false, "Wildcards");
-    radio(row, "regex", s.pattern_is_regex, true, "Regex");
+    radio(row, "wildcards", s.pattern_is_regex, false, tr_key("Wildcards"));
+    radio(row, "regex", s.pattern_is_regex, true, tr_key("Regex"));
   });
   small_label(tr(s.pattern_is_regex
                      ? "Regex: ^ start, $ end, . any character, \\d digit, [abc] one of, (a|b) either, + one or more, "
@@ -98,9 +99,9 @@ void names_grid(AdvancedSearchState& s) {
                      : "Wildcards: * matches any run of characters, ? matches one character. A pattern must match "
                        "the whole name."));
   directional_wrapped_row("match", [&](DirectionalArea& row) {
-    check(row, "##match_case", s.match_case, "Match case");
-    check(row, "##match_whole_words", s.match_whole_words, "Match whole words");
-    check(row, "##match_path", s.match_path, "Match path too");
+    check(row, "##match_case", s.match_case, tr_key("Match case"));
+    check(row, "##match_whole_words", s.match_whole_words, tr_key("Match whole words"));
+    check(row, "##match_path", s.match_path, tr_key("Match path too"));
   });
   gap(6.0f);
 }
@@ -154,41 +155,41 @@ void unit_drop_down(DirectionalArea& row, std::uint64_t& unit) {
 void where_grid(AdvancedSearchState& s, const AdvancedSearchContext& context) {
   strong_label(tr("Where and what"));
   directional_wrapped_row("located", [&](DirectionalArea& row) {
-    label_cell("Located in:");
-    field(row, "location", s.location, 200.0f, "C:\\Users");
+    label_cell(tr_key("Located in:"));
+    field(row, "location", s.location, 200.0f, tr_key("C:\\Users"));
     const bool browse = row.item([&] { return text_button("##browse", tr("Browse...")); }).clicked;
     if (browse && context.chooser != nullptr) start_browse(s, *context.chooser, context.parent_window, context.wake);
-    check(row, "##subfolders", s.include_subfolders, "Include subfolders");
+    check(row, "##subfolders", s.include_subfolders, tr_key("Include subfolders"));
   });
   directional_row("show", [&](DirectionalArea& row) {
-    label_cell("Show:");
-    radio(row, "both", s.show_kind, std::uint64_t{0}, "Files and folders");
-    radio(row, "files", s.show_kind, std::uint64_t{1}, "Files only");
-    radio(row, "folders", s.show_kind, std::uint64_t{2}, "Folders only");
+    label_cell(tr_key("Show:"));
+    radio(row, "both", s.show_kind, std::uint64_t{0}, tr_key("Files and folders"));
+    radio(row, "files", s.show_kind, std::uint64_t{1}, tr_key("Files only"));
+    radio(row, "folders", s.show_kind, std::uint64_t{2}, tr_key("Folders only"));
   });
   directional_row("type", [&](DirectionalArea& row) {
-    label_cell("File type:");
+    label_cell(tr_key("File type:"));
     filter_drop_down(row, s.filter);
   });
   directional_row("extensions", [&](DirectionalArea& row) {
-    label_cell("Extensions:");
-    field(row, "extensions", s.extensions, 400.0f, "pdf;docx;txt");
+    label_cell(tr_key("Extensions:"));
+    field(row, "extensions", s.extensions, 400.0f, tr_key("pdf;docx;txt"));
   });
   directional_row("size", [&](DirectionalArea& row) {
-    label_cell("Size:");
-    label_cell("at least");
+    label_cell(tr_key("Size:"));
+    label_cell(tr_key("at least"));
     field(row, "size_min", s.size_min, 70.0f, "");
-    label_cell("at most");
+    label_cell(tr_key("at most"));
     field(row, "size_max", s.size_max, 70.0f, "");
     unit_drop_down(row, s.size_unit);
   });
   directional_wrapped_row("dates", [&](DirectionalArea& row) {
-    label_cell("Date modified:");
-    check(row, "##from", s.date_from_on, "from");
+    label_cell(tr_key("Date modified:"));
+    check(row, "##from", s.date_from_on, tr_key("from"));
     field(row, "date_from", s.date_from, 90.0f, "", s.date_from_on);
-    check(row, "##to", s.date_to_on, "to");
+    check(row, "##to", s.date_to_on, tr_key("to"));
     field(row, "date_to", s.date_to, 90.0f, "", s.date_to_on);
-    note("YYYY-MM-DD");
+    note(tr_key("YYYY-MM-DD"));
   });
   gap(6.0f);
 }
@@ -199,7 +200,7 @@ void advanced_build_tab(AdvancedSearchState& s, const AdvancedSearchContext& con
     where_grid(s, context);
     strong_label(tr("Text inside the file"));
     directional_row("content", [&](DirectionalArea& row) {
-      field(row, "content_text", s.content_text, 400.0f, "invoice number");
+      field(row, "content_text", s.content_text, 400.0f, tr_key("invoice number"));
     });
     small_label(tr("Reads each file's contents (text, UTF-8 and UTF-16). File contents aren't indexed, so combine "
                    "with other fields for the best speed."));
@@ -264,7 +265,7 @@ void preview_row(const std::string& query) {
 
 void tab_strip(AdvancedSearchState& s) {
   directional_row("adv_tabs", [&](DirectionalArea& row) {
-    const std::string_view labels[] = {"Build a search", "Guide and examples"};
+    const std::string_view labels[] = {tr_key("Build a search"), tr_key("Guide and examples")};
     for (std::uint8_t tab = 0; tab < 2; ++tab) {
       ImGui::PushID(tab);
       const WidgetText text = bidi_widget_text(make_widget_text(std::string(tr(labels[tab]))), kNoWrap);
@@ -283,7 +284,7 @@ void tab_strip(AdvancedSearchState& s) {
 void advanced_search_body(AdvancedSearchState& s, Slot& slot, const AdvancedSearchContext& context) {
   tab_strip(s);
   if (s.tab == 1) {
-    note("Click Try to run an example. Combine them freely: every part must match.");
+    note(tr_key("Click Try to run an example. Combine them freely: every part must match."));
     if (ImGui::BeginChild("guide_scroll", ImVec2(0, std::min(500.0f, ImGui::GetContentRegionAvail().y))))
       search_guide_tab(slot);
     ImGui::EndChild();

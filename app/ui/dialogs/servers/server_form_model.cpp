@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/base/translate.h"
 #include "core/remote/connect_server.h"
 #include "core/remote/server_credentials.h"
 #include "core/remote/server_errors.h"
@@ -18,10 +19,10 @@ namespace nv {
 
 namespace {
 
-constexpr std::string_view kHostMessage = "Enter the server name or address";
-constexpr std::string_view kStoreMessage = "The folder or user name contains a character that cannot be stored";
-constexpr std::string_view kKeyFileMessage = "Choose the key file";
-constexpr std::string_view kPortMessage = "The port must be a number from 1 to 65535";
+constexpr std::string_view kHostMessage = tr_key("Enter the server name or address");
+constexpr std::string_view kStoreMessage = tr_key("The folder or user name contains a character that cannot be stored");
+constexpr std::string_view kKeyFileMessage = tr_key("Choose the key file");
+constexpr std::string_view kPortMessage = tr_key("The port must be a number from 1 to 65535");
 
 bool has_any(std::string_view text, std::string_view chars) { return text.find_first_of(chars) != text.npos; }
 
