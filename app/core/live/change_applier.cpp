@@ -59,7 +59,7 @@ Result<std::int64_t> folder_time_on_disk(const std::string& path) {
   return whole_seconds(st.st_mtim);
 }
 
-bool folder_time_settled(std::int64_t time, std::int64_t now) { return time != kMissingTime && time < now; }
+bool folder_time_settled(std::int64_t time, std::int64_t now) { return time != kMissingTime && time != now; }
 
 void rescan_subtree(const std::string& base_path, ParentRef parent, const ListedChild& child,
                     std::vector<PendingEntry>& out, const RescanContext& ctx) {

@@ -138,9 +138,12 @@ Result<std::int64_t> folder_time_on_disk(const std::string& path);
 
 // Whether a folder time read at `now` (Unix seconds) can vouch for a listing
 // made after it. Times are whole seconds, so a change later in the second the
-// time was read leaves the time as it was: a time of the current second (or
-// later) is stored as missing instead, and the next check lists the folder
-// again rather than trusting it.
+// time was read leaves the time as it was: a time of the current second is
+// stored as missing instead, and the next check lists the folder again rather
+// than trusting it. A time in the future (a clock set wrong, a copied or
+// unpacked tree) is stored as read: any change made before that second gives
+// the folder the current time, which differs from it, so listing such a
+// folder at every check would buy nothing.
 bool folder_time_settled(std::int64_t time, std::int64_t now);
 
 }  // namespace nv

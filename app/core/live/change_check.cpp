@@ -1,6 +1,10 @@
 #include "core/live/change_check.h"
 
 
+#include <dirent.h>
+
+#include <unordered_map>
+
 #include <oneapi/tbb/task_group.h>
 
 #include "core/base/thread_pool.h"
@@ -10,6 +14,7 @@
 #include "core/index/entry_walks.h"
 #include "core/index/save_job.h"
 #include "core/base/paths.h"
+#include "core/scan/long_paths.h"
 #include "core/scan/mounts.h"
 
 namespace nv {
@@ -39,6 +44,60 @@ struct FolderFacts {
   std::int64_t mtime = kMissingTime;
   std::vector<FolderToVisit> child_folders;
 };
+
+bool has_replacement(std::string_view text) { return text.find(kReplacementChar) != std::string_view::npos; }
+
+// The names in the folder at `path` that the index can hold only with U+FFFD
+// (bytes that are not UTF-8, or a U+FFFD of their own), as bytes on disk,
+// grouped by the text the index holds, in the order the folder lists them.
+Result<std::unordered_map<std::string, std::vector<std::string>>> names_by_replaced_text(const std::string& path) {
+  Result<int> fd = open_folder_at_any_length(path);
+  if (!fd) return fail(fd.error());
+  DIR* dir = ::fdopendir(*fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(*fd);
+    return fail(IoError::from_errno(err, path));
+  }
+  std::unordered_map<std::string, std::vector<std::string>> out;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view raw = e->d_name;
+    if (raw == "." || raw == "..") continue;
+    std::string text = lossy_utf8(raw);
+    if (has_replacement(text)) out[std::move(text)].emplace_back(raw);
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) return fail(IoError::from_errno(err, path));
+  return out;
+}
+
+// Gives the child folders whose stored names hold U+FFFD their paths on disk:
+// each takes a name of the folder's listing whose bytes give its text (names
+// that became one text are paired in order; either way each is checked
+// against a folder of that name). A child no name is left for cannot be
+// reached: it is dropped and counted, so the source is not complete.
+void find_children_on_disk(const std::string& path, std::vector<FolderToVisit>& children, IndexProgress& p) {
+  const auto replaced = [](const FolderToVisit& c) { return has_replacement(last_path_component(c.path)); };
+  if (std::none_of(children.begin(), children.end(), replaced)) return;
+  Result<std::unordered_map<std::string, std::vector<std::string>>> names = names_by_replaced_text(path);
+  std::unordered_map<std::string, std::size_t> taken;
+  std::erase_if(children, [&](FolderToVisit& c) {
+    if (!replaced(c)) return false;
+    const std::string text(last_path_component(c.path));
+    const std::vector<std::string>* on_disk = nullptr;
+    if (names)
+      if (auto found = names->find(text); found != names->end()) on_disk = &found->second;
+    std::size_t& next = taken[text];
+    if (on_disk == nullptr || next >= on_disk->size()) {
+      p.problem_count.fetch_add(1);
+      return true;
+    }
+    c.path = join_path(path, (*on_disk)[next++]);
+    return false;
+  });
+}
 
 FolderFacts facts_of(const Walk& w, const FolderToVisit& item) {
   FolderFacts f;
@@ -71,7 +130,7 @@ void check_folder_job(const Walk& w, std::vector<FolderToVisit> work) {
     const std::int64_t now = unix_time_now();
     if (!time) {
       const IoErrorKind kind = time.error().kind();
-      if (kind == IoErrorKind::not_found && !facts.root && item.path.find(kReplacementChar) == std::string::npos) {
+      if (kind == IoErrorKind::not_found && !facts.root) {
         FolderDiff gone;
         gone.removed.push_back(item.id);
         w.diffs.lock()->push_back(std::move(gone));
@@ -85,6 +144,7 @@ void check_folder_job(const Walk& w, std::vector<FolderToVisit> work) {
     std::vector<FolderToVisit> next;
     if (*time == facts.mtime && folder_time_settled(*time, now)) {
       next = std::move(facts.child_folders);
+      find_children_on_disk(item.path, next, p);
     } else {
       FolderDiff diff;
       auto subfolders = rescan_folder(w.index, item.id, item.path, diff, w.ctx);
@@ -154,9 +214,7 @@ std::vector<FolderToVisit> live_child_folders(const IndexStore& s, EntryId folde
   for (EntryId c = s.first_child(folder); c != kNoEntry; c = s.next_sibling(c)) {
     const EntryRecord& r = s.record(c);
     if (!r.live() || !r.folder()) continue;
-    const std::string_view name = s.name(c);
-    if (name.find(kReplacementChar) != std::string_view::npos) continue;
-    std::string child = join_path(path, name);
+    std::string child = join_path(path, s.name(c));
     if (network_mounts && !network_mounts->empty() && network_mounts->contains(child)) continue;
     out.push_back({c, std::move(child)});
   }

@@ -89,9 +89,11 @@ std::pair<std::vector<std::string>, std::vector<std::string>> split_server_sourc
     std::span<const std::string> sources);
 
 // The live child folders of an index folder that a check may enter, with
-// their paths (the folder path joined with the name): not network mount
-// points (leaves for a check), not names that stand for bytes that are not
-// UTF-8 (no path reaches them; their parent's listing does).
+// their paths (the folder path joined with the stored name): not network
+// mount points (leaves for a check). A stored name holding U+FFFD may stand
+// for bytes that are not UTF-8: the walk finds such a child's bytes in its
+// folder's listing before it enters it (a child it cannot find there makes
+// the source incomplete).
 // REQUIRES: the read lock of `store`.
 std::vector<FolderToVisit> live_child_folders(const IndexStore& store, EntryId folder, const std::string& path,
                                               const NetworkMounts& network_mounts);

@@ -3,6 +3,7 @@
 // index.checks and index.journal looked at.
 #include "core/live/change_check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/base/read_file.h"
@@ -348,6 +350,67 @@ TEST_F(Check, ARunningSaveMeansNoSaveAndNoHistory) {
   EXPECT_TRUE(worker->dirty.load());  // applied, left for the running save's successor
   EXPECT_TRUE(flag->load());          // not ours to clear
   EXPECT_FALSE(sent);
+}
+
+// Folders whose names are not UTF-8 are known to the index with U+FFFD in
+// place of their bytes; the check finds them on disk by their listed bytes.
+// Two names that became one text are both reached.
+TEST_F(Check, ChangesInsideFoldersWhoseNamesAreNotUtf8AreFound) {
+  const std::string ff = root + "/\xFF", fe = root + "/\xFE";
+  make_file(ff + "/old");
+  make_file(ff + "/deeper/old");
+  make_file(fe + "/old");
+  scan_and_save();
+  make_file(ff + "/new-in-ff");
+  make_file(ff + "/deeper/new-deeper");
+  make_file(fe + "/new-in-fe");
+  auto p = run({root});
+  EXPECT_EQ(p->problem_count.load(), 0u);
+  EXPECT_EQ(p->completed_sources.get(), std::vector<std::string>{root});
+  const std::set<std::string> paths = live_paths(index);
+  const std::string text = root + "/\xEF\xBF\xBD";
+  EXPECT_TRUE(paths.contains(text + "/new-in-ff"));
+  EXPECT_TRUE(paths.contains(text + "/deeper/new-deeper"));
+  EXPECT_TRUE(paths.contains(text + "/new-in-fe"));
+  EXPECT_EQ(live_rows(index), live_rows(testing::scan_tree(root, ExclusionMatcher{})));
+}
+
+// A folder the walk cannot find on disk by its bytes (here gone while its
+// parent kept its time) leaves the source incomplete, so it is tried again.
+TEST_F(Check, AFolderWhoseNameIsNotUtf8AndCannotBeReachedLeavesTheSourceIncomplete) {
+  make_file(root + "/\xFF/f");
+  scan_and_save();
+  fs::remove_all(root + "/\xFF");
+  testing::set_folder_times(root, testing::kScannedFolderTime);
+  auto p = run({root});
+  EXPECT_EQ(p->problem_count.load(), 1u);
+  EXPECT_TRUE(p->completed_sources.get().empty());
+  EXPECT_EQ(saved_history().at(root).last_success, 0);
+}
+
+// A folder time in the future is trusted like any other: the folder is not
+// listed at every check, and a change inside it (which gives it the current
+// time) is still found.
+TEST_F(Check, AFolderWhoseTimeLiesInTheFutureIsNotListedAtEveryCheck) {
+  make_file(root + "/future/f");
+  make_file(root + "/plain/f");
+  testing::set_folder_times(root, testing::kScannedFolderTime);
+  const std::int64_t future = unix_time_now() + 10 * 365 * 86'400;
+  const struct timespec t[2] = {{future, 0}, {future, 0}};
+  const auto give_future_time = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, (root + "/future").c_str(), t, 0), 0); };
+  give_future_time();
+  index = testing::scan_tree(root, ExclusionMatcher{});
+  worker = new_index_worker_shared(index, nullptr, {});
+  for (int i = 0; i < 2; ++i) {
+    ChangeCheckTask task_now = task({root});
+    give_future_time();  // task() gave every changed folder a time of its own
+    change_check_thread(std::move(task_now));
+  }
+  EXPECT_EQ(lister.count(), 0u);
+  make_file(root + "/future/new");
+  run({root});
+  EXPECT_TRUE(live_paths(index).contains(root + "/future/new"));
+  EXPECT_EQ(live_rows(index), live_rows(testing::scan_tree(root, ExclusionMatcher{})));
 }
 
 TEST(ChangeCheckParts, SplitServerSourcesKeepsOrder) {
