@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     auto applied = nv::apply_changed_folders(index, std::vector<std::string>{folder}, matcher, *progress);
     apply_ms.push_back(ms_since(start));
-    if (!applied || *applied == 0) std::fprintf(stderr, "bench: the applier found no change\n");
+    if (!applied || applied->changes == 0) std::fprintf(stderr, "bench: the applier found no change\n");
     std::remove(added.c_str());
     ::utimensat(AT_FDCWD, folder.c_str(), folder_times, 0);  // as it was before the bench
     double ms = 0;

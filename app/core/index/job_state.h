@@ -89,6 +89,10 @@ struct IndexWorkerShared {
   std::atomic<bool> watch_lost{false};         // live tracking lost events or its watcher
   std::atomic<bool> full_check_requested{false};        // a check of every source is wanted
   std::atomic<std::uint64_t> watch_failed_count{0};     // sources whose live watch could not be set up
+  // Folders live tracking was told of but had not applied when its watch
+  // ended (a restart after a check, the window's end): the next watch takes
+  // them over, and the final save applies them.
+  Guarded<std::vector<std::string>> live_pending;
 };
 
 // The record with a new IndexProgress, change_generation 0 and every flag

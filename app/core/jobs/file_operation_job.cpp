@@ -165,8 +165,10 @@ std::uint64_t relist_touched_folders(IndexWorkerShared& shared, const std::vecto
     shared.full_check_requested.store(true);
     return 0;
   }
-  if (*changed > 0) note_index_change(shared);
-  return *changed;
+  if (changed->changes > 0) note_index_change(shared);
+  // What could not be listed goes to a check of every source.
+  if (changed->unavailable > 0) shared.full_check_requested.store(true);
+  return changed->changes;
 }
 
 void file_operation_thread(FileOperationRequest request) {

@@ -15,7 +15,8 @@
 //     changes at the same time; a batch that changed the index is recorded
 //     with note_index_change (the exit save depends on it). When indexing is
 //     paused, another job holds the index (hold_live_changes), or the listing
-//     fails, the full-check request is raised instead.
+//     fails, the full-check request is raised instead; when some folder could
+//     not be listed, what could be is applied and the request raised too.
 //   - When `stop` is raised (the window closes), an open chooser request is
 //     closed and counts as a cancel, an unanswered question counts as No, and
 //     a copy or move stops between two entries.

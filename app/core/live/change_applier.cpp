@@ -162,7 +162,7 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
   return subfolders;
 }
 
-Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<const std::string> paths,
+Result<ChangesApplied> apply_changed_folders(const SharedIndex& index, std::span<const std::string> paths,
                                             const ExclusionMatcher& matcher, IndexProgress& progress,
                                             const ChangeSeams& seams) {
   if (!pause_wait(progress)) return fail(stopped());
@@ -212,16 +212,20 @@ Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<
   }
 
   if (!pause_wait(progress) || progress.stop.load()) return fail(stopped());
-  if (unavailable.load() > 0) return fail(IoError::other(std::string(kChangedFolderUnavailable)));
-  if (diffs.empty()) return 0;
+  // A folder that could not be listed costs only its own changes (see the
+  // header): the rest of the batch is applied.
+  ChangesApplied out{.unavailable = unavailable.load()};
+  if (diffs.empty()) return out;
   auto w = index->write();
-  return apply_folder_diffs(*w, std::move(diffs));
+  out.changes = apply_folder_diffs(*w, std::move(diffs));
+  return out;
 }
 
 std::uint64_t apply_changed_folders_quietly(const SharedIndex& index, std::span<const std::string> paths,
                                             const ExclusionMatcher& matcher, IndexProgress& progress,
                                             const ChangeSeams& seams) {
-  return apply_changed_folders(index, paths, matcher, progress, seams).value_or(0);
+  Result<ChangesApplied> r = apply_changed_folders(index, paths, matcher, progress, seams);
+  return r ? r->changes : 0;
 }
 
 }  // namespace nv

@@ -16,15 +16,18 @@
 // old entry goes with everything below it, the row comes in with a new id.
 //
 // Outcomes of apply_changed_folders:
-//  - the change count of apply_folder_diffs (0 when nothing changed);
+//  - the change count of apply_folder_diffs (0 when nothing changed), and the
+//    number of folders or new subfolders that could not be listed for a reason
+//    other than a denied permission (a named folder that no longer exists is
+//    not one: it is removed). What could be listed is applied all the same: a
+//    named folder that could not be listed keeps what the index holds, a new
+//    subfolder comes in without its contents and with a missing time, so the
+//    change check lists it again. Callers ask for that check when the count
+//    is above 0;
 //  - "change update interrupted" (cancelled) when stop was raised: nothing is
 //    applied, also when some folders were listed already;
 //  - "index not ready for changes" (other) before a saved index was loaded or a
-//    scan built a name order;
-//  - "changed folder unavailable" (other) when a folder or a new subfolder
-//    could not be listed for a reason other than a denied permission (a named
-//    folder that no longer exists is not one: it is removed). None of the
-//    batch is applied; a later event or check lists the folders again.
+//    scan built a name order.
 // Paths inside an excluded folder, paths that name no indexed folder and the
 // mount folder of a network share are skipped without error. A compressed
 // file that cannot be read loses its members (counted in archives_failed);
@@ -57,7 +60,6 @@ namespace nv {
 
 inline constexpr std::string_view kChangeUpdateInterrupted = "change update interrupted";
 inline constexpr std::string_view kIndexNotReady = "index not ready for changes";
-inline constexpr std::string_view kChangedFolderUnavailable = "changed folder unavailable";
 
 // What listing a compressed file again gave.
 enum class ArchiveRelist : std::uint8_t {
@@ -121,12 +123,19 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
 void rescan_subtree(const std::string& base_path, ParentRef parent, const ListedChild& child,
                     std::vector<PendingEntry>& out, const RescanContext& ctx);
 
+// What one call of the applier did.
+struct ChangesApplied {
+  std::uint64_t changes = 0;      // the change count of apply_folder_diffs
+  std::uint64_t unavailable = 0;  // folders that could not be listed (see above)
+  bool operator==(const ChangesApplied&) const = default;
+};
+
 // The applier (see the outcomes above). `paths` are folder paths as bytes.
-Result<std::uint64_t> apply_changed_folders(const SharedIndex& index, std::span<const std::string> paths,
+Result<ChangesApplied> apply_changed_folders(const SharedIndex& index, std::span<const std::string> paths,
                                             const ExclusionMatcher& matcher, IndexProgress& progress,
                                             const ChangeSeams& seams = {});
 
-// The same, giving 0 for any failure.
+// The same, giving the change count, or 0 when the call failed.
 std::uint64_t apply_changed_folders_quietly(const SharedIndex& index, std::span<const std::string> paths,
                                             const ExclusionMatcher& matcher, IndexProgress& progress,
                                             const ChangeSeams& seams = {});

@@ -1,6 +1,7 @@
 #include "core/live/live_monitor.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -9,6 +10,8 @@
 #include "core/base/paths.h"
 #include "core/base/thread_pool.h"
 #include "core/base/unicode.h"
+#include "core/index/source_key.h"
+#include "core/live/check_history.h"
 #include "core/scan/scan_folder.h"
 
 namespace nv {
@@ -33,30 +36,36 @@ void request_full_check(const LiveEventContext& ctx) {
 }
 
 // One hand-over (see live_monitor.h). Folders that arrive while changes are
-// held go back into the set rather than being lost: a change check that
-// started meanwhile would find new names, but not a file that only grew.
+// held, or while the workers stop, go back into the set rather than being
+// lost: a change check that started meanwhile would find new names, but not a
+// file that only grew.
 void hand_over(LiveFolderSet& pending, LiveClock::time_point now, const std::vector<std::string>& own,
                const LiveEventContext& ctx) {
   std::vector<std::string> folders = pending.take(now, own);
   if (folders.empty()) return;
   IndexWorkerShared& w = *ctx.worker;
   std::lock_guard lk(w.update_lock);
-  if (w.progress->stop.load()) return;
-  if (w.hold_live_changes.load()) {
+  const auto put_back = [&] {
     for (std::string& f : folders) pending.restore(std::move(f));
-    return;
-  }
+  };
+  if (w.progress->stop.load() || w.hold_live_changes.load()) return put_back();
   SharedIndex index = w.index.get();
   std::shared_ptr<const ExclusionMatcher> matcher = w.matcher.get();
   if (!index || !ctx.apply) return;
   const ExclusionMatcher none;
-  // A failure loses these folders: their next event, the change check or
-  // the daily rule brings them back.
-  Result<std::uint64_t> changed = ctx.apply(index, folders, matcher ? *matcher : none, *w.progress);
-  if (changed && *changed > 0) {
+  Result<ChangesApplied> applied = ctx.apply(index, folders, matcher ? *matcher : none, *w.progress);
+  if (!applied) {
+    // Stopped while listing: the folders stay for the next watch or the final
+    // save. Not ready (no index yet): the check after the load covers them.
+    if (applied.error().is_cancelled()) put_back();
+    return;
+  }
+  if (applied->changes > 0) {
     note_index_change(w);
     if (ctx.repaint) ctx.repaint();
   }
+  // What could not be listed goes to a check of every source.
+  if (applied->unavailable > 0) request_full_check(ctx);
 }
 
 }  // namespace
@@ -70,6 +79,19 @@ void LiveFolderSet::add(const WatchEvent& event) {
 }
 
 void LiveFolderSet::restore(std::string folder) { folders_.insert(std::move(folder)); }
+
+void LiveFolderSet::take_carried(IndexWorkerShared& worker) {
+  std::vector<std::string> carried;
+  worker.live_pending.lock()->swap(carried);
+  for (std::string& f : carried) folders_.insert(std::move(f));
+}
+
+void LiveFolderSet::carry(IndexWorkerShared& worker) {
+  if (folders_.empty()) return;
+  auto left = worker.live_pending.lock();
+  for (const std::string& f : folders_) left->push_back(f);
+  folders_.clear();
+}
 
 bool LiveFolderSet::due(LiveClock::time_point now, bool held) const {
   return !folders_.empty() && !held && now - last_hand_over_ >= kLiveHandOverGap;
@@ -112,6 +134,8 @@ void live_event_thread(std::shared_ptr<WatchChannel> in, LiveEventContext ctx) {
   IndexWorkerShared& w = *ctx.worker;
   LiveFolderSet pending(LiveClock::now());
   while (true) {
+    // What a watch before this one left (it may end after this one started).
+    pending.take_carried(w);
     std::optional<WatchMessage> message = in->recv_for(pending.wait(LiveClock::now(), w.hold_live_changes.load()));
     if (message) {
       if (const auto* event = std::get_if<WatchEvent>(&*message)) {
@@ -122,9 +146,11 @@ void live_event_thread(std::shared_ptr<WatchChannel> in, LiveEventContext ctx) {
       }
     }
     // Once the watcher is gone, what is queued is taken and nothing more is
-    // handed over: the window is closing or a new watch replaces this one.
+    // handed over: the window is closing or a new watch replaces this one,
+    // and what is pending is left to the next watch or the final save.
     if (in->closed()) {
       if (message) continue;
+      pending.carry(w);
       return;
     }
     const LiveClock::time_point now = LiveClock::now();
@@ -170,6 +196,50 @@ std::unique_ptr<LiveWatch> start_live_watcher(const LiveEventContext& ctx, std::
     return nullptr;
   }
   return std::make_unique<LiveWatch>(std::move(*watcher), std::move(updates));
+}
+
+std::uint64_t apply_left_live_changes(IndexWorkerShared& worker, const SharedIndex& index, const ChangeSeams& seams,
+                                      std::span<const std::string> roots, const std::string& index_path,
+                                      std::string_view key_text, std::chrono::milliseconds limit) {
+  std::vector<std::string> folders;
+  worker.live_pending.lock()->swap(folders);
+  if (folders.empty()) return 0;
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+
+  Result<ChangesApplied> applied = fail(IoError::other("no index"));
+  if (index) {
+    IndexProgress progress;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread timer([&] {
+      std::unique_lock lk(mu);
+      if (!cv.wait_for(lk, limit, [&] { return done; })) progress.stop = true;
+    });
+    std::shared_ptr<const ExclusionMatcher> matcher = worker.matcher.get();
+    const ExclusionMatcher none;
+    applied = apply_changed_folders(index, folders, matcher ? *matcher : none, progress, seams);
+    {
+      std::lock_guard lk(mu);
+      done = true;
+    }
+    cv.notify_all();
+    timer.join();
+  }
+  if (applied && applied->changes > 0) note_index_change(worker);
+  if (applied && applied->unavailable == 0) return applied->changes;
+
+  // Left undone: the sources that hold these folders are due at the next start.
+  CheckHistory history = load_check_history(index_path, key_text);
+  bool marked = false;
+  for (const std::string& root : roots) {
+    const bool holds = std::any_of(folders.begin(), folders.end(),
+                                   [&](const std::string& f) { return path_within(f, root); });
+    if (holds) marked |= history.erase(source_key(root)) > 0;
+  }
+  if (marked) (void)save_check_history(history, index_path, key_text);
+  return applied ? applied->changes : 0;
 }
 
 void watch_supervisor_thread(LiveMonitorInputs in) {

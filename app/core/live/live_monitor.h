@@ -5,8 +5,12 @@
 // of every reported path and hands the set to the change applier at most
 // every 2 s, and never while hold_live_changes is set (a scan, an exclusion
 // update or a change check runs: the set keeps growing and goes afterwards).
-// Lost notifications and watcher errors raise full_check_requested instead,
-// and the window's scheduler checks every source.
+// Lost notifications, watcher errors and hand-overs in which a folder could
+// not be listed raise full_check_requested instead, and the window's
+// scheduler checks every source. Folders still pending when a watch ends (the
+// window restarts the watch after every check, and stops it at its end) go to
+// IndexWorkerShared::live_pending: the next watch hands them over, and the
+// final save applies them.
 //
 // Pieces:
 //  - watch_supervisor_thread: the body of the watch's thread; owns the
@@ -45,6 +49,7 @@
 #include "core/index/job_state.h"
 #include "core/index/shared_index.h"
 #include "core/live/folder_watcher.h"
+#include "core/live/change_applier.h"
 #include "core/live/journal_state.h"
 #include "core/rules/exclusion_matcher.h"
 
@@ -61,8 +66,8 @@ inline constexpr auto kLiveReceiveLimit = std::chrono::milliseconds(500);
 // The change applier (change_applier.h) as live monitoring calls it: list the
 // folders again and apply what changed; the change count or an error.
 using ChangedFoldersApplier =
-    std::function<Result<std::uint64_t>(const SharedIndex& index, std::span<const std::string> folders,
-                                        const ExclusionMatcher& matcher, IndexProgress& progress)>;
+    std::function<Result<ChangesApplied>(const SharedIndex& index, std::span<const std::string> folders,
+                                         const ExclusionMatcher& matcher, IndexProgress& progress)>;
 
 // Everything a watch is given. `own_data_paths` are the program's own data
 // folders as they are spelled on disk (not lower-cased).
@@ -98,6 +103,11 @@ class LiveFolderSet {
   void add(const WatchEvent& event);
   // Puts back a folder taken for a hand-over that could not run.
   void restore(std::string folder);
+  // Takes over the folders an ended watch left in `worker.live_pending`.
+  void take_carried(IndexWorkerShared& worker);
+  // Leaves every pending folder in `worker.live_pending` for the next watch,
+  // and empties the set.
+  void carry(IndexWorkerShared& worker);
 
   bool empty() const { return folders_.empty(); }
   std::size_t size() const { return folders_.size(); }
@@ -148,6 +158,20 @@ class LiveWatch {
   std::thread updates_;
 };
 
+// How long the final save waits for the folders live monitoring left pending.
+inline constexpr auto kLeftChangesLimit = std::chrono::seconds(5);
+
+// Applies the folders live monitoring left pending (worker.live_pending) when
+// the window closes, before the final save: with `seams`, the matcher the
+// worker holds and a progress of its own that is stopped after `limit`. When
+// they cannot all be applied (stopped, not listable, no index), the sources
+// among `roots` that hold them lose their entries in index.checks, so the
+// next start checks them. Gives the change count (note_index_change done).
+std::uint64_t apply_left_live_changes(IndexWorkerShared& worker, const SharedIndex& index, const ChangeSeams& seams,
+                                      std::span<const std::string> roots, const std::string& index_path,
+                                      std::string_view key_text,
+                                      std::chrono::milliseconds limit = kLeftChangesLimit);
+
 // Makes the watcher and watches `roots` in order; before each root waits out
 // a pause of the index job (pause_wait) and gives up when `stopping` says so
 // or the job's stop flag is raised. Sets watch_failed_count to the number of
@@ -158,7 +182,7 @@ std::unique_ptr<LiveWatch> start_live_watcher(const LiveEventContext& ctx, std::
                                               const std::function<bool()>& stopping);
 
 // The body of "live-updates" (see the file comment); ends when `in` is
-// closed and empty.
+// closed and empty, leaving what is still pending in `worker.live_pending`.
 void live_event_thread(std::shared_ptr<WatchChannel> in, LiveEventContext ctx);
 
 }  // namespace nv

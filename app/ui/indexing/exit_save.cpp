@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/index/save_job.h"
+#include "core/jobs/change_seams.h"
+#include "core/live/live_monitor.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "ui/indexing/live_start.h"
@@ -12,8 +14,14 @@
 namespace nv {
 
 ExitJob make_exit_job(const MainApp& app) {
-  return ExitJob{index_file_path(app.settings), index_key_text(app.settings), app.jobs.save_lock,
-                 app.jobs.live_worker,          app.jobs.shared_index,         app.jobs.journal_state};
+  return ExitJob{index_file_path(app.settings),
+                 index_key_text(app.settings),
+                 app.jobs.save_lock,
+                 app.jobs.live_worker,
+                 app.jobs.shared_index,
+                 app.jobs.journal_state,
+                 index_roots(app.settings, app.window.mount_list),
+                 change_seams(app.jobs.live_worker->own_data_folders.get())};
 }
 
 void handle_close_request(MainApp& app, AppHost& host) {
@@ -45,6 +53,7 @@ void on_exit(MainApp& app) {
 
 void run_exit_save_job(const ExitJob& job) {
   std::lock_guard save_guard(*job.save_lock);
+  apply_left_live_changes(*job.live_worker, job.index, job.seams, job.roots, job.index_path, job.key_text);
   if (!job.live_worker->dirty.exchange(false)) return;
   IndexProgress progress;
   Result<void> saved = save_index_job(job.index, job.index_path, job.key_text, progress,

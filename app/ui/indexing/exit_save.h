@@ -7,8 +7,10 @@
 // told to stop, and an ExitJob is parked in ExitJobSlot; `main` runs it after
 // the run loop has returned. The job waits for a background save that still
 // runs (save_lock) and then saves only when the index changed since the last
-// save. A failed save prints "Saving failed: {e}" on standard error: there is
-// no window left to show it.
+// save. Before that, the folders live monitoring was told of and had not
+// applied yet are applied (for a few seconds at most; sources left undone are
+// checked at the next start). A failed save prints "Saving failed: {e}" on
+// standard error: there is no window left to show it.
 //
 // GUI thread for handle_close_request and on_exit; run_exit_save_job on the
 // process's first thread after the window is gone.
@@ -16,8 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/index/job_state.h"
+#include "core/live/change_applier.h"
 #include "core/live/journal_state.h"
 #include "core/index/shared_index.h"
 #include "ui/state/app_host.h"
@@ -33,6 +37,8 @@ struct ExitJob {
   std::shared_ptr<IndexWorkerShared> live_worker;
   SharedIndex index;
   SharedJournalState journal;
+  std::vector<std::string> roots;  // the local index roots
+  ChangeSeams seams;               // how live monitoring lists folders
 };
 
 // The job of the current settings and handles.

@@ -83,7 +83,7 @@ struct Applier : ::testing::Test {
     testing::set_folder_times(root, testing::kScannedFolderTime);
     index = scan_tree(root, no_rules());
   }
-  Result<std::uint64_t> apply(std::vector<std::string> paths, const ExclusionMatcher& m = no_rules()) {
+  Result<ChangesApplied> apply(std::vector<std::string> paths, const ExclusionMatcher& m = no_rules()) {
     testing::settle_changed_folders(root);
     seams.lister = lister.fn();
     return apply_changed_folders(index, paths, m, *progress, seams);
@@ -118,7 +118,7 @@ TEST_F(Applier, ChangesInNamedFoldersMatchAFreshScan) {
   fs::remove_all(root + "/b");
   auto r = apply({root + "/a", root});
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_GT(*r, 0u);
+  EXPECT_GT(r->changes, 0u);
   expect_like_fresh_scan();
   // Unchanged and changed files keep their ids.
   EXPECT_EQ(id_of(index, root + "/a/keep.txt"), keep);
@@ -126,7 +126,7 @@ TEST_F(Applier, ChangesInNamedFoldersMatchAFreshScan) {
   // Nothing changed since: a second call changes nothing.
   auto again = apply({root + "/a", root});
   ASSERT_TRUE(again);
-  EXPECT_EQ(*again, 0u);
+  EXPECT_EQ(again->changes, 0u);
 }
 
 TEST_F(Applier, SkippedPathsGiveZero) {
@@ -140,7 +140,7 @@ TEST_F(Applier, SkippedPathsGiveZero) {
   // An excluded folder, a folder not in the index, a file, a path under no root.
   auto r = apply({root + "/.hidden", root + "/not-indexed", root + "/a/f", "/elsewhere"}, m);
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(*r, 0u);
+  EXPECT_EQ(r->changes, 0u);
   EXPECT_TRUE(lister.listed.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(Applier, NetworkMountFolderIsNotListed) {
   };
   auto r = apply({share});
   ASSERT_TRUE(r);
-  EXPECT_EQ(*r, 0u);
+  EXPECT_EQ(r->changes, 0u);
   EXPECT_EQ(lister.count(share), 0);
 }
 
@@ -190,7 +190,7 @@ TEST_F(Applier, CaseChangeGivesANewIdAndCaseTwinsKeepTheirs) {
   for (int i = 0; i < 3; ++i) {
     auto r = apply({root});
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, 0u);
+    EXPECT_EQ(r->changes, 0u);
   }
   EXPECT_EQ(id_of(index, root + "/Twin"), upper);
   EXPECT_EQ(id_of(index, root + "/twin"), lower);
@@ -205,7 +205,7 @@ TEST_F(Applier, ANewNameThatReadsLikeAKnownOneComesInBesideIt) {
   make_file(root + "/a/twin\xff", 2);
   auto r = apply({root + "/a"});
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(*r, 2u) << "the new entry and the folder's own time";
+  EXPECT_EQ(r->changes, 2u) << "the new entry and the folder's own time";
   expect_like_fresh_scan();
 }
 
@@ -233,23 +233,42 @@ TEST_F(Applier, DeletedFoldersAreRemovedAndADeletedRootIsUnavailable) {
 
   fs::remove_all(root);
   auto gone = apply({root});
-  ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().message(), kChangedFolderUnavailable);
+  ASSERT_TRUE(gone) << gone.error().message();
+  EXPECT_EQ(*gone, (ChangesApplied{.changes = 0, .unavailable = 1}));
   EXPECT_NE(id_of(index, root), kNoEntry);
   fs::create_directory(root);  // for the temporary folder's clean-up
 }
 
-TEST_F(Applier, UnreadableNewSubfolderFailsTheCallAndChangesNothing) {
+// One folder that cannot be listed used to cost the whole hand-over: every
+// other change of the batch was dropped with it.
+TEST_F(Applier, AFolderThatCannotBeListedCostsOnlyItsOwnChanges) {
   make_file(root + "/a/f");
+  make_file(root + "/b/f");
   scan();
-  const auto before = live_rows(index);
   make_file(root + "/a/new/broken/x");
   make_file(root + "/a/g");
+  make_file(root + "/b/g");
+  make_file(root + "/c/new");
   lister.failures.emplace(root + "/a/new/broken", IoError::other("input/output error"));
-  auto r = apply({root + "/a"});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), kChangedFolderUnavailable);
-  EXPECT_EQ(live_rows(index), before);
+  lister.failures.emplace(root + "/b", IoError::other("input/output error"));
+  auto r = apply({root + "/a", root + "/b", root});
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->unavailable, 2u);
+  const auto paths = live_paths(index);
+  EXPECT_TRUE(paths.contains(root + "/a/g"));
+  EXPECT_TRUE(paths.contains(root + "/c/new"));
+  EXPECT_FALSE(paths.contains(root + "/b/g"));  // b could not be listed: kept as it was
+  EXPECT_TRUE(paths.contains(root + "/b/f"));
+  // The new folder that could not be listed comes in empty, with a missing
+  // time, so the check lists it again.
+  ASSERT_TRUE(paths.contains(root + "/a/new/broken"));
+  EXPECT_FALSE(paths.contains(root + "/a/new/broken/x"));
+  EXPECT_EQ(std::int64_t{index->read()->record(id_of(index, root + "/a/new/broken")).mtime}, kMissingTime);
+  lister.failures.clear();
+  auto again = apply({root + "/b"});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->unavailable, 0u);
+  EXPECT_TRUE(live_paths(index).contains(root + "/b/g"));
 }
 
 TEST_F(Applier, NewSubfolderClosedToUsComesInWithoutChildren) {

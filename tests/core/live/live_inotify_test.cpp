@@ -17,6 +17,7 @@
 #include "core/index/job_state.h"
 #include "core/jobs/relist_fixture.h"
 #include "core/live/change_applier.h"
+#include "core/live/check_history.h"
 #include "core/live/inotify_watcher.h"
 #include "core/live/live_monitor.h"
 #include "support/temp_dir.h"
@@ -48,9 +49,9 @@ class LiveInotify : public ::testing::Test {
     ctx.own_data_paths = {tree / "idx"};
     ctx.apply = [this](const SharedIndex& ix, std::span<const std::string> folders, const ExclusionMatcher& m,
                        IndexProgress& p) {
-      Result<std::uint64_t> r = apply_changed_folders(ix, folders, m, p);
+      Result<ChangesApplied> r = apply_changed_folders(ix, folders, m, p);
       std::lock_guard lk(mu);
-      relistings.push_back(Relisting{{folders.begin(), folders.end()}, r ? *r : 0});
+      relistings.push_back(Relisting{{folders.begin(), folders.end()}, r ? r->changes : 0});
       cv.notify_all();
       return r;
     };
@@ -159,6 +160,36 @@ TEST_F(LiveInotify, AFolderRenamedAfterItWasWatchedReportsUnderItsNewName) {
   ASSERT_TRUE(wait_for_relistings(2, 6s));
   EXPECT_EQ(taken()[1].folders, std::vector<std::string>{tree / "z/b"});
   EXPECT_TRUE(indexed(tree / "z/b/after.txt"));
+}
+
+// Changes still pending when the window closed were lost: the final save
+// now applies them, and marks the source due when it cannot.
+TEST_F(LiveInotify, ChangesPendingWhenTheWindowClosesAreAppliedBeforeTheFinalSave) {
+  testing::TempDir data{"nvfind-live-data"};
+  const std::string index_path = data / "index.bin";
+  ASSERT_TRUE(save_check_history({{root, {5, 6}}, {"/elsewhere", {5, 6}}}, index_path, "key"));
+  start();
+  worker->hold_live_changes = true;  // as the close request sets it
+  { std::ofstream(tree / "a/b/late.txt") << "x"; }
+  std::this_thread::sleep_for(300ms);
+  watch.reset();  // the window's end
+  EXPECT_FALSE(indexed(tree / "a/b/late.txt"));
+  EXPECT_EQ(apply_left_live_changes(*worker, index, ChangeSeams{}, std::vector<std::string>{root}, index_path, "key"),
+            1u);
+  EXPECT_TRUE(indexed(tree / "a/b/late.txt"));
+  EXPECT_TRUE(worker->dirty.load());
+  EXPECT_TRUE(load_check_history(index_path, "key").contains(root));
+
+  // A folder that cannot be listed: its source is checked at the next start.
+  worker->live_pending.set({tree / "a/b"});
+  ChangeSeams failing;
+  failing.lister = [](std::string_view path, const ExclusionMatcher&, const IndexProgress&)
+      -> Result<std::vector<ListedChild>> { return fail(IoError::other("input/output error: " + std::string(path))); };
+  apply_left_live_changes(*worker, index, failing, std::vector<std::string>{root, "/elsewhere"}, index_path, "key");
+  const CheckHistory h = load_check_history(index_path, "key");
+  EXPECT_FALSE(h.contains(root));
+  EXPECT_TRUE(h.contains("/elsewhere"));
+  EXPECT_TRUE(worker->live_pending.get().empty());
 }
 
 TEST_F(LiveInotify, LostEventsAskForAFullCheck) {

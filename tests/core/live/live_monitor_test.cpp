@@ -119,11 +119,11 @@ class LiveMonitor : public ::testing::Test {
     ctx.repaint = [this] { repaints.fetch_add(1); };
     ctx.own_data_paths = {"/data/idx"};
     ctx.apply = [this](const SharedIndex&, std::span<const std::string> folders, const ExclusionMatcher&,
-                       IndexProgress&) -> Result<std::uint64_t> {
+                       IndexProgress&) -> Result<ChangesApplied> {
       std::lock_guard lk(mu);
       handed.push_back(Handed{{folders.begin(), folders.end()}, LiveClock::now()});
       cv.notify_all();
-      return changes;
+      return ChangesApplied{changes, unavailable};
     };
   }
 
@@ -148,6 +148,7 @@ class LiveMonitor : public ::testing::Test {
   std::condition_variable cv;
   std::vector<Handed> handed;
   std::uint64_t changes = 0;
+  std::uint64_t unavailable = 0;
 };
 
 TEST_F(LiveMonitor, AFolderIsHandedOverOnceWithinTheGap) {
@@ -207,6 +208,39 @@ TEST_F(LiveMonitor, LostEventsAndErrorsAskForAFullCheck) {
   world->send(WatchError{"reading notifications failed"});
   for (int i = 0; i < 200 && !worker->full_check_requested.load(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(worker->full_check_requested.load());
+}
+
+// The window restarts the watch after every check: folders that reached the
+// watch just before or during the check were dropped with it, and a file that
+// only grew kept its old size in the index for good.
+TEST_F(LiveMonitor, FoldersPendingWhenAWatchEndsAreHandedOverByTheNextWatch) {
+  worker->hold_live_changes = true;  // a check runs
+  {
+    auto watch = start();
+    ASSERT_TRUE(watch);
+    world->send(WatchEvent{{"/r/a/grown.txt"}, false});
+    world->send(WatchEvent{{"/r/b/c/new"}, false});
+  }  // the check ended: the watch is dropped
+  EXPECT_EQ(worker->live_pending.get(), (std::vector<std::string>{"/r/a", "/r/b/c"}));
+  EXPECT_TRUE(hand_overs().empty());
+  worker->hold_live_changes = false;
+  auto next = start();
+  ASSERT_TRUE(wait_for_hand_overs(1, 3s));
+  EXPECT_EQ(hand_overs()[0].folders, (std::vector<std::string>{"/r/a", "/r/b/c"}));
+  EXPECT_TRUE(worker->live_pending.get().empty());
+}
+
+// A hand-over in which a folder could not be listed asks for a check of
+// every source, which lists it again.
+TEST_F(LiveMonitor, AHandOverWithAFolderThatCouldNotBeListedAsksForAFullCheck) {
+  changes = 2;
+  unavailable = 1;
+  auto watch = start();
+  world->send(WatchEvent{{"/r/a/f", "/r/b/g"}, false});
+  ASSERT_TRUE(wait_for_hand_overs(1, 3s));
+  for (int i = 0; i < 200 && !worker->full_check_requested.load(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(worker->full_check_requested.load());
+  EXPECT_TRUE(worker->dirty.load());  // what could be applied was
 }
 
 TEST_F(LiveMonitor, FailedRootsAreCountedAndNoThreadRunsWithoutAWatch) {
