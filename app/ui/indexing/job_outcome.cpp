@@ -18,6 +18,8 @@ IndexJobEnd read_index_job_end(const IndexProgress& progress, std::uint64_t live
   end.index_memory_mb = index_memory_mb;
   end.default_memory_limit = default_memory_limit;
   end.unreadable_archives = progress.archives_failed.load();
+  // The servers the scan could not list, each "<server> (<why>)".
+  end.offline_sources = progress.problem_texts.get();
   return end;
 }
 

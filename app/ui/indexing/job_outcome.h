@@ -36,7 +36,7 @@ struct IndexJobEnd {
   std::uint64_t live_entries = 0;             // of the job's index
   std::uint64_t index_memory_mb = 0;          // the setting
   std::uint64_t default_memory_limit = 0;     // bytes, for the setting 0
-  std::vector<std::string> offline_sources;
+  std::vector<std::string> offline_sources;   // problem_texts: "<server> (<why>)"
   std::uint64_t unreadable_archives = 0;
 };
 

@@ -3,6 +3,11 @@
 // and the check history a job records.
 #include "ui/indexing/index_jobs.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +17,7 @@
 #include "core/index/index_side_files.h"
 #include "core/jobs/index_thread.h"
 #include "core/live/check_history.h"
+#include "core/remote/server_path.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "ui/app/app_fixture.h"
@@ -179,6 +185,41 @@ TEST_F(IndexJobs, AFreshJobIndexesEverySourceNotOnlyTheGivenOnes) {
   auto r = app->jobs.shared_index->read();
   ASSERT_EQ(r->roots().size(), 1u);
   EXPECT_EQ(r->name(r->roots()[0]), tree());
+}
+
+// A server that cannot be reached was never named in the notice: the job end
+// did not read the list where the scan records such servers. Here the real
+// job lists a plain FTP server on a closed port of this machine.
+TEST_F(IndexJobs, AnUnreachableServerIsNamedInTheIndexingNotice) {
+  add_file("a.txt");
+  std::uint16_t port = 0;
+  {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    port = ntohs(addr.sin_port);
+    ::close(fd);  // bound, never listening, closed: the port refuses
+  }
+  Settings s = tree_settings();
+  ServerRecord ftp;
+  ftp.host = "127.0.0.1";
+  ftp.folder = "/pub";
+  ftp.port = port;
+  ftp.protocol = ServerProtocol::Ftp;
+  s.servers.push_back(ftp);
+  const std::string server = server_path_text(s.servers.back());
+  app->settings = clone_settings(s);
+  start_indexing(*app, host, IndexMode::normal);
+  ASSERT_TRUE(app->jobs.index_job);
+  ASSERT_TRUE(frames_until([&] { return !app->jobs.index_job; }));
+  const std::string notice = app->window.notice;
+  EXPECT_NE(notice.find(" | Offline sources skipped: "), std::string::npos) << notice;
+  EXPECT_NE(notice.find(server + " (Could not connect"), std::string::npos) << notice;
 }
 
 TEST_F(IndexJobs, APartialJobWritesIndexSourcesFirst) {
