@@ -35,6 +35,13 @@ void request_full_check(const LiveEventContext& ctx) {
   if (ctx.repaint) ctx.repaint();
 }
 
+// Events were lost, or the watcher failed: besides the check, the window
+// starts the watch anew after it (folders made meanwhile may be unwatched).
+void report_lost_watch(const LiveEventContext& ctx) {
+  ctx.worker->watch_lost.store(true);
+  request_full_check(ctx);
+}
+
 // One hand-over (see live_monitor.h). Folders that arrive while changes are
 // held, or while the workers stop, go back into the set rather than being
 // lost: a change check that started meanwhile would find new names, but not a
@@ -139,10 +146,10 @@ void live_event_thread(std::shared_ptr<WatchChannel> in, LiveEventContext ctx) {
     std::optional<WatchMessage> message = in->recv_for(pending.wait(LiveClock::now(), w.hold_live_changes.load()));
     if (message) {
       if (const auto* event = std::get_if<WatchEvent>(&*message)) {
-        if (event->rescan) request_full_check(ctx);
+        if (event->rescan) report_lost_watch(ctx);
         pending.add(*event);
       } else {
-        request_full_check(ctx);
+        report_lost_watch(ctx);
       }
     }
     // Once the watcher is gone, what is queued is taken and nothing more is

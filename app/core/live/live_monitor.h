@@ -7,8 +7,10 @@
 // update or a change check runs: the set keeps growing and goes afterwards).
 // Lost notifications, watcher errors and hand-overs in which a folder could
 // not be listed raise full_check_requested instead, and the window's
-// scheduler checks every source. Folders still pending when a watch ends (the
-// window restarts the watch after every check, and stops it at its end) go to
+// scheduler checks every source (lost events and watcher errors also raise
+// watch_lost: the window starts the watch anew after that check). Folders
+// still pending when a watch ends (it is started anew after an index job, a
+// change of settings or lost events, and stopped at the window's end) go to
 // IndexWorkerShared::live_pending: the next watch hands them over, and the
 // final save applies them.
 //

@@ -146,6 +146,15 @@ void finish_change_check(MainApp& app, AppHost& host) {
   app.window.notice = check_outcome_text(check.save_error.get(), check.problem_count.load());
   app.jobs.check_job.reset();
   if (app.jobs.index_job) return;
+  // A watch that runs and lost nothing goes on: it held what reached it
+  // during the check and hands that over now. Starting it anew would lose
+  // what reaches the old one before it is dropped and the new one before it
+  // is set up. It is renewed when it lost events, when some root could not be
+  // watched, and started when none runs or is starting.
+  IndexWorkerShared& worker = *app.jobs.live_worker;
+  const bool watch_lost = worker.watch_lost.exchange(false);
+  const bool running = app.jobs.live_stop || app.channels.live_status;
+  if (running && !watch_lost && worker.watch_failed_count.load() == 0) return;
   stop_live_monitoring(app);  // a report still pending is dropped too
   start_live_monitoring(app, host);
 }

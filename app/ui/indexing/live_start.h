@@ -1,7 +1,8 @@
 #pragma once
 // Starting live monitoring of the indexed folders: after the saved index is
-// loaded with nothing to index, after every index job and change check, after
-// an exclusion update and when indexing resumes.
+// loaded with nothing to index, after every index job, after a change check
+// when no watch runs or the running one lost events or roots, after an
+// exclusion update and when indexing resumes.
 //
 // start_live_monitoring stops the running watch and starts a one-shot start
 // thread. That thread installs the index handle, the exclusion rules and the

@@ -174,7 +174,8 @@ TEST_F(LiveInotify, ChangesPendingWhenTheWindowClosesAreAppliedBeforeTheFinalSav
   std::this_thread::sleep_for(300ms);
   watch.reset();  // the window's end
   EXPECT_FALSE(indexed(tree / "a/b/late.txt"));
-  EXPECT_EQ(apply_left_live_changes(*worker, index, ChangeSeams{}, std::vector<std::string>{root}, index_path, "key"),
+  // The new file, and perhaps the folder's time.
+  EXPECT_GE(apply_left_live_changes(*worker, index, ChangeSeams{}, std::vector<std::string>{root}, index_path, "key"),
             1u);
   EXPECT_TRUE(indexed(tree / "a/b/late.txt"));
   EXPECT_TRUE(worker->dirty.load());

@@ -169,7 +169,17 @@ TEST_F(WorkerEvents, FinishedChangeCheck) {
   finish_change_check(*app, host);
   EXPECT_FALSE(app->jobs.check_job);
   EXPECT_EQ(app->window.notice, "Check finished | 5 folders unavailable; retry scheduled (F5 to retry now)");
+  // The running watch goes on: it hands over what reached it during the
+  // check (a restart would lose what reaches neither watch meanwhile).
+  EXPECT_FALSE(live->load());
+  EXPECT_EQ(app->jobs.live_stop, live);
+
+  // A watch that lost events is started anew.
+  app->jobs.live_worker->watch_lost = true;
+  app->jobs.check_job = check;
+  finish_change_check(*app, host);
   EXPECT_TRUE(live->load()) << "live monitoring restarts";
+  EXPECT_FALSE(app->jobs.live_worker->watch_lost.load());
 }
 
 TEST_F(WorkerEvents, LiveReportReplacesTheRunningWatch) {
