@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/base/fresh_file.h"
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/base/unique_fd.h"
 
@@ -161,21 +162,21 @@ Result<OpenFileSlot> prepare_open_file_path(const std::string& base, std::string
   clean_open_folder(dir->get(), now);
 
   const std::string sub = subfolder_name();
-  if (::mkdirat(dir->get(), sub.c_str(), 0700) != 0) return fail(IoError::from_errno(errno, base + "/" + sub));
+  if (::mkdirat(dir->get(), sub.c_str(), 0700) != 0) return fail(IoError::from_errno(errno, join_path(base, sub)));
   // The umask may have taken owner bits away; the folder is ours alone.
   UniqueFd sub_fd(::openat(dir->get(), sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (sub_fd.get() < 0 || ::fchmod(sub_fd.get(), 0700) != 0) {
     const int err = errno;
     remove_tree_at(dir->get(), sub.c_str(), 0);
-    return fail(IoError::from_errno(err, base + "/" + sub));
+    return fail(IoError::from_errno(err, join_path(base, sub)));
   }
 
   std::string file = fit_file_name(trim_spaces_and_dots(sanitize_file_name(name)));
   file = trim_spaces_and_dots(std::move(file));
   if (file.empty()) file = "file";
   OpenFileSlot slot;
-  slot.folder = base + "/" + sub;
-  slot.file = slot.folder + "/" + file;
+  slot.folder = join_path(base, sub);
+  slot.file = join_path(slot.folder, file);
   return slot;
 }
 

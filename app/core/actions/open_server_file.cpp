@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/actions/open_folder.h"
+#include "core/base/fresh_file.h"
 #include "core/base/translate.h"
 #include "core/remote/server_credentials.h"
 #include "core/remote/server_path.h"
@@ -48,13 +49,7 @@ RemoteResult<std::string> open_server_file_into(const std::string& base, std::st
     return fail(RemoteError::server_error(e.message()));
   }
   DownloadSink sink = [fd, &slot](std::span<const char> piece) -> Result<void> {
-    while (!piece.empty()) {
-      const ssize_t n = ::write(fd, piece.data(), piece.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(IoError::from_errno(errno, slot->file));
-      piece = piece.subspan(static_cast<size_t>(n));
-    }
-    return {};
+    return write_whole(fd, std::string_view(piece.data(), piece.size()), slot->file);
   };
   auto downloaded = (*source)->download_remote_file(server_path, sink, options.max_file_bytes, progress);
   const int close_errno = ::close(fd) == 0 ? 0 : errno;

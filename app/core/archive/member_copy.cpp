@@ -18,6 +18,7 @@
 #include "core/archive/gz_header.h"
 #include "core/archive/library_reader.h"
 #include "core/archive/zip_directory.h"
+#include "core/base/fresh_file.h"
 
 namespace nv {
 
@@ -52,18 +53,9 @@ class CappedOutput {
 
   Copy write(const void* data, std::size_t n) {
     if (n > limit_ - written_) return message(kMemberTooLarge);
-    const auto* p = static_cast<const char*>(data);
-    while (n > 0) {
-      const ssize_t put = ::write(fd_, p, n);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return message(IoError::from_errno(errno).message());
-      }
-      if (put == 0) return message(IoError::write_zero().message());
-      p += put;
-      n -= static_cast<std::size_t>(put);
-      written_ += static_cast<std::uint64_t>(put);
-    }
+    if (auto put = write_whole(fd_, std::string_view(static_cast<const char*>(data), n)); !put)
+      return message(put.error().message());
+    written_ += n;
     return {};
   }
 

@@ -38,18 +38,20 @@ void FreshFile::abandon() {
   done_ = true;
 }
 
-Result<void> FreshFile::write_all(std::string_view bytes) {
+Result<void> write_whole(int fd, std::string_view bytes, const std::string& path) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(IoError::from_errno(errno, path_));
+      return fail(IoError::from_errno(errno, path));
     }
     if (n == 0) return fail(IoError::write_zero());
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
 }
+
+Result<void> FreshFile::write_all(std::string_view bytes) { return write_whole(fd_, bytes, path_); }
 
 Result<void> FreshFile::commit(const std::string& final_path) {
   if (::fsync(fd_) != 0) {

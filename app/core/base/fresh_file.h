@@ -21,6 +21,11 @@
 
 namespace nv {
 
+// Writes all of `bytes` to `fd`, going on after a short write or EINTR; a
+// write that takes nothing is write_zero. `path` names the file in an error
+// (none: the bare system text).
+Result<void> write_whole(int fd, std::string_view bytes, const std::string& path = {});
+
 class FreshFile {
  public:
   // Creates `temp_path` (mode 0666 before the umask) for writing.

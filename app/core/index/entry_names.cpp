@@ -46,14 +46,6 @@ std::string entry_lower_parent_path(const IndexStore& s, EntryId id) {
   return build_entry_path(s, parent, /*lower=*/true);
 }
 
-std::string_view entry_extension(const IndexStore& s, EntryId id) {
-  if (s.record(id).folder()) return {};
-  std::string_view lower = s.lower_name(id);
-  size_t dot = lower.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == lower.size()) return {};
-  return lower.substr(dot + 1);
-}
-
 EntryId entry_root(const IndexStore& s, EntryId id) {
   EntryId cur = id;
   for (int step = 0; step < kRootSearchSteps; ++step) {

@@ -38,8 +38,14 @@ std::string entry_lower_parent_path(const IndexStore& s, EntryId id);
 
 // The extension of the lower-cased name: the text after its last "."; empty for
 // a folder, for a name without "." and for a name ending in ".". ".bashrc" has
-// the extension "bashrc".
-std::string_view entry_extension(const IndexStore& s, EntryId id);
+// the extension "bashrc". Inline: the extension order reads it per comparison.
+inline std::string_view entry_extension(const IndexStore& s, EntryId id) {
+  if (s.record(id).folder()) return {};
+  const std::string_view lower = s.lower_name(id);
+  const size_t dot = lower.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == lower.size()) return {};
+  return lower.substr(dot + 1);
+}
 
 // The root an entry belongs to: parent links followed at most 65,536 steps (the
 // entry itself when it is a root); on a longer chain, the entry reached then.

@@ -1,6 +1,5 @@
 #include "core/jobs/archive_index.h"
 
-#include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "core/archive/archive_kind.h"
 #include "core/archive/archive_listing.h"
+#include "core/base/parallel_blocks.h"
 #include "core/base/thread_pool.h"
 #include "core/index/entry_names.h"
 #include "core/index/entry_walks.h"
@@ -85,15 +85,10 @@ std::uint64_t list_archives_into_index(const SharedIndex& index, IndexProgress& 
 
     std::vector<BatchResult> results(count);
     pool->execute([&] {
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(0, count, 1),
-          [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-              if (pause_wait(progress)) results[i] = lister(candidates[first + i].path, limits);
-              progress.done.fetch_add(1);
-            }
-          },
-          tbb::simple_partitioner());
+      for_each_block(count, [&](std::size_t i) {
+        if (pause_wait(progress)) results[i] = lister(candidates[first + i].path, limits);
+        progress.done.fetch_add(1);
+      });
     });
     if (progress.stop.load()) break;
 

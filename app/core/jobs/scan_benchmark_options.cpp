@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/base/parse_decimal.h"
 #include "core/scan/memory_limit.h"
 
 namespace nv {
@@ -32,18 +33,7 @@ bool is_existing_folder(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::uint64_t> parse_bench_number(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
+std::optional<std::uint64_t> parse_bench_number(std::string_view text) { return parse_decimal<std::uint64_t>(text); }
 
 std::expected<ScanBenchOptions, std::string> parse_scan_bench_options(std::span<const std::string> args) {
   ScanBenchOptions o;

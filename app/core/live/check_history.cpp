@@ -1,11 +1,11 @@
 #include "core/live/check_history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <vector>
 
 #include "core/base/fresh_file.h"
+#include "core/base/parse_decimal.h"
 #include "core/base/read_file.h"
 #include "core/base/unicode.h"
 #include "core/index/index_file_paths.h"
@@ -52,14 +52,7 @@ std::string unescape(std::string_view field) {
 
 // An optional "+" or "-", at least one digit, nothing else, no overflow.
 std::optional<std::int64_t> parse_seconds(std::string_view text) {
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-    if (text.empty() || text.front() == '-') return std::nullopt;
-  }
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
+  return parse_decimal<std::int64_t>(text, DecimalSign::plus_or_minus);
 }
 
 // 0 <= now - then <= limit, in 64-bit arithmetic without overflow.

@@ -1,12 +1,11 @@
 #include "core/query/content_reads.h"
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
 #include <variant>
 
+#include "core/base/parallel_blocks.h"
 #include "core/content/content_file.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"
@@ -69,13 +68,11 @@ bool ContentReads::read_noted() {
   for (const ContentTerm* t : terms_) patterns.push_back(content_term_pattern(*t));
   std::vector<std::vector<std::uint8_t>> found(noted.size());
   // Files differ wildly in size: one file per task keeps the pool busy.
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, noted.size(), 1), [&](const auto& range) {
-    for (std::size_t i = range.begin(); i != range.end(); ++i) {
-      // A newer search has started: no file is opened for this one.
-      if (cancelled()) return;
-      // Gone, no permission, no regular file: no match.
-      if (!find_in_file(noted[i].second, patterns, found[i], cancel)) found[i].assign(terms_.size(), 0);
-    }
+  for_each_block(noted.size(), [&](std::size_t i) {
+    // A newer search has started: no file is opened for this one.
+    if (cancelled()) return;
+    // Gone, no permission, no regular file: no match.
+    if (!find_in_file(noted[i].second, patterns, found[i], cancel)) found[i].assign(terms_.size(), 0);
   });
   if (cancelled()) return false;
   for (std::size_t i = 0; i < noted.size(); ++i)

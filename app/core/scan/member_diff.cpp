@@ -1,5 +1,6 @@
 #include "core/scan/member_diff.h"
 
+#include "core/base/paths.h"
 #include "core/base/unicode.h"
 
 namespace nv {
@@ -19,7 +20,7 @@ MemberDiffBuilder::MemberDiffBuilder(std::vector<PendingEntry>& out, ParentRef p
 bool MemberDiffBuilder::left_out(std::string_view name, const std::string& prefix, bool is_folder) const {
   if (matcher_.skip_hidden && name.starts_with('.')) return true;
   if (!rules_apply_) return false;
-  const std::string path = base_ + "/" + prefix;
+  const std::string path = join_path(base_, prefix);
   return is_folder ? is_folder_excluded(matcher_, name, path) : is_file_excluded(matcher_, name, path);
 }
 

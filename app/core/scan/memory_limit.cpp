@@ -1,8 +1,8 @@
 #include "core/scan/memory_limit.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "core/base/parse_decimal.h"
 #include "core/base/text.h"
 #include "core/scan/mounts.h"
 
@@ -22,12 +22,7 @@ std::optional<std::uint64_t> mem_total_kb(std::string_view text) {
     while (i < line.size() && is_ascii_space(line[i])) ++i;
     size_t start = i;
     while (i < line.size() && !is_ascii_space(line[i])) ++i;
-    std::string_view number = line.substr(start, i - start);
-    if (number.starts_with('+')) number.remove_prefix(1);
-    std::uint64_t kb = 0;
-    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), kb);
-    if (number.empty() || ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
-    return kb;
+    return parse_decimal<std::uint64_t>(line.substr(start, i - start));
   }
   return std::nullopt;
 }

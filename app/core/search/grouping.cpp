@@ -21,18 +21,10 @@ struct SizeSlot {
 bool sort_members(const IndexStore& s, std::vector<EntryId>& members, std::uint64_t generation) {
   const GroupOrderCmp order{s};
   if (members.size() > kSortBlock) return sort_ids_cancellable(members, order, generation);
-  if (members.size() > 20) {
+  if (members.size() > kShortRange) {
     std::sort(members.begin(), members.end(), [&](EntryId a, EntryId b) { return order(a, b) < 0; });
   } else {
-    for (std::size_t i = 1; i < members.size(); ++i) {
-      const EntryId v = members[i];
-      std::size_t j = i;
-      while (j > 0 && order(members[j - 1], v) > 0) {
-        members[j] = members[j - 1];
-        --j;
-      }
-      members[j] = v;
-    }
+    sort_short_range(members.data(), members.data() + members.size(), order);
   }
   return true;
 }

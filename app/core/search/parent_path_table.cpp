@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/base/parallel_blocks.h"
 #include "core/index/entry_names.h"
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
@@ -23,7 +24,6 @@ std::string_view ParentPathTable::path(EntryId parent) const {
 
 std::optional<ParentPathTable> build_parent_path_table(const IndexStore& store, std::span<const EntryId> ids,
                                                        std::uint64_t generation) {
-  using sorter_detail::for_each_block;
   if (!SortGeneration::is_current(generation)) return std::nullopt;
   const std::size_t total = store.entry_total();
   ParentPathTable t;

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/index/entry_names.h"
 #include "core/index/index_store.h"
 #include "core/index/name_order.h"
 #include "core/search/parent_path_table.h"
@@ -101,19 +102,9 @@ inline int compare_by_date(const IndexStore& s, EntryId a, EntryId b) {
   return order_detail::three_way_i64(s.record(a).mtime, s.record(b).mtime);
 }
 
-// The extension a comparison reads: the lower-cased text after the last "." of
-// a file's name; empty for folders, names without "." and names ending in ".".
-inline std::string_view order_extension(const IndexStore& s, EntryId id) {
-  if (s.record(id).is_folder != 0) return {};
-  const std::string_view lower = s.lower_name(id);
-  const size_t dot = lower.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == lower.size()) return {};
-  return lower.substr(dot + 1);
-}
-
 // Extension: extensions by bytes (the empty one first), then the name order.
 inline int compare_by_extension(const IndexStore& s, EntryId a, EntryId b) {
-  if (int c = compare_name_bytes(order_extension(s, a), order_extension(s, b))) return c;
+  if (int c = compare_name_bytes(entry_extension(s, a), entry_extension(s, b))) return c;
   return compare_by_name(s, a, b);
 }
 

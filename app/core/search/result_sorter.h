@@ -45,6 +45,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 
+#include "core/base/parallel_blocks.h"
 #include "core/index/entry_record.h"
 #include "core/query/search_generation.h"
 
@@ -55,6 +56,25 @@ inline constexpr std::size_t kSortBlock = 8192;
 
 // The number of blocks of the grid for n ids.
 constexpr std::size_t sort_block_count(std::size_t n) { return (n + kSortBlock - 1) / kSortBlock; }
+
+// Up to this many ids are sorted by sort_short_range.
+inline constexpr std::size_t kShortRange = 20;
+
+// Ids [first, last) into `order` by insertion, stably: the sort of a handful
+// of ids (at most kShortRange), where it beats any other.
+template <class Order>
+void sort_short_range(EntryId* first, EntryId* last, const Order& order) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  for (std::size_t i = 1; i < n; ++i) {
+    const EntryId v = first[i];
+    std::size_t j = i;
+    while (j > 0 && order(first[j - 1], v) > 0) {
+      first[j] = first[j - 1];
+      --j;
+    }
+    first[j] = v;
+  }
+}
 
 namespace sorter_detail {
 
@@ -80,23 +100,6 @@ inline void prefetch_ahead(const Order& order, const EntryId* ids, std::size_t i
   }
 }
 
-// Runs f(b) for every block b in [0, blocks) on the current arena's threads,
-// one block per task so that every block makes its own check.
-template <class F>
-void for_each_block(std::size_t blocks, const F& f) {
-  if (blocks == 0) return;
-  if (blocks == 1) {
-    f(std::size_t{0});
-    return;
-  }
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, blocks, 1),
-      [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t b = r.begin(); b != r.end(); ++b) f(b);
-      },
-      tbb::simple_partitioner());
-}
-
 // Stable in-place sort of a short range: insertion sort for 20 ids or fewer,
 // otherwise a merge-based stable sort with a scratch area as long as the range.
 template <class Order>
@@ -115,18 +118,7 @@ void stable_sort_range(EntryId* first, EntryId* last, const Order& order) {
   bool ordered = true;
   for (std::size_t i = 1; i < n && ordered; ++i) ordered = order(first[i - 1], first[i]) <= 0;
   if (ordered) return;
-  if (n <= 20) {
-    for (std::size_t i = 1; i < n; ++i) {
-      const EntryId v = first[i];
-      std::size_t j = i;
-      while (j > 0 && order(first[j - 1], v) > 0) {
-        first[j] = first[j - 1];
-        --j;
-      }
-      first[j] = v;
-    }
-    return;
-  }
+  if (n <= kShortRange) return sort_short_range(first, last, order);
   std::stable_sort(first, last, [&](EntryId a, EntryId b) { return order(a, b) < 0; });
 }
 
@@ -243,7 +235,7 @@ bool sort_ids_cancellable(std::vector<EntryId>& ids, const Order& order, std::ui
   const std::size_t blocks = sort_block_count(n);
 
   std::atomic<bool> unordered{false};
-  sorter_detail::for_each_block(blocks, [&](std::size_t b) {
+  for_each_block(blocks, [&](std::size_t b) {
     if (unordered.load(std::memory_order_relaxed)) return;
     if (!sort_block_is_ordered(std::span<const EntryId>(ids), b, order, generation))
       unordered.store(true, std::memory_order_relaxed);
@@ -251,14 +243,14 @@ bool sort_ids_cancellable(std::vector<EntryId>& ids, const Order& order, std::ui
   if (!SortGeneration::is_current(generation)) return false;
   if (!unordered.load()) return true;
 
-  sorter_detail::for_each_block(blocks,
+  for_each_block(blocks,
                                 [&](std::size_t b) { sort_chunk_if_current(std::span(ids), b, order, generation); });
   if (!SortGeneration::is_current(generation)) return false;
   if (n <= kSortBlock) return true;
 
   std::vector<EntryId> scratch(n);
   for (std::size_t w = kSortBlock; w < n; w *= 2) {
-    sorter_detail::for_each_block(blocks, [&](std::size_t b) {
+    for_each_block(blocks, [&](std::size_t b) {
       merge_sorted_blocks(std::span<const EntryId>(ids), std::span(scratch), b, w, order, generation);
     });
     if (!SortGeneration::is_current(generation)) return false;
@@ -278,7 +270,7 @@ std::optional<std::vector<EntryId>> merge_ids_cancellable(std::span<const EntryI
   if (!SortGeneration::is_current(generation)) return std::nullopt;
   const std::size_t n = left.size() + right.size();
   std::vector<EntryId> out(n);
-  sorter_detail::for_each_block(sort_block_count(n), [&](std::size_t b) {
+  for_each_block(sort_block_count(n), [&](std::size_t b) {
     if (!SortGeneration::is_current(generation)) return;
     const std::size_t a = b * kSortBlock;
     const std::size_t m = std::min(n, a + kSortBlock) - a;

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/base/parallel_blocks.h"
 #include "core/index/index_store.h"
 #include "core/base/unicode.h"
 #include "core/query/query_folding.h"
@@ -20,7 +21,6 @@ namespace nv {
 
 namespace {
 
-using sorter_detail::for_each_block;
 
 // The snapshot positions of a record just matched.
 inline void note_snapshot(const MatchContext& ctx, EntryId id, const EntryRecord& r) {

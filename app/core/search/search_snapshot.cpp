@@ -1,5 +1,6 @@
 #include "core/search/search_snapshot.h"
 
+#include "core/base/parallel_blocks.h"
 #include "core/index/index_store.h"
 #include "core/search/result_sorter.h"
 
@@ -9,7 +10,7 @@ bool fill_parent_snapshot(const IndexStore& store, ParentSnapshot& snap, std::ui
                           std::uint64_t generation) {
   if (!SortGeneration::is_current(generation)) return false;
   const std::uint64_t count = end > begin ? end - begin : 0;
-  sorter_detail::for_each_block(sort_block_count(count), [&](std::size_t b) {
+  for_each_block(sort_block_count(count), [&](std::size_t b) {
     if (!SortGeneration::is_current(generation)) return;
     const std::uint64_t first = begin + b * kSortBlock;
     const std::uint64_t last = std::min<std::uint64_t>(end, first + kSortBlock);

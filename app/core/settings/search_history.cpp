@@ -9,6 +9,8 @@
 #include <cerrno>
 
 #include "core/base/fresh_file.h"
+#include "core/base/parse_decimal.h"
+#include "core/base/paths.h"
 #include "core/base/read_file.h"
 #include "core/base/text.h"
 #include "core/base/unicode.h"
@@ -38,18 +40,7 @@ std::optional<std::uint8_t> parse_flag(std::string_view v) {
 }
 
 // Decimal, an optional leading "+", at least one digit, no overflow.
-std::optional<std::uint64_t> parse_filter(std::string_view v) {
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  if (v.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
-}
+std::optional<std::uint64_t> parse_filter(std::string_view v) { return parse_decimal<std::uint64_t>(v); }
 
 // One entry line, or none when any part of it is off.
 std::optional<HistoryEntry> parse_entry_line(std::string_view line) {
@@ -106,23 +97,10 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-Result<void> write_whole(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(IoError::from_errno(errno, path));
-    }
-    if (n == 0) return fail(IoError::write_zero());
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+Result<void> write_and_sync(int fd, std::string_view bytes, const std::string& path) {
+  if (auto written = write_whole(fd, bytes, path); !written) return written;
   if (::fsync(fd) != 0) return fail(IoError::from_errno(errno, path));
   return {};
-}
-
-std::string file_name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -184,13 +162,13 @@ std::string history_file_text(const std::vector<HistoryEntry>& entries) {
 
 Result<std::string> back_up_foreign_history(const std::string& file_path, std::string_view bytes) {
   const std::string folder = parent_folder(file_path);
-  const std::string base = file_name_of(file_path);
+  const std::string base(last_path_component(file_path));
   for (int n = 0; n < kHistoryBackupNames; ++n) {
     const std::string name = base + ".unknown-version" + std::to_string(n) + ".bak";
-    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    const std::string path = join_path(folder, name);
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() >= 0) {
-      if (auto written = write_whole(fd.get(), bytes, path); !written) {
+      if (auto written = write_and_sync(fd.get(), bytes, path); !written) {
         // A cut copy would pass for a backup; the next run tries again.
         fd = UniqueFd();
         ::unlink(path.c_str());

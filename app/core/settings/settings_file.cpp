@@ -1,13 +1,13 @@
 #include "core/settings/settings_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "core/base/unicode.h"
 #include "core/base/read_file.h"
 #include "core/base/atomic_write.h"
 #include "core/base/user_folders.h"
+#include "core/base/parse_decimal.h"
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/settings/settings_keys.h"
@@ -186,36 +186,6 @@ class Writer {
 
 // ---- reading ----
 
-// Decimal digits only, after the optional sign already taken off.
-template <class T>
-std::optional<T> parse_digits(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  T value{};
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
-template <class T>
-std::optional<T> parse_unsigned(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.starts_with('-') || s.starts_with('+')) return std::nullopt;
-  return parse_digits<T>(s);
-}
-
-std::optional<std::int64_t> parse_signed(std::string_view s) {
-  bool negative = false;
-  if (s.starts_with('+') || s.starts_with('-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.starts_with('+') || s.starts_with('-')) return std::nullopt;
-  // Parsed with its sign so that the most negative value does not overflow.
-  std::string signed_text = negative ? "-" + std::string(s) : std::string(s);
-  if (s.empty()) return std::nullopt;
-  return parse_digits<std::int64_t>(signed_text);
-}
-
 std::vector<std::string> split_list(std::string_view value) {
   std::vector<std::string> items;
   size_t pos = 0;
@@ -280,7 +250,7 @@ void read_value(Settings& s, const SettingsKey& k, std::string_view value) {
       s.*std::get<std::vector<std::string> Settings::*>(k.member) = split_list(value);
       return;
     case KeyKind::history_limit: {
-      auto n = parse_signed(value);
+      auto n = parse_decimal<std::int64_t>(value, DecimalSign::plus_or_minus);
       const auto [min, max] = k.range;
       s.*std::get<std::uint64_t Settings::*>(k.member) =
           !n ? k.default_value
@@ -289,14 +259,14 @@ void read_value(Settings& s, const SettingsKey& k, std::string_view value) {
       return;
     }
     case KeyKind::memory_mb: {
-      auto n = parse_unsigned<std::uint64_t>(value);
+      auto n = parse_decimal<std::uint64_t>(value);
       s.*std::get<std::uint64_t Settings::*>(k.member) =
           (!n || *n == 0) ? k.default_value : k.range.clamp(*n);
       return;
     }
     case KeyKind::presets_version:
       s.*std::get<std::uint32_t Settings::*>(k.member) =
-          parse_unsigned<std::uint32_t>(value).value_or(static_cast<std::uint32_t>(k.default_value));
+          parse_decimal<std::uint32_t>(value).value_or(static_cast<std::uint32_t>(k.default_value));
       return;
     case KeyKind::server: {
       auto server = parse_server_address(value);

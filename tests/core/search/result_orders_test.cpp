@@ -127,8 +127,7 @@ TEST_F(ResultOrdersTest, ExtensionsThenNames) {
   std::vector<EntryId> ids;
   for (const auto& c : cases) {
     ids.push_back(add(c.name, r, c.folder));
-    EXPECT_EQ(order_extension(s, ids.back()), c.ext) << c.name;
-    EXPECT_EQ(order_extension(s, ids.back()), entry_extension(s, ids.back())) << c.name;
+    EXPECT_EQ(entry_extension(s, ids.back()), c.ext) << c.name;
   }
   EXPECT_EQ(sorted_paths(ids, ExtensionOrderCmp{s}),
             (std::vector<std::string>{"/r/dir.d", "/r/plain", "/r/trailing.", "/r/.bashrc", "/r/x.c", "/r/a.tar.gz",

@@ -53,28 +53,16 @@ class WindowIndexRun : public ::testing::Test {
   pid_t start() {
     // The leak check of a program that closes normally would list what the
     // OpenGL driver keeps after it was unloaded.
-    const std::vector<std::string> own = {"HOME=" + (dir_ / "home").string(),
-                                          "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "NV_NO_SPLASH=1",
-                                          "ASAN_OPTIONS=detect_leaks=0"};
-    std::vector<std::string> env_texts = own;
-    for (char** e = environ; *e; ++e) {
-      const std::string kv = *e;
-      const std::string key = kv.substr(0, kv.find('=') + 1);
-      bool overridden = false;
-      for (const std::string& o : own) overridden = overridden || o.rfind(key, 0) == 0;
-      if (!overridden) env_texts.push_back(kv);
-    }
-    std::vector<char*> envp;
-    for (auto& t : env_texts) envp.push_back(t.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv = {binary_.data(), nullptr};
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (dir_ / "log.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    EXPECT_EQ(posix_spawn(&pid, binary_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    testing::SpawnOptions o;
+    o.argv = {binary_};
+    o.env = {{"HOME", (dir_ / "home").string()},
+             {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+             {"NV_NO_SPLASH", "1"},
+             {"ASAN_OPTIONS", "detect_leaks=0"}};
+    o.stderr_file = (dir_ / "log.txt").string();
+    o.append = true;
+    const pid_t pid = testing::spawn_process(o);
+    EXPECT_GT(pid, 0);
     return pid;
   }
 

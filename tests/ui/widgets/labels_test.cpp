@@ -7,19 +7,13 @@
 #include "ui/text/fake_metrics.h"
 #include "ui/text/imgui_fixture.h"
 #include "ui/i18n/language.h"
+#include "ui/i18n/language_scope.h"
 #include "ui/widgets/path_label.h"
 
 namespace nv {
 namespace {
 
-class LanguageScope {
- public:
-  explicit LanguageScope(UiLanguage l) : saved_(ui_language_byte()) { set_ui_language(l); }
-  ~LanguageScope() { set_ui_language_byte(saved_); }
-
- private:
-  uint8_t saved_;
-};
+using testing::LanguageScope;
 
 const std::string kSalam = "\u0633\u0644\u0627\u0645";
 

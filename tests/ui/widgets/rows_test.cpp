@@ -4,18 +4,12 @@
 
 #include "ui/text/imgui_fixture.h"
 #include "ui/i18n/language.h"
+#include "ui/i18n/language_scope.h"
 
 namespace nv {
 namespace {
 
-class LanguageScope {
- public:
-  explicit LanguageScope(UiLanguage l) : saved_(ui_language_byte()) { set_ui_language(l); }
-  ~LanguageScope() { set_ui_language_byte(saved_); }
-
- private:
-  uint8_t saved_;
-};
+using testing::LanguageScope;
 
 struct Rects {
   ImVec2 a_min, a_max, b_min, b_max;
