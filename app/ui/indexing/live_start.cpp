@@ -9,6 +9,7 @@
 #include "core/settings/index_sources.h"
 #include "core/settings/settings_matcher.h"
 #include "ui/i18n/tr.h"
+#include "ui/indexing/index_job_handles.h"
 #include "ui/indexing/index_jobs.h"
 #include "ui/state/main_app.h"
 
@@ -44,14 +45,15 @@ void start_live_monitoring(MainApp& app, AppHost&) {
   in.matcher = build_exclusion_matcher(app.settings);
   in.own_data_folders = own_data_folders(app.settings);
   in.roots = index_roots(app.settings, w.mount_list);
-  in.index_path = index_file_path(app.settings);
-  in.key_text = index_key_text(app.settings);
-  in.worker = app.jobs.live_worker;
-  in.index = app.jobs.shared_index;
-  in.journal = app.jobs.journal_state;
-  in.save_lock = app.jobs.save_lock;
+  IndexJobHandles h = index_job_handles(app);
+  in.index_path = std::move(h.index_path);
+  in.key_text = std::move(h.key_text);
+  in.worker = std::move(h.worker);
+  in.index = std::move(h.index);
+  in.journal = std::move(h.journal);
+  in.save_lock = std::move(h.save_lock);
   in.watcher = app.jobs.live_watcher;
-  in.events = app.channels.event_sender;
+  in.events = std::move(h.events);
   if (!start_app_worker(app.threads, [in = std::move(in)]() mutable { live_monitor_start_thread(std::move(in)); })) {
     app.window.notice = thread_refused_notice();
     return;
