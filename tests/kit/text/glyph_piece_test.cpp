@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/text/fake_metrics.h"
+#include "kit/text/fake_glyph_metrics.h"
 
 namespace nv {
 namespace {

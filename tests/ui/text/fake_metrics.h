@@ -1,6 +1,6 @@
 #pragma once
-// Made-up font metrics for layout tests: every glyph 10 points wide except the
-// space (4), lines 14 points tall; and helpers that read a galley back.
+// Made-up font metrics for layout tests (the kit's FakeMetrics) and helpers
+// that read a galley back.
 
 #include <algorithm>
 #include <string>
@@ -10,18 +10,10 @@
 #include "ui/text/bidi_galley.h"
 #include "kit/text/glyph_metrics.h"
 #include "kit/text/glyph_piece.h"
+#include "kit/text/fake_glyph_metrics.h"
 
 namespace nv::testing {
 
-class FakeMetrics : public GlyphMetrics {
- public:
-  float advance(char32_t cp) const override {
-    if (cp == U' ') return 4.0f;
-    if (cp >= 0x064B && cp <= 0x0652) return 0.0f;  // Arabic marks
-    return 10.0f;
-  }
-  float line_height() const override { return 14.0f; }
-};
 
 // The characters of `row` as they appear from left to right, read from the
 // text (not the drawn forms). Controls are left out; a ligature's place
