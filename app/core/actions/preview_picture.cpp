@@ -30,7 +30,12 @@ void* budget_malloc(std::size_t size) {
     if (b != nullptr) b->exceeded = true;
     return nullptr;
   }
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+  // Zero-filled: a JPEG whose scan names a Huffman table it never defined
+  // makes the decoder read that table as it finds it. Left over from an
+  // earlier picture, its offsets index far outside the table; zeros keep
+  // every lookup inside it (found by the fuzzer, which decodes many
+  // pictures in one process).
+  auto* block = static_cast<unsigned char*>(std::calloc(1, size + kHeader));
   if (block == nullptr) return nullptr;
   std::memcpy(block, &size, sizeof size);
   b->used += size;
