@@ -84,9 +84,13 @@ class SftpSource final : public RemoteSource {
     ssh_set_blocking(session_, 1);
 
     {
-      ArmedDeadline d(*watchdog_, Clock::now() + timeout_);
+      const auto deadline = Clock::now() + timeout_;
+      ArmedDeadline d(*watchdog_, deadline);
       if (ssh_connect(session_) != SSH_OK) {
-        if (watchdog_->fired()) return fail(RemoteError::timeout());
+        // The library's own timer (SSH_OPTIONS_TIMEOUT, the same limit in
+        // whole seconds) can end the handshake just before the watchdog
+        // does: past the deadline, either way it is a time-out.
+        if (watchdog_->fired() || Clock::now() >= deadline) return fail(RemoteError::timeout());
         return fail(RemoteError::connect_failed(ssh_error_text(session_, "SSH handshake failed")));
       }
     }
