@@ -109,11 +109,10 @@ Result<void> copy_file_at(int src_dir, const char* src_name, int dst_dir, const 
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return abandon(errno);
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return abandon(w < 0 ? errno : EIO);
-      done += w;
+    if (auto w = write_whole(out, std::string_view(buf, static_cast<std::size_t>(n)), shown); !w) {
+      ::close(out);
+      ::unlinkat(dst_dir, dst_name, 0);
+      return fail(w.error());
     }
   }
   if (::fchmod(out, st.st_mode & 07777) != 0) return abandon(errno);
@@ -543,15 +542,7 @@ Result<std::size_t> export_paths_to_file(const std::string& target, const std::f
     // A link or a special file: written where it points, as asked.
     UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid()) return fail(IoError::from_errno(errno));
-    auto r = fill([&](std::string_view bytes) -> Result<void> {
-      for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t w = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return fail(w < 0 ? IoError::from_errno(errno) : IoError::write_zero());
-        done += static_cast<std::size_t>(w);
-      }
-      return {};
-    });
+    auto r = fill([&](std::string_view bytes) { return write_whole(fd.get(), bytes); });
     if (!r) return fail(r.error());
     return lines;
   }
