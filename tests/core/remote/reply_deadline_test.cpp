@@ -25,6 +25,15 @@ RemoteOptions limit_of(std::chrono::milliseconds t) {
   return o;
 }
 
+// The scripted server as a plain FTP record.
+ServerRecord plain_ftp_record(const nv::testing::FakeFtpServer& fake) {
+  ServerRecord r;
+  r.host = "127.0.0.1";
+  r.port = static_cast<std::uint16_t>(fake.port());
+  r.protocol = ServerProtocol::Ftp;
+  return r;
+}
+
 // Connects (and lists the server folder when `list`) through a proxy that
 // trickles a byte every 100 ms, well within T = 1 s each: the whole reply
 // must still come within T. Gives the error and how long it took.
@@ -88,11 +97,7 @@ TEST(ReplyDeadline, ListingSentAByteAtATimeEndsAtItsWholeDeadline) {
   for (int i = 0; i < 60; ++i) script.mlsd_lines.push_back("type=file;size=1; file" + std::to_string(i));
   script.listing_byte_delay_ms = 20;
   nv::testing::FakeFtpServer fake(script);
-  ServerRecord r;
-  r.host = "127.0.0.1";
-  r.port = static_cast<std::uint16_t>(fake.port());
-  r.protocol = ServerProtocol::Ftp;
-  auto source = connect_server(r, std::nullopt, limit_of(250ms));
+  auto source = connect_server(plain_ftp_record(fake), std::nullopt, limit_of(250ms));
   ASSERT_TRUE(source) << remote_error_debug_text(source.error());
   const auto start = Clock::now();
   auto listed = (*source)->list_remote_folder("/");
@@ -107,11 +112,7 @@ TEST(ReplyDeadline, ListingOfEndlessBytesWithoutLineEndsEndsAtItsWholeDeadline) 
   nv::testing::FakeFtpScript script;
   script.listing_endless_junk = true;
   nv::testing::FakeFtpServer fake(script);
-  ServerRecord r;
-  r.host = "127.0.0.1";
-  r.port = static_cast<std::uint16_t>(fake.port());
-  r.protocol = ServerProtocol::Ftp;
-  auto source = connect_server(r, std::nullopt, limit_of(250ms));
+  auto source = connect_server(plain_ftp_record(fake), std::nullopt, limit_of(250ms));
   ASSERT_TRUE(source) << remote_error_debug_text(source.error());
   const auto start = Clock::now();
   auto listed = (*source)->list_remote_folder("/");
