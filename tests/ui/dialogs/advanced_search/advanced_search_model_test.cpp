@@ -10,6 +10,7 @@
 
 #include "core/values/size_value.h"
 #include "ui/dialogs/advanced_search/search_guide.h"
+#include "support/hand_chooser.h"
 #include "ui/i18n/catalog.h"
 
 namespace nv {
@@ -158,21 +159,7 @@ TEST(AdvancedSearchState, SearchReturnsTheQueryWithTheChosenFilterEvenWhenEmpty)
   EXPECT_EQ(advanced_search_result(s), (AdvancedSearchResult{"ext:jpg", 6}));
 }
 
-// A chooser whose requests the test answers by hand.
-class HandChooser : public FileChooser {
- public:
-  struct Request : ChooserRequest {
-    void close() override { answer_->give(ChooserAnswer{}); }
-    void give(ChooserAnswer a) { answer_->give(std::move(a)); }
-  };
-  std::shared_ptr<ChooserRequest> ask(const ChooserQuestion& q, std::function<void()>) override {
-    questions.push_back(q);
-    last = std::make_shared<Request>();
-    return last;
-  }
-  std::vector<ChooserQuestion> questions;
-  std::shared_ptr<Request> last;
-};
+using testing::HandChooser;
 
 TEST(AdvancedSearchBrowse, ChosenFolderReplacesLocationCancelAndUnavailableKeepIt) {
   struct BrowseCase {
