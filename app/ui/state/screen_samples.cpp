@@ -64,6 +64,7 @@ std::unique_ptr<ScreenSamples> make_screen_samples(const WindowState& window, co
           std::make_shared<kit::SplashLogoPainter>(splash_logo_callback(window.icon_texture->id())),
           kit::kSplashHostLogo);
     }
+  } else if ((s->server_form = make_server_form_sample(show))) {
   } else if (show != "text-sample") {
     bool box = false;
     for (const auto& [word, icon] : kBoxIcons) {
@@ -88,6 +89,7 @@ void draw_screen_samples(ScreenSamples& s) {
                            ImVec2(vp->WorkPos.x + vp->WorkSize.x - 20, vp->WorkPos.y + vp->WorkSize.y - 60));
   }
   if (s.second_window_wanted) draw_second_window(s);
+  if (s.server_form) draw_server_form_sample(*s.server_form);
   if (s.box && s.box->show().chosen()) s.box.reset();
   if (s.splash && !s.splash->show()) s.splash.reset();
 }

@@ -14,6 +14,7 @@
 
 #include "kit/dialogs/message_box.h"
 #include "kit/splash/splash_screen.h"
+#include "ui/dialogs/servers/server_form_sample.h"
 #include "ui/shell/native_window.h"
 
 namespace nv {
@@ -26,6 +27,7 @@ struct ScreenSamples {
   std::optional<kit::MessageBox> box;
   std::unique_ptr<NativeWindow> second_window;
   bool second_window_wanted = false;
+  std::unique_ptr<ServerFormSample> server_form;  // "server-form", "server-form-key-changed"
 };
 
 // The samples a --show value asks for; none when it names no sample.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/base/unicode.h"
 #include "core/base/translate.h"
 #include "core/remote/connect_server.h"
 #include "core/remote/server_credentials.h"
@@ -40,6 +41,27 @@ void SecretText::assign(std::string_view text) {
   clear();
   const std::size_t n = std::min(text.size(), kCapacity - 1);
   std::copy_n(text.data(), n, buf_.data());
+}
+
+bool SecretText::append(std::string_view text) {
+  const std::size_t used = view().size();
+  if (used + text.size() > kCapacity - 1) return false;
+  std::copy_n(text.data(), text.size(), buf_.data() + used);
+  return true;
+}
+
+void SecretText::erase_last_char() {
+  std::size_t end = view().size();
+  if (end == 0) return;
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(buf_[start]) & 0xC0) == 0x80) --start;
+  explicit_bzero(buf_.data() + start, end - start);
+}
+
+std::size_t SecretText::char_count() const {
+  const std::string_view v = view();
+  return static_cast<std::size_t>(
+      std::count_if(v.begin(), v.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void SecretText::clear() { explicit_bzero(buf_.data(), buf_.size()); }
@@ -136,6 +158,39 @@ void apply_server_test_result(ServerForm& form, const ServerTestResult& result) 
       form.key_changed = true;
       break;
     default:
+      break;
+  }
+}
+
+void start_key_file_browse(ServerForm& form, FileChooser& chooser, std::string parent_window,
+                           std::function<void()> on_answer) {
+  if (form.browse) return;
+  ChooserQuestion question;
+  question.kind = ChooserKind::choose_file;
+  question.title = std::string(tr(kKeyFileMessage));
+  question.parent_window = std::move(parent_window);
+  form.browse = chooser.ask(question, std::move(on_answer));
+}
+
+void take_key_file_answer(ServerForm& form) {
+  if (!form.browse) return;
+  auto answer = form.browse->answer()->peek();
+  if (!answer) return;
+  form.browse.reset();
+  switch (answer->outcome) {
+    case ChooserOutcome::chosen:
+      // A path that is not UTF-8 cannot be shown or stored as it is, and a
+      // replaced one would name no file.
+      if (!is_valid_utf8(answer->path) || has_any(answer->path, kLineBreakOrTab)) {
+        form.status = std::string(tr(kKeyFileMessage));
+      } else {
+        form.key_file = answer->path;
+      }
+      break;
+    case ChooserOutcome::cancelled:
+      break;
+    case ChooserOutcome::unavailable:
+      form.status = answer->message;
       break;
   }
 }

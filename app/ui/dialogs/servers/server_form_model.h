@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/actions/file_chooser.h"
 #include "core/base/one_answer.h"
 #include "core/remote/remote_error.h"
 #include "core/remote/remote_source.h"
@@ -51,6 +53,12 @@ class SecretText {
 
   // Longer texts are cut at kCapacity - 1 bytes.
   void assign(std::string_view text);
+  // Adds `text` at the end when it fits whole; false (nothing added) otherwise.
+  bool append(std::string_view text);
+  // Takes the last UTF-8 character away (its bytes zeroed).
+  void erase_last_char();
+  // The number of UTF-8 characters (what the masked field shows as bullets).
+  std::size_t char_count() const;
   void clear();
   std::string_view view() const;
   bool empty() const { return buf_[0] == '\0'; }
@@ -80,6 +88,9 @@ struct ServerForm {
   std::optional<std::string> edited_path;  // absent when adding
   std::uint8_t sign_in = 0;                // 0 password, 1 key file (SFTP only)
   ServerProtocol protocol = ServerProtocol::Sftp;
+  // "Browse..." waiting for the desktop's file chooser. It belongs to this
+  // form: a closed or reopened form drops it, and its answer with it.
+  std::shared_ptr<ChooserRequest> browse;
 };
 
 // The form as "Add server..." opens it.
@@ -102,6 +113,17 @@ void server_host_edited(ServerForm& form);
 // Puts a test's answer into the form: the count or the error as `status`;
 // an unconfirmed key or certificate also as `seen_fingerprint`.
 void apply_server_test_result(ServerForm& form, const ServerTestResult& result);
+
+// "Browse...": asks `chooser` for the key file, unless a request is waiting.
+void start_key_file_browse(ServerForm& form, FileChooser& chooser, std::string parent_window,
+                           std::function<void()> on_answer);
+
+// Once per frame: takes the chooser's answer when it has arrived. A chosen
+// path replaces the key file when it can be stored (valid UTF-8, no line
+// break or TAB), else "Choose the key file" goes to `status` and the key file
+// stays; a cancel changes nothing; an unavailable chooser's message goes to
+// `status`.
+void take_key_file_answer(ServerForm& form);
 
 // Save is offered when the form validates and, for SFTP, a key is trusted.
 bool server_save_enabled(const ServerForm& form);
@@ -182,11 +204,11 @@ using ServerTestConnect = std::function<ServerTestResult(const ServerRecord& rec
                                                          const std::optional<std::string>& secret,
                                                          const RemoteOptions& options)>;
 // Starts `body` on a thread of its own; the system's reason when it cannot.
-using ThreadStarter = std::function<std::optional<std::string>(std::function<void()> body)>;
+using ServerTestThreadStarter = std::function<std::optional<std::string>(std::function<void()> body)>;
 
 struct ServerTestHooks {
   ServerTestConnect connect;     // test_server_connection by default
-  ThreadStarter start_thread;    // a detached std::thread by default
+  ServerTestThreadStarter start_thread;    // a detached std::thread by default
   std::function<void()> repaint; // asks for a frame after the answer; may be empty
 };
 
