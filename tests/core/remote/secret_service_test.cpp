@@ -2,25 +2,19 @@
 // session bus that the test starts, and no store at all.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "core/remote/server_credentials.h"
-#include "support/private_bus.h"
+#include "support/private_keyring.h"
 #include "support/temp_dir.h"
 #include "test_process.h"
 
 namespace nv {
 namespace {
 
-using testing::ChildProcess;
-using testing::PrivateBus;
-using testing::read_text_file;
-using testing::write_text_file;
+using testing::PrivateKeyring;
 
 // Set once a test of this process has pointed the client at a bus: the client
 // keeps its first connection for the life of the process (ctest runs every
@@ -54,44 +48,6 @@ TEST_F(SecretService, WithoutAStoreSecretsLiveInMemoryUntilTheProgramEnds) {
   delete_server_secret(account);
   EXPECT_FALSE(read_server_secret(account));
 }
-
-// A session bus with gnome-keyring's secret service, unlocked, in a folder of its own.
-class PrivateKeyring {
- public:
-  PrivateKeyring() {
-    if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0) {
-      unavailable_ = "dbus-daemon or gnome-keyring-daemon is not installed (scripts/setup.sh installs them)";
-      return;
-    }
-    if (!bus_.unavailable().empty()) {
-      unavailable_ = bus_.unavailable();
-      return;
-    }
-    const std::string d = dir_.path();
-    const std::string& address = bus_.address();
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    ::mkdir((d + "/run").c_str(), 0700);
-    write_text_file(d + "/unlock", "keyring password", 0600);
-    keyring_ = ChildProcess({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                            d + "/keyring.log",
-                            {{"DBUS_SESSION_BUS_ADDRESS", address},
-                             {"HOME", d},
-                             {"XDG_DATA_HOME", d + "/data"},
-                             {"XDG_RUNTIME_DIR", d + "/run"}},
-                            d + "/unlock");
-  }
-  ~PrivateKeyring() {
-    keyring_.stop();
-  }
-  const std::string& unavailable() const { return unavailable_; }
-  std::string log() const { return read_text_file(dir_ / "keyring.log"); }
-
- private:
-  nv::testing::TempDir dir_{"nvfind-keyring"};
-  std::string unavailable_;
-  PrivateBus bus_;
-  ChildProcess keyring_;
-};
 
 TEST_F(SecretService, GnomeKeyringKeepsOneSecretPerAccount) {
   if (g_bus_chosen) GTEST_SKIP() << "another test of this process chose the bus already; run it alone";
