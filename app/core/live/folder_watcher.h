@@ -11,6 +11,9 @@
 //  - WatchEvent: paths of entries that changed (created, removed, renamed
 //    from or to, written, attributes), as bytes on disk; its `rescan` flag
 //    says that notifications were lost and the trees must be examined again;
+//    its `moves` say which watched folders were renamed or moved, in their
+//    order among the paths, so that a path reported earlier can be followed
+//    to where its folder is now;
 //  - WatchError: the watcher can no longer tell every change (it ran out of
 //    watches for a new folder, or reading notifications failed).
 // The kind of a change is not reported: every consumer treats them alike.
@@ -33,9 +36,21 @@
 
 namespace nv {
 
+// A watched folder that was renamed or moved between watched folders: what
+// was reported inside it before the move named it `from`, and it is `to` now.
+// `after` counts the paths of its event that came before it.
+struct WatchMove {
+  std::string from;
+  std::string to;
+  std::size_t after = 0;
+
+  bool operator==(const WatchMove&) const = default;
+};
+
 struct WatchEvent {
   std::vector<std::string> paths;
   bool rescan = false;
+  std::vector<WatchMove> moves{};
 
   bool operator==(const WatchEvent&) const = default;
 };

@@ -56,12 +56,20 @@ IoError out_of_watches_error(const std::string& root) {
 }
 
 // A folder to watch: its path, the watch of the folder that holds it and its
-// name there (kNoWatch and the whole path for a root).
+// name there (kNoWatch and the whole path for a root). A folder that was not
+// found where the table placed it counts its tries and the reader's round of
+// the last one (see `not_found`).
 struct FolderToWatch {
   std::string path;
   int parent = kNoWatch;
   std::string name;
+  unsigned tries = 0;
+  std::uint64_t round = 0;
 };
+
+// Tries for one folder that keeps moving before it is found; then the trees
+// are examined again instead.
+constexpr unsigned kMaxFindTries = 64;
 
 // The names of the subfolders of an open folder (not "." and ".."); links and
 // files are left out by the kind the folder reports, or by lstat where it
@@ -107,6 +115,11 @@ struct InotifyWatcher::State {
   };
   std::unordered_map<std::uint32_t, PendingMove> pending_moves;  // by cookie
   std::vector<std::string> injected;
+  // Folders not found where the table placed them (see not_found), and the
+  // reader's rounds: one more begins before each read.
+  std::vector<FolderToWatch> not_found_yet;
+  std::uint64_t round = 0;
+  bool gave_up = false;  // a folder kept moving: the reader asks for a rescan
 
   int add_watch(const std::string& path, std::uint32_t mask) {
     if (add_watch_call) return add_watch_call(inotify.get(), path, mask);
@@ -130,6 +143,24 @@ struct InotifyWatcher::State {
     }
     return false;
   }
+
+  // A folder below a root that was not at the path the table gave when it
+  // was opened or watched. Paths are built from the table, which learns of a
+  // rename only when the reader takes its records: a folder made (or listed)
+  // just before a folder above it is renamed is looked for at its old place.
+  // It is tried again at its new place once the reader has read past this
+  // failure, and dropped when the table still gives the same path (it was
+  // removed, or renamed itself, which its folder reports). REQUIRES: mu held.
+  void not_found(FolderToWatch f) {
+    if (f.tries >= kMaxFindTries) {
+      gave_up = true;
+      return;
+    }
+    f.tries += 1;
+    f.round = round;
+    not_found_yet.push_back(std::move(f));
+  }
+  void retry_not_found();
 
   Result<WatchTreeReport> walk(FolderToWatch first, const std::function<bool()>& stopping, int* root_wd);
   void reader_loop();
@@ -156,12 +187,27 @@ Result<WatchTreeReport> InotifyWatcher::State::walk(FolderToWatch first, const s
     FolderToWatch f = std::move(stack.back());
     stack.pop_back();
     const bool top = std::exchange(first_folder, false);
+    if (f.parent != kNoWatch) {
+      // Where the folder is now, as far as the records taken tell.
+      std::lock_guard lk(mu);
+      std::optional<std::string> now = table.path_in(f.parent, f.name);
+      if (!now) {
+        report.skipped += 1;  // its folder went away meanwhile
+        continue;
+      }
+      f.path = std::move(*now);
+    }
     // The root the user named may be a link; nothing below it is followed.
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | ((top && is_root) ? 0 : O_NOFOLLOW);
     UniqueFd fd(::open(f.path.c_str(), flags));
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-      if (top && is_root) return fail(IoError::from_errno(errno, f.path));
+      const int err = errno;
+      if (top && is_root) return fail(IoError::from_errno(err, f.path));
+      if (err == ENOENT) {
+        std::lock_guard lk(mu);
+        not_found(std::move(f));
+      }
       report.skipped += 1;
       continue;
     }
@@ -179,11 +225,18 @@ Result<WatchTreeReport> InotifyWatcher::State::walk(FolderToWatch first, const s
         report.skipped += 1;
         continue;
       }
+      if (f.parent != kNoWatch && table.path_in(f.parent, f.name) != f.path) {
+        // A folder above it was renamed since it was opened.
+        not_found(std::move(f));
+        report.skipped += 1;
+        continue;
+      }
       wd = add_watch(f.path, (top && is_root) ? kEventMask : kFolderMask);
       if (wd < 0) {
         const int err = errno;
         if (out_of_watches(err)) return fail(out_of_watches_error(f.path));
         if (top && is_root) return fail(IoError::from_errno(err, f.path));
+        if (err == ENOENT) not_found(std::move(f));
         report.skipped += 1;
         continue;
       }
@@ -249,6 +302,9 @@ void InotifyWatcher::State::take_records(const char* data, std::size_t size, Wat
           if (filter && !filter(name, *path)) {
             drop_subtree(moved);  // renamed into a name the rules keep out
           } else {
+            // What was reported inside it so far named its old place.
+            if (std::optional<std::string> from = table.path_of(moved))
+              event.moves.push_back(WatchMove{std::move(*from), *path, event.paths.size()});
             table.relink(moved, e.wd, std::string(name));
           }
         } else if (!filter || filter(name, *path)) {
@@ -276,17 +332,40 @@ void InotifyWatcher::State::expire_moves(Clock::time_point now) {
   }
 }
 
+void InotifyWatcher::State::retry_not_found() {
+  std::vector<FolderToWatch> due;
+  {
+    std::lock_guard lk(mu);
+    // Only those that failed before this round's read: the records of any
+    // rename above them that came before the failure have been taken now.
+    for (auto it = not_found_yet.begin(); it != not_found_yet.end();) {
+      if (it->round < round) {
+        due.push_back(std::move(*it));
+        it = not_found_yet.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::erase_if(due, [&](const FolderToWatch& f) { return table.path_in(f.parent, f.name) == f.path; });
+  }
+  for (FolderToWatch& f : due) {
+    int top = kNoWatch;
+    Result<WatchTreeReport> r = walk(std::move(f), {}, &top);
+    if (!r) send_error(r.error().message());
+  }
+}
+
 void InotifyWatcher::State::reader_loop() {
   set_thread_name("live-inotify");
   alignas(struct inotify_event) static thread_local char buf[kReadBytes];
   struct pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
   while (!quit.load()) {
-    bool waiting_moves;
+    bool waiting;
     {
       std::lock_guard lk(mu);
-      waiting_moves = !pending_moves.empty();
+      waiting = !pending_moves.empty() || !not_found_yet.empty();
     }
-    const int timeout_ms = waiting_moves ? 20 : -1;
+    const int timeout_ms = waiting ? 20 : -1;
     const int ready = ::poll(fds, 2, timeout_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -301,6 +380,10 @@ void InotifyWatcher::State::reader_loop() {
     }
     bool read_failed = false;
     int read_errno = 0;
+    {
+      std::lock_guard lk(mu);
+      round += 1;
+    }
     if (fds[0].revents & POLLIN) {
       while (true) {
         const ssize_t n = ::read(inotify.get(), buf, sizeof buf);
@@ -332,6 +415,13 @@ void InotifyWatcher::State::reader_loop() {
       }
       if (event.rescan || !event.paths.empty()) out->send(WatchMessage(std::move(event)));
     }
+    retry_not_found();
+    bool lost;
+    {
+      std::lock_guard lk(mu);
+      lost = std::exchange(gave_up, false);
+    }
+    if (lost) out->send(WatchMessage(WatchEvent{{}, true}));
     if (read_failed) {
       send_error(std::string("live monitoring: reading notifications failed: ") + std::strerror(read_errno));
       return;

@@ -78,11 +78,29 @@ void hand_over(LiveFolderSet& pending, LiveClock::time_point now, const std::vec
 }  // namespace
 
 void LiveFolderSet::add(const WatchEvent& event) {
-  for (const std::string& path : event.paths) {
-    std::string_view p = trim_trailing_slashes(path);
+  auto move = event.moves.begin();
+  for (std::size_t i = 0; i < event.paths.size(); ++i) {
+    for (; move != event.moves.end() && move->after <= i; ++move) follow(*move);
+    std::string_view p = trim_trailing_slashes(event.paths[i]);
     if (p.empty() || p == "/" || p.find('/') == std::string_view::npos) continue;
     folders_.insert(parent_folder(p));
   }
+  for (; move != event.moves.end(); ++move) follow(*move);
+}
+
+void LiveFolderSet::follow(const WatchMove& move) {
+  const std::string_view from = trim_trailing_slashes(move.from);
+  if (from.empty() || from == move.to) return;
+  std::vector<std::string> moved;
+  for (auto it = folders_.lower_bound(std::string(from)); it != folders_.end() && it->starts_with(from);) {
+    if (path_within_exact(*it, from)) {
+      moved.push_back(move.to + it->substr(from.size()));
+      it = folders_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (std::string& f : moved) folders_.insert(std::move(f));
 }
 
 void LiveFolderSet::restore(std::string folder) { folders_.insert(std::move(folder)); }

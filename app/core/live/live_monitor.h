@@ -101,7 +101,12 @@ class LiveFolderSet {
  public:
   explicit LiveFolderSet(LiveClock::time_point start) : last_hand_over_(start) {}
 
-  // Adds the parent folder of every path ("/x" gives "/"; "/" has none).
+  // Adds the parent folder of every path ("/x" gives "/"; "/" has none), and
+  // follows the event's moves in their order: a pending folder at or below a
+  // moved folder is taken to the moved folder's new place. (A folder renamed
+  // and renamed back before the hand-over would otherwise be listed by its
+  // old name, which finds nothing, and a file that changed inside it would
+  // keep its old size in the index.)
   void add(const WatchEvent& event);
   // Puts back a folder taken for a hand-over that could not run.
   void restore(std::string folder);
@@ -126,6 +131,8 @@ class LiveFolderSet {
   std::vector<std::string> take(LiveClock::time_point now, std::span<const std::string> own_folders);
 
  private:
+  void follow(const WatchMove& move);
+
   std::set<std::string> folders_;
   LiveClock::time_point last_hand_over_;
 };

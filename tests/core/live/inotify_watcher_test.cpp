@@ -127,6 +127,45 @@ TEST_F(Watcher, ARenamedFolderReportsUnderItsNewName) {
   EXPECT_EQ(watcher->watch_count(), 4u);
 }
 
+// A folder made (or found by a walk) just before a folder above it was
+// renamed was looked for at its old path, not found, and never watched:
+// nothing made inside it later was reported. The rename is made here at the
+// worst moment, as the watch for the folder is added.
+TEST_F(Watcher, AFolderWhoseParentIsRenamedBeforeItIsWatchedIsWatchedAtItsNewPlace) {
+  struct Case {
+    const char* when;
+    bool made_before_the_walk;
+  } cases[] = {{"found by the first walk", true}, {"made while watched", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    TempDir t{"nvfind-watch-race"};
+    fs::create_directories(t / "a");
+    if (c.made_before_the_walk) fs::create_directories(t / "a/new\xFF");
+    const std::string late = t / "a/new\xFF";
+    bool renamed = false;
+    InotifyOptions options;
+    options.add_watch = [&](int fd, const std::string& path, std::uint32_t mask) {
+      if (path == late && !renamed) {
+        renamed = true;
+        fs::rename(t / "a", t / "b");
+      }
+      return inotify_add_watch(fd, path.c_str(), mask);
+    };
+    channel = std::make_shared<WatchChannel>();  // the last case's watcher closed its own
+    make({}, options);
+    ASSERT_TRUE(watch(t.path()));
+    if (!c.made_before_the_walk) fs::create_directory(late);
+    EXPECT_TRUE(saw(t / "b"));
+    make_file(t / "b/new\xFF/f");
+    EXPECT_TRUE(saw(t / "b/new\xFF/f"));
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(count_becomes(3u));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(rescan);
+    seen.clear();
+  }
+}
+
 TEST_F(Watcher, FoldersThatLeaveOrGoAreDropped) {
   fs::create_directories(tmp / "leaves/x");
   fs::create_directories(tmp / "deleted/y");

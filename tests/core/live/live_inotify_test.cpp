@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/base/unicode.h"
+#include "core/index/entry_names.h"
 #include "core/index/job_state.h"
 #include "core/jobs/relist_fixture.h"
 #include "core/live/change_applier.h"
@@ -79,6 +81,18 @@ class LiveInotify : public ::testing::Test {
     return relistings;
   }
   bool indexed(const std::string& path) { return live_paths(index).contains(path); }
+  // The size the index holds for the live entry at `path` (bytes on disk,
+  // compared as the index spells them); none when there is no such entry.
+  std::optional<std::uint64_t> indexed_size(const std::string& path) {
+    const std::string text = lossy_utf8(path);
+    auto r = index->read();
+    for (std::uint64_t i = 0; i < r->entry_total(); ++i) {
+      const auto id = static_cast<EntryId>(i);
+      const EntryRecord& rec = r->record(id);  // packed: its size is copied out
+      if (rec.live() && entry_path(*r, id) == text) return std::uint64_t{rec.size};
+    }
+    return std::nullopt;
+  }
 
   testing::TempDir tree{"nvfind-live"};
   std::string root = tree.path();
@@ -160,6 +174,30 @@ TEST_F(LiveInotify, AFolderRenamedAfterItWasWatchedReportsUnderItsNewName) {
   ASSERT_TRUE(wait_for_relistings(2, 6s));
   EXPECT_EQ(taken()[1].folders, std::vector<std::string>{tree / "z/b"});
   EXPECT_TRUE(indexed(tree / "z/b/after.txt"));
+}
+
+// A file that grew inside a folder renamed and renamed back before the
+// hand-over kept its old size: the hand-over named the folder by its passing
+// name, which the index does not know. Here the folder's name is not UTF-8
+// and the rename changes only its letter case, as in the churn that found it.
+TEST_F(LiveInotify, AFileThatGrewInAFolderRenamedAndRenamedBackIsUpdated) {
+  start();
+  ASSERT_TRUE(watch);
+  fs::create_directories(tree / "a/x\xE2\x82/in");
+  { std::ofstream(tree / "a/x\xE2\x82/in/data") << "12345"; }
+  ASSERT_TRUE(wait_for_relistings(1, 6s));
+  ASSERT_EQ(indexed_size(tree / "a/x\xE2\x82/in/data"), 5u);
+  const std::size_t before = taken().size();
+
+  worker->hold_live_changes = true;
+  std::this_thread::sleep_for(300ms);  // a hand-over under way ends first
+  fs::rename(tree / "a/x\xE2\x82", tree / "a/X\xE2\x82");
+  { std::ofstream(tree / "a/X\xE2\x82/in/data", std::ios::app) << "6789"; }
+  fs::rename(tree / "a/X\xE2\x82", tree / "a/x\xE2\x82");
+  std::this_thread::sleep_for(300ms);  // the notifications reach the watch
+  worker->hold_live_changes = false;
+  ASSERT_TRUE(wait_for_relistings(before + 1, 6s));
+  EXPECT_EQ(indexed_size(tree / "a/x\xE2\x82/in/data"), 9u);
 }
 
 // Changes still pending when the window closed were lost: the final save

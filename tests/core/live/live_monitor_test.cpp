@@ -65,6 +65,39 @@ TEST(LiveFolderSet, ParentsAndTheOwnFoldersByteForByte) {
   EXPECT_TRUE(set.empty());
 }
 
+// A folder renamed after something changed inside it (and perhaps renamed
+// back) was handed over by its old path, which finds nothing in the index:
+// the change was lost. Pending folders follow the moves, in event order.
+TEST(LiveFolderSet, PendingFoldersFollowTheFoldersThatMoved) {
+  struct Case {
+    const char* what;
+    std::vector<WatchEvent> events;
+    std::vector<std::string> pending;
+  } cases[] = {
+      {"renamed and renamed back",
+       {WatchEvent{{"/r/x/Z3/data"}, false, {}},
+        WatchEvent{{"/r/x", "/r/X"}, false, {WatchMove{"/r/x", "/r/X", 1}}},
+        WatchEvent{{"/r/X/Z3/data", "/r/X", "/r/x"}, false, {WatchMove{"/r/X", "/r/x", 2}}}},
+       {"/r", "/r/x/Z3"}},
+      {"the moved folder itself, and a path after the move stays",
+       {WatchEvent{{"/r/a/f", "/r/b/g", "/r/a/h"}, false, {WatchMove{"/r/a", "/r/b", 1}}}},
+       {"/r/a", "/r/b"}},
+      {"a longer name beside it does not move",
+       {WatchEvent{{"/r/a2/f", "/r/a/f", "/r/a\xFF/f"}, false, {WatchMove{"/r/a", "/q/moved", 3}}}},
+       {"/q/moved", "/r/a2", "/r/a\xFF"}},
+      {"moved twice in one event",
+       {WatchEvent{{"/r/a/b/c/f"}, false, {WatchMove{"/r/a", "/r/z", 1}, WatchMove{"/r/z/b", "/s/b", 1}}}},
+       {"/s/b/c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto t0 = LiveClock::now();
+    LiveFolderSet set(t0);
+    for (const WatchEvent& e : c.events) set.add(e);
+    EXPECT_EQ(set.take(t0 + 3s, {}), c.pending);
+  }
+}
+
 TEST(LiveFolderSet, DueEveryTwoSecondsAndNeverWhileHeld) {
   const auto t0 = LiveClock::now();
   LiveFolderSet set(t0);
