@@ -14,6 +14,8 @@
 #include "ui/text/bidi_paragraph.h"
 #include "ui/text/bidi_widget_text.h"
 #include "ui/text/galley_draw.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/path_label.h"
 #include "ui/widgets/text_edit.h"
 
 namespace nv {
@@ -98,7 +100,7 @@ std::string utf8_of(std::u32string_view chars) {
 }
 
 struct KeyCodes {
-  int backspace, del, left, right, home, end, a, c, x, v;
+  int backspace, del, left, right, home, end, a, c, x, v, enter, keypad_enter;
 };
 
 KeyCodes key_codes() {
@@ -106,7 +108,7 @@ KeyCodes key_codes() {
   return {io.KeyMap[ImGuiKey_Backspace], io.KeyMap[ImGuiKey_Delete], io.KeyMap[ImGuiKey_LeftArrow],
           io.KeyMap[ImGuiKey_RightArrow], io.KeyMap[ImGuiKey_Home],  io.KeyMap[ImGuiKey_End],
           io.KeyMap[ImGuiKey_A],          io.KeyMap[ImGuiKey_C],      io.KeyMap[ImGuiKey_X],
-          io.KeyMap[ImGuiKey_V]};
+          io.KeyMap[ImGuiKey_V],          io.KeyMap[ImGuiKey_Enter],  io.KeyMap[ImGuiKey_KeyPadEnter]};
 }
 
 // Applies one key; returns whether the text changed. Keys the field does not
@@ -217,9 +219,14 @@ void hold_focus(ImGuiID id, const TextFieldOptions& options) {
   g.ActiveIdNoClearOnFocusLoss = true;
 }
 
+bool is_enter(int key, const KeyCodes& k) {
+  return key >= 0 && (key == k.enter || key == k.keypad_enter);
+}
+
 // Keys and characters of this frame, in the order they came; returns whether
-// the text changed.
-bool take_keyboard(std::string& text, FieldState& st) {
+// the text changed. With `leave_on_enter`, an Enter ends the reading (what
+// came after it is left for others) and sets `entered`.
+bool take_keyboard(std::string& text, FieldState& st, bool leave_on_enter, bool& entered) {
   bool changed = false;
   kit::FrameInput& input = kit::frame_input();
   const std::u32string_view typed = input.typed();
@@ -234,6 +241,11 @@ bool take_keyboard(std::string& text, FieldState& st) {
       lay_out(st, text);
     }
     typed_done = std::max(typed_done, before);
+    if (leave_on_enter && is_enter(p.key, codes)) {
+      input.take_press(i);
+      entered = true;
+      break;
+    }
     bool used = false;
     if (apply_key(p, codes, text, st, used)) {
       changed = true;
@@ -241,7 +253,7 @@ bool take_keyboard(std::string& text, FieldState& st) {
     }
     if (used) input.take_press(i);
   }
-  if (type_chars(typed, typed_done, typed.size(), text, st)) changed = true;
+  if (!entered && type_chars(typed, typed_done, typed.size(), text, st)) changed = true;
   if (!typed.empty()) input.take_typed();
   return changed;
 }
@@ -290,6 +302,15 @@ void draw_field(ImGuiID id, const ImRect& bb, float inner_left, float inner_widt
   dl->PopClipRect();
 }
 
+// The hint inside the empty field, at the end its reading starts from.
+void draw_hint(const ImRect& bb, float inner_left, float inner_width, const TextFieldOptions& options) {
+  const ImU32 color = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+  const WidgetText shown = options.hint_is_path ? fitted_path_text(options.hint, color, inner_width)
+                                                : elided_text(hint_text(options.hint), inner_width);
+  const float x = ui_is_right_to_left() ? inner_left + inner_width - shown.size().x : inner_left;
+  shown.draw(ImGui::GetWindowDrawList(), ImVec2(x, bb.Min.y + ImGui::GetStyle().FramePadding.y), color);
+}
+
 }  // namespace
 
 TextFieldResponse text_field(const char* name, std::string& text, const TextFieldOptions& options) {
@@ -325,10 +346,15 @@ TextFieldResponse text_field(const char* name, std::string& text, const TextFiel
   if (g.ActiveId == id) {
     hold_focus(id, options);
     if (st.dragging && io.MouseDown[0] && !io.MouseClicked[0]) st.cursor.cursor = st.line.hit(galley_x_of_mouse);
-    out.changed = take_keyboard(text, st);
+    bool entered = false;
+    out.changed = take_keyboard(text, st, options.leave_on_enter, entered);
     if (out.changed) {
       lay_out(st, text);
       ImGui::MarkItemEdited(id);
+    }
+    if (entered) {
+      ImGui::ClearActiveID();
+      out.entered = true;
     }
   }
   const bool focused = g.ActiveId == id;
@@ -338,6 +364,7 @@ TextFieldResponse text_field(const char* name, std::string& text, const TextFiel
 
   keep_cursor_in_view(st, inner_width);
   draw_field(id, bb, inner_left, inner_width, st, focused);
+  if (text.empty() && !focused && !options.hint.empty()) draw_hint(bb, inner_left, inner_width, options);
   return out;
 }
 

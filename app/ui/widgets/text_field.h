@@ -11,6 +11,15 @@
 // a window of its own such as a drop-down list under it) or when another item
 // takes the focus.
 //
+// With `leave_on_enter`, Enter (or the keypad's Enter) while the field holds
+// the focus is taken and the field gives the focus up; the response then says
+// `entered` (it lost the focus in a frame in which Enter was pressed), which
+// is how a dialog's entry field commits what was typed.
+//
+// A hint is drawn in the weak text colour while the text is empty and the
+// field does not hold the focus, shortened with "…" to the inner width (as a
+// path with `hint_is_path`, so folders read left to right in either language).
+//
 // Keys: typing, Backspace, Delete, Left, Right, Home, End (Shift extends the
 // selection), Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V through the clipboard; a click
 // places the cursor, Shift+click and dragging select, a double click selects a
@@ -27,6 +36,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nv {
 
@@ -35,12 +45,16 @@ struct TextFieldOptions {
   bool take_focus = false;      // take the keyboard focus in this frame
   // A rectangle whose clicks do not take the focus away (the list under it).
   std::optional<ImRect> companion;
+  std::string_view hint;        // shown while empty and unfocused (already translated)
+  bool hint_is_path = false;    // the hint is a path: laid out and shortened as one
+  bool leave_on_enter = false;  // Enter gives up the focus and reports `entered`
 };
 
 struct TextFieldResponse {
   bool changed = false;       // the text was edited in this frame
   bool focused = false;       // holds the keyboard focus after this frame
   bool lost_focus = false;    // held it before this frame and not after
+  bool entered = false;       // lost it through Enter in this frame (`leave_on_enter`)
   bool hovered = false;
   ImVec2 min{}, max{};
 };

@@ -55,6 +55,7 @@ class TextFieldTest : public ::testing::Test {
       TextFieldOptions options;
       options.width = 300;
       options.take_focus = focus_next;
+      options.leave_on_enter = leave_on_enter;
       focus_next = false;
       out = text_field("search_box", text, options);
       id = ImGui::GetID("search_box");
@@ -69,6 +70,7 @@ class TextFieldTest : public ::testing::Test {
   testing::ImGuiFixture im;
   std::string text;
   bool focus_next = true;
+  bool leave_on_enter = false;
   ImGuiID id = 0;
 };
 
@@ -131,12 +133,44 @@ TEST_F(TextFieldTest, KeysTakenByAnEarlierReaderNeverReachTheField) {
   im.frame([&] {
     kit::frame_input().begin_frame({key(kBackspace), key(kEnter)});
     ImGui::SetCursorScreenPos(ImVec2(10, 10));
-    text_field("search_box", text, TextFieldOptions{300, false, std::nullopt});
+    TextFieldOptions plain;
+    plain.width = 300;
+    text_field("search_box", text, plain);
     seen_by_later = kit::frame_input().pressed(kBackspace);
     EXPECT_TRUE(kit::frame_input().pressed(kEnter));
   });
   EXPECT_FALSE(seen_by_later);
   EXPECT_EQ(text, "ab");
+}
+
+// A dialog's entry field commits on Enter: the field gives the focus up and
+// says so in that frame only; without the option Enter stays with the window.
+TEST_F(TextFieldTest, EnterLeavesTheFieldOnlyWhenAsked) {
+  frame({}, U"ab");
+  TextFieldResponse r = frame({key(kEnter)});
+  EXPECT_TRUE(r.focused);
+  EXPECT_FALSE(r.entered);
+
+  leave_on_enter = true;
+  // "c" typed before Enter in the same frame still lands; Enter is used up.
+  bool enter_left_for_later = true;
+  im.frame([&] {
+    kit::frame_input().begin_frame({key(kEnter, {}, 1)}, U"c");
+    ImGui::SetCursorScreenPos(ImVec2(10, 10));
+    TextFieldOptions leaving;
+    leaving.width = 300;
+    leaving.leave_on_enter = true;
+    r = text_field("search_box", text, leaving);
+    enter_left_for_later = kit::frame_input().pressed(kEnter);
+  });
+  EXPECT_EQ(text, "abc");
+  EXPECT_TRUE(r.entered);
+  EXPECT_TRUE(r.lost_focus);
+  EXPECT_FALSE(r.focused);
+  EXPECT_FALSE(enter_left_for_later);
+  r = frame({key(kEnter)});
+  EXPECT_FALSE(r.entered) << "Enter without the focus is not the field's";
+  EXPECT_FALSE(r.lost_focus);
 }
 
 TEST_F(TextFieldTest, WithoutTheFocusNothingIsTyped) {

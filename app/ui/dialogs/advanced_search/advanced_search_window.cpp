@@ -40,15 +40,9 @@ void field(DirectionalArea& row, const char* id, std::string& text, float width,
     ImGui::BeginDisabled(!enabled);
     TextFieldOptions options;
     options.width = width;
-    const TextFieldResponse r = text_field(id, text, options);
+    if (!hint.empty()) options.hint = tr(hint);
+    text_field(id, text, options);
     ImGui::EndDisabled();
-    if (text.empty() && !r.focused && !hint.empty()) {
-      const WidgetText shown = elided_text(hint_text(tr(hint)), width - 2 * ImGui::GetStyle().FramePadding.x);
-      const float pad = ImGui::GetStyle().FramePadding.x;
-      const float x = ui_is_right_to_left() ? r.max.x - pad - shown.size().x : r.min.x + pad;
-      shown.draw(ImGui::GetWindowDrawList(), ImVec2(x, r.min.y + ImGui::GetStyle().FramePadding.y),
-                 ImGui::GetColorU32(ImGuiCol_TextDisabled));
-    }
   });
 }
 
