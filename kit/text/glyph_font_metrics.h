@@ -22,6 +22,7 @@ class FontMetrics final : public GlyphMetrics {
   FontMetrics(const ImFont* font, float size) : font_(font), size_(size) {}
 
   float advance(char32_t cp) const override;
+  InkSpan ink(char32_t cp) const override;
   float line_height() const override { return size_; }
 
   const ImFont* font() const { return font_; }

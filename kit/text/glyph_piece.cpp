@@ -70,16 +70,17 @@ GlyphPiece place_glyphs_rtl(const GlyphMetrics& metrics, std::span<const GlyphSo
     }
   }
   float right = width;
-  float base_right = 0;
+  float base_centre = 0;  // middle of the last letter's shape, from the piece's left edge
   for (size_t i = 0; i < sources.size(); ++i) {
     const GlyphSource& s = sources[i];
     if (rides[i]) {
-      piece.glyphs.push_back(PlacedGlyph{s.draw, s.byte, base_right - adv[i], 0.0f, adv[i]});
+      float x = base_centre - metrics.ink(s.draw).centre();
+      piece.glyphs.push_back(PlacedGlyph{s.draw, s.byte, x, 0.0f, adv[i]});
       continue;
     }
     right -= adv[i];
     piece.glyphs.push_back(PlacedGlyph{s.draw, s.byte, right, 0.0f, adv[i]});
-    if (adv[i] > 0) base_right = right + adv[i];
+    if (adv[i] > 0) base_centre = right + metrics.ink(s.draw).centre();
   }
   piece.width = width;
   return piece;

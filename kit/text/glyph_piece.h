@@ -6,8 +6,12 @@
 //
 // A right-to-left piece is given in reading order and placed from its right
 // edge leftwards; a combining mark is drawn over the letter it follows instead
-// of taking room of its own (fonts design marks for left-to-right placement:
-// the mark's origin sits at the right edge of its base).
+// of taking room of its own, its shape centred over the letter's shape.
+// Fonts disagree on where a mark's shape lies around its origin (DejaVu's
+// Arabic marks lie right of it, to sit on a base placed to their right by a
+// right-to-left pen; Latin combining marks lie left of it), and without the
+// font's own positioning tables only the shapes themselves say where the
+// letter is.
 //
 // Thread safety: pure functions, callable from any thread.
 

@@ -50,6 +50,18 @@ void install_sample_job(AppJobs& jobs) {
   jobs.index_job = IndexJob{p, jobs.shared_index, 1};
 }
 
+// The three notice rows under the toolbar and a status notice, held still:
+// the banner a first start shows, a message, and an undo offer that does not
+// run out.
+void show_sample_notices(MainApp& app) {
+  WindowState& w = app.window;
+  w.preset_banner = true;
+  w.dismissable_message = std::string(tr("Exclusions updated"));
+  w.notice = w.dismissable_message;
+  w.undo_offer = UndoOffer{clone_settings(app.settings), clone_settings(app.settings),
+                           "/home/user/projects/build", std::nullopt, Instant::max()};
+}
+
 void apply_show_target(MainApp& app) {
   const std::string& show = app.window.show_target;
   WindowState& w = app.window;
@@ -81,6 +93,8 @@ void apply_show_target(MainApp& app) {
     open_sample_preview(app);
   } else if (show == "progress") {
     install_sample_job(app.jobs);
+  } else if (show == "notices") {
+    show_sample_notices(app);
   }
 }
 

@@ -52,5 +52,42 @@ TEST(GlyphPiece, MarkWithoutALetterStandsAlone) {
   EXPECT_EQ(p.glyphs[1].x, 0.0f);
 }
 
+// Marks whose shapes lie on either side of their origin, as real fonts draw
+// them: DejaVu's Arabic marks right of it, Latin combining marks left of it.
+class MarkInkMetrics : public FakeMetrics {
+ public:
+  InkSpan ink(char32_t cp) const override {
+    if (cp == 0x064F) return {2.0f, 6.0f};    // damma, right of its origin
+    if (cp == 0x0301) return {-7.0f, -3.0f};  // acute, left of its origin
+    if (cp == 0xFE8D) return {3.0f, 5.0f};    // isolated alef: a thin stroke
+    return FakeMetrics::ink(cp);
+  }
+  float advance(char32_t cp) const override { return cp == 0x0301 ? 0.0f : FakeMetrics::advance(cp); }
+};
+
+TEST(GlyphPiece, MarkIsCentredOverItsLetterWhereverItsShapeLies) {
+  // Regression: marks were placed with their origin at the right edge of the
+  // letter, so a damma on a word's first letter was drawn past the word.
+  MarkInkMetrics m;
+  struct Case {
+    std::vector<GlyphSource> sources;
+    size_t base, mark;
+  };
+  const Case cases[] = {
+      {{{0xFE8D, 0}, {0x064F, 2}, {0xFEB3, 4}}, 0, 1},  // alef, damma, seen: first letter
+      {{{0xFEB3, 0}, {0xFE8D, 2}, {0x064F, 4}}, 1, 2},  // the same on the last letter
+      {{{0xFEB3, 0}, {0xFE8D, 2}, {0x0301, 4}}, 1, 2},  // a mark drawn left of its origin
+  };
+  for (const Case& c : cases) {
+    GlyphPiece p = place_glyphs_rtl(m, c.sources);
+    EXPECT_EQ(p.width, 20.0f);
+    const PlacedGlyph& base = p.glyphs[c.base];
+    const PlacedGlyph& mark = p.glyphs[c.mark];
+    EXPECT_EQ(mark.advance, 0.0f);
+    EXPECT_FLOAT_EQ(mark.x + m.ink(mark.draw).centre(), base.x + m.ink(base.draw).centre())
+        << std::hex << static_cast<uint32_t>(mark.draw);
+  }
+}
+
 }  // namespace
 }  // namespace nv

@@ -172,7 +172,7 @@ TEST(BidiLayout, MarkRidesOnItsLetter) {
   const auto& gl = g.rows[0].glyphs;
   ASSERT_EQ(gl.size(), 3u);
   EXPECT_EQ(gl[0].x, 10.0f);
-  EXPECT_EQ(gl[1].x, 20.0f);  // origin at the right edge of its base
+  EXPECT_EQ(gl[1].x, 15.0f);  // its shape (none here) centred over the base's
   EXPECT_EQ(gl[2].x, 0.0f);
   EXPECT_EQ(g.width, 20.0f);
 }

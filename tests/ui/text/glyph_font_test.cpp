@@ -38,6 +38,37 @@ TEST(GlyphFont, EveryPresentationFormOfAWordIsInTheFont) {
   }
 }
 
+TEST(GlyphFont, ArabicMarksSitOverTheirLettersWithARealFont) {
+  // Regression: the damma of a word's first letter (the undo row's first
+  // word, "Exclusions updated") was drawn detached to the right of the word.
+  // DejaVu draws its Arabic marks right of their origin; each mark's shape
+  // must lie over its own letter's, wherever that letter stands.
+  testing::ImGuiFixture im;
+  ASSERT_TRUE(im.has_real_font());
+  FontMetrics m(im.font(), 14.0f);
+  struct Case {
+    const char* text;
+    std::vector<std::pair<size_t, size_t>> mark_on;  // (mark, letter) character indices
+  };
+  const Case cases[] = {
+      {"اُستبعد", {{1, 0}}},                  // alef with damma first
+      {"حُدِّثت", {{1, 0}, {3, 2}, {4, 2}}},  // damma; shadda and kasra on dal
+      {"ملف اُ", {{5, 4}}},                                // a mark on the last letter
+  };
+  for (const Case& c : cases) {
+    for (bool rtl_ui : {true, false}) {
+      TextGalley g = ui_text_galley(layout_ui_text(m, c.text, rtl_ui));
+      const auto& gl = g.rows[0].glyphs;
+      for (auto [mark, letter] : c.mark_on) {
+        InkSpan mi = m.ink(gl[mark].draw), li = m.ink(gl[letter].draw);
+        float mark_mid = gl[mark].x + mi.centre();
+        EXPECT_GE(mark_mid, gl[letter].x + li.left - 0.5f) << c.text << " mark " << mark;
+        EXPECT_LE(mark_mid, gl[letter].x + li.right + 0.5f) << c.text << " mark " << mark;
+      }
+    }
+  }
+}
+
 TEST(GlyphFont, MetricsScaleWithSize) {
   testing::ImGuiFixture im;
   FontMetrics small(im.font(), 13.0f), big(im.font(), 26.0f);
