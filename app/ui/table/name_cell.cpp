@@ -36,9 +36,7 @@ void group_arrow_span(float left, float right, bool right_to_left, float* x0, fl
 }
 
 void show_identical_hover_text() {
-  ImGui::BeginTooltip();
-  bidi_label(tr("Same name and size; contents are not compared."));
-  ImGui::EndTooltip();
+  show_hover_text(tr("Same name and size; contents are not compared."));
 }
 
 NameCellHover group_name_cell(ImDrawList* dl, float left, float right, float top, bool rtl, const NameCellRow& row,

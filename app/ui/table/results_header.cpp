@@ -13,11 +13,6 @@ namespace {
 constexpr float kBorderGrip = 4.0f;
 constexpr float kCellPadding = 4.0f;
 
-void hover_text(std::string_view text) {
-  ImGui::BeginTooltip();
-  bidi_label(text);
-  ImGui::EndTooltip();
-}
 
 void make_labels(const HeaderFrame& f, HeaderState& st) {
   if (st.labels_made && st.label_style == f.style && st.label_sort == f.sort) return;
@@ -89,7 +84,7 @@ std::optional<SortKey> sort_header_cell(const HeaderFrame& f, HeaderState& st, i
   bool pressed = ImGui::ButtonBehavior(shown, id, &hovered, &held);
   if (hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    hover_text(header_hover_text(col.key));
+    show_hover_text(header_hover_text(col.key));
   }
   if (pressed) return col.key;
   return std::nullopt;

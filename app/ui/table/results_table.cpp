@@ -221,6 +221,7 @@ struct ResultsTableView::State {
   TableGeometry geometry;
   // The whole text of the cut cell under the pointer, kept while hovered.
   std::optional<std::pair<EntryId, int>> tip_key;
+  float tip_width = 0;  // the wrap width `tip` was laid out for
   WidgetText tip;
 
   // The steps of a frame, in the order draw() runs them.
@@ -482,11 +483,12 @@ void ResultsTableView::State::show_hover_texts(const TableFrame& f) {
   }
   if (cut == nullptr) return;
   auto key_now = std::make_pair(d.entry, static_cast<int>(key));
-  if (tip_key != key_now) {
+  if (tip_key != key_now || tip_width != tooltip_wrap_width()) {
     tip = make_widget_text(cut->galley ? cut->galley->text : cut->text, TextStyle::kBody);
     tip.policy = FormattingPolicy::kNameOrPath;
-    tip = bidi_widget_text(std::move(tip), kNoWrap);
+    tip = hover_text(std::move(tip));
     tip_key = key_now;
+    tip_width = tooltip_wrap_width();
   }
   ImGui::BeginTooltip();
   show_text(tip);

@@ -12,6 +12,7 @@
 // Thread safety: pure function, callable from any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -46,13 +47,21 @@ struct BidiLayout {
 
 inline constexpr float kNoWrap = std::numeric_limits<float>::infinity();
 
+// Where a wrapped line may break: only at spaces (a word wider than the wrap
+// width stays whole, running past it), or also between the letters of such a
+// word (hover texts, which must stay inside the window whatever they hold).
+enum class WordBreak : uint8_t { kAtSpaces, kInsideLongWords };
+
 // Lays out UTF-8 `text`. `prefer_rtl` makes a line that holds right-to-left
 // letters right to left even when it starts with a Latin word (the Arabic
 // interface sets it); a line without R or AL letters stays left to right.
 // `wrap_width` in points, kNoWrap for none. `policy` says which explicit
-// formatting characters act (bidi_controls.h).
+// formatting characters act (bidi_controls.h). With kInsideLongWords a word
+// wider than `wrap_width` is cut between letters (a mark stays with its
+// letter); the pieces keep the word's shaping and visual order.
 BidiLayout layout_ui_text(const GlyphMetrics& metrics, std::string_view text, bool prefer_rtl,
                           float wrap_width = kNoWrap,
-                          FormattingPolicy policy = FormattingPolicy::kProgramText);
+                          FormattingPolicy policy = FormattingPolicy::kProgramText,
+                          WordBreak breaks = WordBreak::kAtSpaces);
 
 }  // namespace nv

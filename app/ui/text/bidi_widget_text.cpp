@@ -98,16 +98,16 @@ void WidgetText::draw(ImDrawList* draw_list, ImVec2 pos, std::optional<ImU32> co
 bool text_needs_bidi(std::string_view text) { return ui_is_right_to_left() || has_strong_rtl(text); }
 
 TextGalley lay_out_with_format(const TextFormat& format, std::string_view text, bool prefer_rtl,
-                               float wrap_width, FormattingPolicy policy) {
+                               float wrap_width, FormattingPolicy policy, WordBreak breaks) {
   FontMetrics metrics(format.font, format.size);
-  return ui_text_galley(layout_ui_text(metrics, text, prefer_rtl, wrap_width, policy));
+  return ui_text_galley(layout_ui_text(metrics, text, prefer_rtl, wrap_width, policy, breaks));
 }
 
 WidgetText layout_widget_text_bidi(WidgetText text, float wrap_width) {
   if (text.laid_out() || text.format.font == nullptr) return text;
   float width = text.format.strong ? wrap_width - 1.0f : wrap_width;
   text.galley = std::make_shared<const TextGalley>(
-      lay_out_with_format(text.format, text.text, ui_is_right_to_left(), width, text.policy));
+      lay_out_with_format(text.format, text.text, ui_is_right_to_left(), width, text.policy, text.breaks));
   text.wrap_width = 0;
   return text;
 }

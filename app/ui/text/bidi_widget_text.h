@@ -55,6 +55,9 @@ struct WidgetText {
   // What the layout does with explicit formatting characters (names and paths
   // from outside: kNameOrPath).
   FormattingPolicy policy = FormattingPolicy::kProgramText;
+  // Where a wrapped text may break (ImGui's own path always cuts a word too
+  // wide for a line).
+  WordBreak breaks = WordBreak::kAtSpaces;
   // Set when laid out in visual order; then `text` is drawn from it.
   std::shared_ptr<const TextGalley> galley;
 
@@ -93,6 +96,7 @@ WidgetText layout_text_galley(std::string_view text);
 
 // Lays out a text with its own format (helper for the widgets above).
 TextGalley lay_out_with_format(const TextFormat& format, std::string_view text, bool prefer_rtl,
-                               float wrap_width, FormattingPolicy policy);
+                               float wrap_width, FormattingPolicy policy,
+                               WordBreak breaks = WordBreak::kAtSpaces);
 
 }  // namespace nv

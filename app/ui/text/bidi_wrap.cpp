@@ -15,7 +15,8 @@ std::vector<std::pair<size_t, size_t>> wrap_runs(std::span<const WrapRun> runs, 
     size_t word_end = pos;
     float word_width = 0;
     bool word_has_content = false;
-    for (; word_end < n && !runs[word_end].break_space; ++word_end) {
+    for (; word_end < n && !runs[word_end].break_space && !(word_end > pos && runs[word_end].break_before);
+         ++word_end) {
       word_width += runs[word_end].width;
       word_has_content = word_has_content || !runs[word_end].whitespace;
     }

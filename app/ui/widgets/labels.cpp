@@ -95,13 +95,32 @@ WidgetText elided_text(WidgetText text, float width) {
   return text;
 }
 
-float tooltip_wrap_width() { return ImGui::GetFontSize() * 35.0f; }
+float hover_text_width(float preferred, float display_width, float window_padding, float edge_padding) {
+  float room = display_width - 2.0f * (window_padding + edge_padding);
+  return std::max(10.0f, std::min(preferred, room));
+}
+
+float tooltip_wrap_width() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  return hover_text_width(ImGui::GetFontSize() * 35.0f, ImGui::GetIO().DisplaySize.x, style.WindowPadding.x,
+                          style.DisplaySafeAreaPadding.x);
+}
+
+WidgetText hover_text(WidgetText text) {
+  text.breaks = WordBreak::kInsideLongWords;
+  return bidi_widget_text(std::move(text), tooltip_wrap_width());
+}
+
+void show_hover_text(WidgetText text) {
+  if (text.text.empty()) return;
+  ImGui::BeginTooltip();
+  show_text(hover_text(std::move(text)));
+  ImGui::EndTooltip();
+}
 
 void show_hover_text(std::string_view text) {
   if (text.empty()) return;
-  ImGui::BeginTooltip();
-  show_text(bidi_widget_text(make_widget_text(std::string(text)), tooltip_wrap_width()));
-  ImGui::EndTooltip();
+  show_hover_text(make_widget_text(std::string(text)));
 }
 
 WidgetText hint_text(std::string_view text) {

@@ -58,9 +58,23 @@ WidgetText window_title_text(std::string_view text);
 // at the tooltip width): the hover text of buttons and disabled entries.
 // Call while the item it belongs to is hovered.
 void show_hover_text(std::string_view text);
+// The same for a text already made (its own colour, style and policy).
+void show_hover_text(WidgetText text);
 
-// Width at which hover texts wrap.
+// A text prepared for a tooltip: wrapped at `tooltip_wrap_width`, a word too
+// wide for a line cut between its letters, so no hover text runs off the
+// window, whatever name or path it shows.
+WidgetText hover_text(WidgetText text);
+
+// Width at which hover texts wrap: 35 characters' worth at the current font
+// size, less when the window is narrower (hover_text_width).
 float tooltip_wrap_width();
+
+// The wrap width of a hover text in a window `display_width` wide: at most
+// `preferred`, and narrow enough that the tooltip, with `window_padding` on
+// either side, fits between the window's edges less `edge_padding` each
+// (where ImGui keeps tooltips). At least 10.
+float hover_text_width(float preferred, float display_width, float window_padding, float edge_padding);
 
 // A single line cut to `width` (at least 0) with "…" when too long.
 WidgetText elided_text(WidgetText text, float width);

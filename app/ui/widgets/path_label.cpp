@@ -28,7 +28,8 @@ ItemResponse path_label(std::string_view path, ImU32 color) {
     WidgetText whole = make_widget_text(std::string(path), TextStyle::kBody, color);
     whole.policy = FormattingPolicy::kNameOrPath;
     FontMetrics metrics(whole.format.font, whole.format.size);
-    whole.galley = std::make_shared<const TextGalley>(layout_path_text(metrics, path, /*path=*/true));
+    whole.galley = std::make_shared<const TextGalley>(
+        ui_text_galley(layout_path_rows(metrics, path, tooltip_wrap_width())));
     show_text(whole);
     ImGui::EndTooltip();
   }

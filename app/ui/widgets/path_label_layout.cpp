@@ -56,18 +56,32 @@ std::vector<PathPart> path_parts(std::string_view path) {
   return parts;
 }
 
-BidiLayout layout_path_row(const GlyphMetrics& metrics, std::string_view path) {
+BidiLayout layout_path_rows(const GlyphMetrics& metrics, std::string_view path, float wrap_width) {
   BidiLayout layout;
   layout.text = std::string(path);
+  const float least_height = metrics.line_height() + 2.0f;
   BidiRow row;
-  row.start = 0;
-  row.end = path.size();
-  row.height = metrics.line_height() + 2.0f;
+  row.height = least_height;
   float x = 0;
+  auto close_row = [&](size_t next_start) {
+    row.end = next_start;
+    row.width = x;
+    layout.rows.push_back(std::move(row));
+    row = BidiRow{};
+    row.start = next_start;
+    row.height = least_height;
+    x = 0;
+  };
   for (const PathPart& part : path_parts(path)) {
-    BidiLayout sub = layout_ui_text(metrics, path.substr(part.start, part.end - part.start),
-                                    /*prefer_rtl=*/false, kNoWrap, FormattingPolicy::kNameOrPath);
+    std::string_view text = path.substr(part.start, part.end - part.start);
+    BidiLayout sub = layout_ui_text(metrics, text, /*prefer_rtl=*/false, kNoWrap, FormattingPolicy::kNameOrPath);
+    // A part wider than a whole row is cut between its letters.
+    if (sub.width > wrap_width) {
+      sub = layout_ui_text(metrics, text, /*prefer_rtl=*/false, wrap_width, FormattingPolicy::kNameOrPath,
+                           WordBreak::kInsideLongWords);
+    }
     for (BidiRow& r : sub.rows) {
+      if (!row.pieces.empty() && x + r.width > wrap_width) close_row(part.start + r.start);
       for (PlacedPiece& p : r.pieces) {
         for (PlacedGlyph& g : p.piece.glyphs) g.byte += part.start;
         p.start += part.start;
@@ -79,11 +93,16 @@ BidiLayout layout_path_row(const GlyphMetrics& metrics, std::string_view path) {
       row.height = std::max(row.height, r.height);
     }
   }
-  row.width = x;
-  layout.width = x;
-  layout.height = row.height;
-  layout.rows.push_back(std::move(row));
+  close_row(path.size());
+  for (const BidiRow& r : layout.rows) {
+    layout.width = std::max(layout.width, r.width);
+    layout.height += r.height;
+  }
   return layout;
+}
+
+BidiLayout layout_path_row(const GlyphMetrics& metrics, std::string_view path) {
+  return layout_path_rows(metrics, path, kNoWrap);
 }
 
 TextGalley layout_path_text(const GlyphMetrics& metrics, std::string_view text, bool path,

@@ -37,6 +37,11 @@ std::vector<PathPart> path_parts(std::string_view path);
 // The path as one row, parts side by side left to right.
 BidiLayout layout_path_row(const GlyphMetrics& metrics, std::string_view path);
 
+// The same wrapped at `wrap_width`: a row ends before a part that would pass
+// it, and a part wider than a whole row is cut between its letters. Every
+// row starts at the left edge (a path reads left to right).
+BidiLayout layout_path_rows(const GlyphMetrics& metrics, std::string_view path, float wrap_width);
+
 // With `path` set: `layout_path_row`, turned into a galley. Without: the text
 // laid out as an ordinary text (no right-to-left preference, no wrapping)
 // under `policy`.

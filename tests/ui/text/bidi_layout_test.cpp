@@ -177,6 +177,58 @@ TEST(BidiLayout, MarkRidesOnItsLetter) {
   EXPECT_EQ(g.width, 20.0f);
 }
 
+TEST(BidiLayout, WordTooWideIsCutBetweenLettersWhenAsked) {
+  // A hover text of a long name without spaces must stay inside the window:
+  // cut between letters, in reading order, every row within the width, every
+  // character still with one glyph, a mark still on its letter.
+  FakeMetrics m;
+  const std::string latin(30, 'x');
+  std::string arabic;
+  for (int i = 0; i < 8; ++i) arabic += kTaqrir;               // 40 letters
+  const std::string marked = "\u0628\u064E\u0628\u064E\u0628\u064E";  // beh fatha x3
+  struct Case {
+    std::string text;
+    bool prefer_rtl;
+    float width;
+    size_t rows;
+  } cases[] = {
+      {latin, false, 100.0f, 3},
+      {"ab " + latin, false, 100.0f, 4},  // the short word keeps its own row: the long one starts afresh
+      {arabic, true, 100.0f, 4},
+      {kSalam + " " + latin, true, 100.0f, 4},
+      {marked, true, 20.0f, 2},
+  };
+  for (const Case& c : cases) {
+    TextGalley g = ui_text_galley(
+        layout_ui_text(m, c.text, c.prefer_rtl, c.width, FormattingPolicy::kProgramText, WordBreak::kInsideLongWords));
+    EXPECT_EQ(g.rows.size(), c.rows) << c.text;
+    size_t glyphs = 0;
+    for (size_t r = 0; r < g.rows.size(); ++r) {
+      EXPECT_LE(g.rows[r].width, c.width) << c.text << " row " << r;
+      if (r > 0) {
+        EXPECT_EQ(g.rows[r].start, g.rows[r - 1].end) << c.text;
+      }
+      glyphs += g.rows[r].glyphs.size();
+    }
+    EXPECT_EQ(glyphs, testing::char_offsets(g.text, 0, g.text.size()).size()) << c.text;
+    // Without the request the word stays whole, wider than the width.
+    TextGalley whole = lay(c.text, c.prefer_rtl, c.width);
+    EXPECT_GT(whole.width, c.width) << c.text;
+  }
+  // Reading order across rows: the first letters on the first row.
+  TextGalley a = ui_text_galley(
+      layout_ui_text(m, arabic, true, 100.0f, FormattingPolicy::kProgramText, WordBreak::kInsideLongWords));
+  EXPECT_EQ(visual_chars(a, 0), rev(arabic.substr(0, arabic.size() / 4)));
+  // Each fatha rides on its beh, on whichever row.
+  TextGalley b = ui_text_galley(
+      layout_ui_text(m, marked, true, 20.0f, FormattingPolicy::kProgramText, WordBreak::kInsideLongWords));
+  for (const GalleyRow& row : b.rows) {
+    for (size_t i = 1; i < row.glyphs.size(); i += 2) {
+      EXPECT_EQ(row.glyphs[i].x, row.glyphs[i - 1].x + 5.0f);
+    }
+  }
+}
+
 TEST(BidiLayout, WrapNeverBreaksInsideOppositePhrase) {
   // A right-to-left line with three Latin words: the blanks between them are
   // at an even level, so the phrase wraps as one word.

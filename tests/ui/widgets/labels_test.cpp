@@ -1,6 +1,7 @@
 #include "ui/widgets/labels.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 
@@ -9,6 +10,8 @@
 #include "ui/i18n/language.h"
 #include "ui/i18n/language_scope.h"
 #include "ui/widgets/path_label.h"
+#include "ui/widgets/path_label_layout.h"
+#include "kit/text/glyph_font_metrics.h"
 
 namespace nv {
 namespace {
@@ -71,6 +74,60 @@ TEST(Labels, WrapWidthFollowsThePlace) {
       });
       ImGui::EndChild();
     });
+  }
+}
+
+TEST(Labels, HoverTextWidthLeavesRoomInsideTheWindow) {
+  struct Case {
+    float preferred, display, want;
+  } cases[] = {
+      {490, 1000, 490},  // room enough: the preferred width
+      {490, 420, 398},   // a narrow window: its width less padding and margins
+      {490, 5, 10},      // never below 10
+  };
+  for (const Case& c : cases) EXPECT_EQ(hover_text_width(c.preferred, c.display, 8, 3), c.want) << c.display;
+}
+
+TEST(Labels, HoverTextOfALongNameStaysInsideTheWindow) {
+  // Regression: the hover text of a 255-byte name ran off the window; a name
+  // has no spaces to wrap at.
+  std::string arabic_name;
+  while (arabic_name.size() + 10 <= 255) arabic_name += kSalam + "_";
+  const std::string names[] = {std::string(250, 'w') + ".txt", arabic_name,
+                               "/home/user/" + std::string(200, 'p') + "/report.pdf"};
+  for (UiLanguage l : {UiLanguage::english, UiLanguage::arabic}) {
+    for (float display : {420.0f, 700.0f, 1000.0f}) {
+      for (const std::string& name : names) {
+        for (bool as_path : {false, true}) {
+          LanguageScope lang(l);
+          testing::ImGuiFixture im;
+          ImGuiIO& io = ImGui::GetIO();
+          io.DisplaySize = ImVec2(display, 600);
+          io.MousePos = ImVec2(display - 20, 100);  // near the right edge
+          for (int i = 0; i < 4; ++i) {
+            im.frame([&] {
+              if (as_path) {
+                path_label(name, IM_COL32_WHITE);
+                // path_label shows its tooltip only while hovered: draw the one it draws.
+                ImGui::BeginTooltip();
+                FontMetrics metrics(ImGui::GetFont(), ImGui::GetFontSize());
+                WidgetText w = make_widget_text(name);
+                w.galley = std::make_shared<const TextGalley>(
+                    ui_text_galley(layout_path_rows(metrics, name, tooltip_wrap_width())));
+                show_text(w);
+                ImGui::EndTooltip();
+              } else {
+                show_hover_text(name);
+              }
+            });
+          }
+          ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+          ASSERT_NE(tip, nullptr);
+          EXPECT_GE(tip->Pos.x, 0.0f) << name << " " << display;
+          EXPECT_LE(tip->Pos.x + tip->Size.x, display) << name << " " << display << " path " << as_path;
+        }
+      }
+    }
   }
 }
 

@@ -75,5 +75,36 @@ TEST(PathLayout, LineFeedInANameStaysOnOneRow) {
   EXPECT_EQ(visual_chars(g), "ab/c");
 }
 
+TEST(PathLayout, WrappedPathBreaksBeforeAPartAndInsideALongName) {
+  // A hover text of a long path stays inside the window: rows end before a
+  // part that would pass the width, a name wider than a row is cut between
+  // letters, and the path still reads left to right row after row.
+  FakeMetrics m;
+  const std::string name(25, 'n');
+  const std::string path = "/home/user/" + name + ".txt";
+  BidiLayout l = layout_path_rows(m, path, 100.0f);
+  ASSERT_GE(l.rows.size(), 4u);
+  TextGalley g = ui_text_galley(l);
+  std::string read;
+  size_t glyphs = 0;
+  for (size_t r = 0; r < g.rows.size(); ++r) {
+    EXPECT_LE(g.rows[r].width, 100.0f) << r;
+    if (r > 0) {
+      EXPECT_EQ(g.rows[r].start, g.rows[r - 1].end);
+    }
+    read += visual_chars(g, r);
+    glyphs += g.rows[r].glyphs.size();
+  }
+  EXPECT_EQ(read, path);
+  EXPECT_EQ(glyphs, path.size());
+  EXPECT_EQ(g.rows.back().end, path.size());
+  // Rows end between parts: "/home/user" fills the first row exactly.
+  EXPECT_EQ(visual_chars(g, 0), "/home/user");
+  // Unwrapped, it is the one row of before.
+  BidiLayout one = layout_path_rows(m, path, kNoWrap);
+  ASSERT_EQ(one.rows.size(), 1u);
+  EXPECT_EQ(one.width, layout_path_row(m, path).width);
+}
+
 }  // namespace
 }  // namespace nv
