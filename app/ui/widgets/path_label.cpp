@@ -23,17 +23,19 @@ ItemResponse path_label(std::string_view path, ImU32 color) {
   DirectionalArea* area = current_directional_area();
   float width = area != nullptr ? area->remaining_width() : ImGui::GetContentRegionAvail().x;
   ItemResponse response = show_text(fitted_path_text(path, color, std::max(0.0f, width)));
-  if (response.hovered) {
-    ImGui::BeginTooltip();
-    WidgetText whole = make_widget_text(std::string(path), TextStyle::kBody, color);
-    whole.policy = FormattingPolicy::kNameOrPath;
-    FontMetrics metrics(whole.format.font, whole.format.size);
-    whole.galley = std::make_shared<const TextGalley>(
-        ui_text_galley(layout_path_rows(metrics, path, tooltip_wrap_width())));
-    show_text(whole);
-    ImGui::EndTooltip();
-  }
+  if (response.hovered) path_tooltip(path, color);
   return response;
+}
+
+void path_tooltip(std::string_view path, ImU32 color) {
+  ImGui::BeginTooltip();
+  WidgetText whole = make_widget_text(std::string(path), TextStyle::kBody, color);
+  whole.policy = FormattingPolicy::kNameOrPath;
+  FontMetrics metrics(whole.format.font, whole.format.size);
+  whole.galley = std::make_shared<const TextGalley>(
+      ui_text_galley(layout_path_rows(metrics, path, tooltip_wrap_width())));
+  show_text(whole);
+  ImGui::EndTooltip();
 }
 
 }  // namespace nv

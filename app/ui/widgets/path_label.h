@@ -21,6 +21,10 @@ namespace nv {
 // `path` fitted as a path to `width` in the body font and `color`.
 WidgetText fitted_path_text(std::string_view path, ImU32 color, float width);
 
+// A tooltip with the whole `path`, laid out as a path. Call while the item it
+// belongs to is hovered.
+void path_tooltip(std::string_view path, ImU32 color);
+
 // Adds the label (in the current directional area or at the cursor).
 ItemResponse path_label(std::string_view path, ImU32 color);
 
