@@ -14,6 +14,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	   Search   	   بحث   
 	  Apply  	  تطبيق  
 	 Cancel 	 إلغاء 
+	/home/work	/home/work
 	(everything)	(الكل)
 	(none)	(لا شيء)
 	* is any run of characters, ? is exactly one. With a wildcard the whole name must match.	* تعني أي سلسلة من الأحرف، و? تعني حرفًا واحدًا بالضبط. مع حرف البدل يجب أن يطابق الاسم كله.

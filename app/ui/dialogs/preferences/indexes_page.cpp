@@ -1,16 +1,156 @@
 #include "ui/dialogs/preferences/indexes_page.h"
 
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/translate.h"
+#include "ui/dialogs/folder_list/folder_list_editor.h"
+#include "ui/i18n/numbers.h"
 #include "ui/i18n/tr.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/menu_entries.h"
+#include "ui/widgets/rows.h"
+#include "ui/widgets/text_buttons.h"
+#include "ui/widgets/text_field.h"
 
 namespace nv {
+namespace {
+
+constexpr const char* kIndexFolderField = "index_folder";
+
+void gap(float height = 8.0f) { ImGui::Dummy(ImVec2(0.0f, height)); }
+
+void note(std::string_view translated) {
+  bidi_label(make_widget_text(std::string(translated), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));
+}
+
+void heading(std::string_view source) { strong_label(tr(source)); }
+
+void check_row(const char* id, bool& flag, std::string_view source) {
+  directional_row(id, [&](DirectionalArea& row) { row.item([&] { return text_check_box(id, flag, tr(source)); }); });
+}
+
+bool button(DirectionalArea& row, const char* id, std::string_view source, bool enabled = true) {
+  return row.item([&] {
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = text_button(id, tr(source)).clicked;
+    ImGui::EndDisabled();
+    return clicked && enabled;
+  });
+}
+
+bool exclusions_link() {
+  bool clicked = false;
+  directional_row("prefs_exclusions_link", [&](DirectionalArea& row) {
+    clicked = row.item([&] { return menu_entry(tr_key("Exclusions")).fit_to_content().add().clicked; });
+    note(tr("Choose default presets and custom exclusions."));
+  });
+  return clicked;
+}
+
+void database_location(IndexesPageState& page, Settings& s, const PageContext& context) {
+  if (auto answer = take_folder_browse(context.browse, kIndexFolderField)) {
+    take_index_folder_choice(s, page.index_folder_error, *answer);
+  }
+  gap();
+  heading(tr_key("Database location"));
+  note(tr("The folder where the index file (index.bin) is kept."));
+  DirectionalArea* area = current_directional_area();
+  TextFieldOptions options;
+  options.width = area != nullptr ? area->width() : ImGui::GetContentRegionAvail().x;
+  options.hint = page.cache.settings_folder();
+  options.hint_is_path = true;
+  directional_row("prefs_index_folder", [&](DirectionalArea& row) {
+    row.item([&] { text_field("##index_folder", s.index_folder, options); });
+  });
+  directional_wrapped_row("prefs_database_location_row", [&](DirectionalArea& row) {
+    if (button(row, "##browse_index_folder", tr_key("Browse..."), folder_browse_enabled(context.host, context.browse))) {
+      start_folder_browse(context.browse, context.host, kIndexFolderField);
+    }
+    if (button(row, "##default_index_folder", tr_key("Default"))) {
+      s.index_folder.clear();
+      page.index_folder_error.clear();
+    }
+  });
+  if (!page.index_folder_error.empty()) note(page.index_folder_error);
+  note(page.cache.index_file_note(s));
+}
+
+void local_drives(Settings& s, const PageContext& context) {
+  gap();
+  heading(tr_key("Local drives"));
+  check_row("##all_fixed_drives", s.all_fixed_drives, tr_key("Index all local hard drives automatically"));
+  const bool enabled = s.all_fixed_drives;
+  ImGui::BeginDisabled(!enabled);
+  directional_wrapped_row("prefs_drive_checkboxes", [&](DirectionalArea& row) {
+    for (std::size_t i = 0; i < context.local_drives.size(); ++i) {
+      const std::string& drive = context.local_drives[i];
+      bool ticked = drive_ticked(s, drive);
+      ImGui::PushID(static_cast<int>(i));
+      const bool clicked = row.item([&] { return text_check_box("##drive", ticked, drive).clicked; });
+      ImGui::PopID();
+      if (clicked && enabled) set_drive_ticked(s, drive, ticked);
+    }
+  });
+  ImGui::EndDisabled();
+}
+
+void memory_limit(IndexesPageState& page, Settings& s) {
+  gap(4.0f);
+  directional_row("prefs_memory_limit_row", [&](DirectionalArea& row) {
+    bidi_label(tr("Index memory limit (MB, 0 = automatic)"));
+    row.item([&] {
+      static constexpr std::uint64_t kMin = 0, kMax = 3500;
+      ImGui::SetNextItemWidth(120.0f);
+      ImGui::DragScalar("##index_memory_mb", ImGuiDataType_U64, &s.index_memory_mb, 16.0f, &kMin, &kMax, "%llu",
+                        ImGuiSliderFlags_AlwaysClamp);
+    });
+  });
+  note(tr_format("Automatic now: {mb} MB. A scan stops at the limit and keeps what it has indexed.",
+                 {{"mb", std::to_string(page.cache.automatic_memory_mb())}}));
+}
+
+void folders(IndexesPageState& page, Settings& s, const PageContext& context) {
+  gap();
+  heading(tr_key("Folders"));
+  note(tr("Extra absolute folders to index, including mounted volumes."));
+  const std::vector<std::string> covering = covering_drives(s, context.local_drives);
+  FolderListRefs list{s.folders, page.folder_selection, page.message, &covering};
+  folder_list_editor("folders", list, page.folder_field, tr_key("/home/work"), context.host, context.browse);
+}
+
+void compressed_files(Settings& s) {
+  gap();
+  heading(tr_key("Compressed files"));
+  check_row("##index_archives", s.index_archives, tr_key("Look inside compressed files (zip, 7z, rar, tar, gz)"));
+  note(tr("Off by default: every compressed file is read once and its contents use memory. Changing this rebuilds "
+          "the index."));
+}
+
+}  // namespace
 
 ServerListOwner indexes_server_owner(IndexesPageState& page, Settings& edited) {
   return ServerListOwner{edited.servers, page.server_form, page.server_notice, page.pending_secrets};
 }
 
-void draw_indexes_page(IndexesPageState&, Settings&, const PageContext&) {
-  heading_label(tr("Folders"));
+IndexesPageResult draw_indexes_page(IndexesPageState& page, Settings& edited, const PageContext& context) {
+  IndexesPageResult result;
+  result.show_exclusions = exclusions_link();
+  gap();
+  heading(tr_key("Keeping the index current"));
+  check_row("##check_on_startup", edited.check_on_startup, tr_key("Check every folder on every launch (slower)"));
+  note(tr("Normally reuses recent sources, follows live changes, and checks each source every 24 hours. Changes made "
+          "while closed appear after Refresh (F5) or the next check. Unavailable sources retry after 15 minutes."));
+  database_location(page, edited, context);
+  local_drives(edited, context);
+  memory_limit(page, edited);
+  folders(page, edited, context);
+  gap();
+  note(tr("Adding or removing a server rebuilds the index."));
+  compressed_files(edited);
+  return result;
 }
 
 }  // namespace nv

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/settings/settings.h"
+#include "ui/dialogs/preferences/indexes_page_model.h"
 #include "ui/dialogs/preferences/pages_common.h"
 #include "ui/dialogs/servers/server_form_model.h"
 
@@ -33,6 +34,12 @@ struct IndexesPageState {
   std::string server_notice;                    // shown below the server list
   PendingSecrets pending_secrets;               // secrets of saved servers, until Apply or OK
   std::string index_folder_error;               // why the last "Browse..." was refused; empty: none
+  IndexesPageCache cache;                       // the index file note, settings folder, automatic limit
+};
+
+// What the page asks of the window.
+struct IndexesPageResult {
+  bool show_exclusions = false;  // the "Exclusions" link: switch to the Exclusions page
 };
 
 // The server list's view of the page state over the edited settings, for the
@@ -40,6 +47,6 @@ struct IndexesPageState {
 ServerListOwner indexes_server_owner(IndexesPageState& page, Settings& edited);
 
 // Draws the page for one frame, editing `edited` and `page` in place.
-void draw_indexes_page(IndexesPageState& page, Settings& edited, const PageContext& context);
+IndexesPageResult draw_indexes_page(IndexesPageState& page, Settings& edited, const PageContext& context);
 
 }  // namespace nv
