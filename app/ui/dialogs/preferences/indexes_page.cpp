@@ -7,6 +7,7 @@
 
 #include "core/base/translate.h"
 #include "ui/dialogs/folder_list/folder_list_editor.h"
+#include "ui/dialogs/servers/server_dialog.h"
 #include "ui/i18n/numbers.h"
 #include "ui/i18n/tr.h"
 #include "ui/widgets/labels.h"
@@ -121,6 +122,21 @@ void folders(IndexesPageState& page, Settings& s, const PageContext& context) {
   folder_list_editor("folders", list, page.folder_field, tr_key("/home/work"), context.host, context.browse);
 }
 
+ServerListDrawContext server_context(const PageContext& context) {
+  ServerListDrawContext server;
+  server.chooser = context.host.chooser;
+  server.parent_window = context.host.parent_window;
+  server.repaint = context.host.repaint;
+  return server;
+}
+
+void servers(IndexesPageState& page, Settings& s, const PageContext& context) {
+  gap();
+  ServerListOwner owner = indexes_server_owner(page, s);
+  draw_server_list(owner, server_context(context));
+  note(tr("Adding or removing a server rebuilds the index."));
+}
+
 void compressed_files(Settings& s) {
   gap();
   heading(tr_key("Compressed files"));
@@ -135,6 +151,11 @@ ServerListOwner indexes_server_owner(IndexesPageState& page, Settings& edited) {
   return ServerListOwner{edited.servers, page.server_form, page.server_notice, page.pending_secrets};
 }
 
+void draw_indexes_server_form(IndexesPageState& page, Settings& edited, const PageContext& context) {
+  ServerListOwner owner = indexes_server_owner(page, edited);
+  server_dialog(owner, server_context(context));
+}
+
 IndexesPageResult draw_indexes_page(IndexesPageState& page, Settings& edited, const PageContext& context) {
   IndexesPageResult result;
   result.show_exclusions = exclusions_link();
@@ -147,8 +168,7 @@ IndexesPageResult draw_indexes_page(IndexesPageState& page, Settings& edited, co
   local_drives(edited, context);
   memory_limit(page, edited);
   folders(page, edited, context);
-  gap();
-  note(tr("Adding or removing a server rebuilds the index."));
+  servers(page, edited, context);
   compressed_files(edited);
   return result;
 }

@@ -46,6 +46,11 @@ struct IndexesPageResult {
 // server list and the server form window drawn after the Preferences window.
 ServerListOwner indexes_server_owner(IndexesPageState& page, Settings& edited);
 
+// The server form opened from the page's server list, as a window of its
+// own: the Preferences window calls it every frame after its own End(), so
+// that Save edits `edited`. Does nothing while the form is closed.
+void draw_indexes_server_form(IndexesPageState& page, Settings& edited, const PageContext& context);
+
 // Draws the page for one frame, editing `edited` and `page` in place.
 IndexesPageResult draw_indexes_page(IndexesPageState& page, Settings& edited, const PageContext& context);
 
