@@ -18,6 +18,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bench_bin="$(cd "$1" && pwd)/ui_server_form_bench"
 runs="${2:-5}"
+# shellcheck source=bench/loopback_servers.sh
+source "$root/bench/loopback_servers.sh"
 [ -x "$bench_bin" ] || { echo "bench: $bench_bin is missing" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "bench: needs root for the servers" >&2; exit 2; }
 bash "$root/scripts/server_test_user.sh" >/dev/null
@@ -35,16 +37,6 @@ folder="$work/tree/reports"
 mkdir -p "$folder"
 for i in $(seq 1000); do printf x >"$folder/file$i.txt"; done
 chmod -R a+rX "$work"
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_listen() {
-  for _ in $(seq 100); do
-    grep -q "$(printf '0100007F:%04X 00000000:0000 0A' "$1")" /proc/net/tcp && return 0
-    sleep 0.05
-  done
-  echo "bench: nothing listens on port $1" >&2
-  exit 2
-}
 
 # sshd with its own host key; the test user signs in with a key of this run.
 ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
@@ -86,18 +78,6 @@ pure-pw mkdb "$work/ftp.pdb" -f "$work/ftp.passwd"
   -p 40000:60000 >"$work/ftpd.log" 2>&1 &
 pids+=($!)
 wait_listen "$ftp_port"
-
-median_ms() {  # command... ; prints the median wall time in ms of $runs runs
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>>"$work/errors.log" || { echo "bench: failed: $*" >&2; tail -5 "$work/errors.log" >&2; exit 2; }
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
 
 sftp_list() {
   printf 'ls -1 %s\n' "$folder" >"$work/batch"

@@ -12,25 +12,12 @@
 #include <string>
 
 #include "bench_common.h"
+#include "env_secret.h"
 #include "core/jobs/server_listing.h"
 #include "core/remote/remote_error.h"
 #include "core/remote/server_credentials.h"
 #include "core/remote/server_errors.h"
 #include "core/remote/server_path.h"
-
-namespace {
-
-struct EnvSecret final : nv::SecretStore {
-  std::optional<std::string> read(const std::string&) override {
-    const char* s = std::getenv("NVFIND_BENCH_SECRET");
-    if (s == nullptr) return std::nullopt;
-    return std::string(s);
-  }
-  bool store(const std::string&, const std::string&) override { return false; }
-  void remove(const std::string&) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -56,7 +43,7 @@ int main(int argc, char** argv) {
     }
   }
   nv::register_servers(std::span<const nv::ServerRecord>(&*record, 1));
-  nv::set_secret_store_for_tests(std::make_shared<EnvSecret>());
+  nv::set_secret_store_for_tests(std::make_shared<bench::EnvSecret>());
   const std::string source = nv::server_path_text(*record);
 
   nv::SharedIndex index = nv::make_shared_index();

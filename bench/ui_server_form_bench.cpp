@@ -27,22 +27,13 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/env_secret.h"
 #include "core/remote/server_credentials.h"
 #include "core/remote/server_path.h"
 #include "kit/input/frame_input.h"
 #include "ui/dialogs/servers/server_dialog.h"
 
 namespace {
-
-struct EnvSecret final : nv::SecretStore {
-  std::optional<std::string> read(const std::string&) override {
-    const char* s = std::getenv("NVFIND_BENCH_SECRET");
-    if (s == nullptr) return std::nullopt;
-    return std::string(s);
-  }
-  bool store(const std::string&, const std::string&) override { return false; }
-  void remove(const std::string&) override {}
-};
 
 // The run loop's wait: until a repaint is asked for, or 16 ms.
 struct Wake {
@@ -143,7 +134,7 @@ int main(int argc, char** argv) {
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
-  nv::set_secret_store_for_tests(std::make_shared<EnvSecret>());
+  nv::set_secret_store_for_tests(std::make_shared<bench::EnvSecret>());
 
   const std::string first = argv[1];
   if (first == "--silent") {

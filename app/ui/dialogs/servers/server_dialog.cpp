@@ -67,21 +67,16 @@ bool button(DirectionalArea& row, const ServerListDrawContext& context, const ch
 // A one-line field with its placeholder shown while it is empty and
 // unfocused. Whether it was edited.
 bool field(DirectionalArea& row, const ServerListDrawContext& context, const char* name, std::string& text,
-           float width, std::string_view hint = {}) {
+           float width, std::string_view hint = {}, bool hint_is_path = false) {
   return row.item([&] {
     TextFieldOptions options;
     options.width = width;
+    options.hint = hint;
+    options.hint_is_path = hint_is_path;
     ImGui::PushID(name);
     const TextFieldResponse r = text_field("##field", text, options);
     ImGui::PopID();
     report(context, name, r.min, r.max);
-    if (text.empty() && !r.focused && !hint.empty()) {
-      const float pad = ImGui::GetStyle().FramePadding.x;
-      const WidgetText shown = elided_text(hint_text(hint), width - 2 * pad);
-      const float x = ui_is_right_to_left() ? r.max.x - pad - shown.size().x : r.min.x + pad;
-      shown.draw(ImGui::GetWindowDrawList(), ImVec2(x, r.min.y + ImGui::GetStyle().FramePadding.y),
-                 ImGui::GetColorU32(ImGuiCol_TextDisabled));
-    }
     return r.changed;
   });
 }
@@ -175,7 +170,7 @@ void form_grid(ServerForm& f, const ServerListDrawContext& context) {
   grid.row("port", tr_key("Port"), [&](DirectionalArea& row) { field(row, context, "port", f.port_text, kPortWidth); });
   grid.row("user", tr_key("User"), [&](DirectionalArea& row) { field(row, context, "user", f.user, kFieldWidth); });
   grid.row("folder", tr_key("Folder on the server"),
-           [&](DirectionalArea& row) { field(row, context, "folder", f.folder, kFieldWidth, "/reports"); });
+           [&](DirectionalArea& row) { field(row, context, "folder", f.folder, kFieldWidth, "/reports", true); });
   sign_in_rows(grid, f, context);
   const bool passphrase = f.protocol == ServerProtocol::Sftp && f.sign_in == 1;
   grid.row("secret", passphrase ? tr_key("Key passphrase") : tr_key("Password"), [&](DirectionalArea& row) {
