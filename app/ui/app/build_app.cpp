@@ -135,7 +135,10 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   bool save_settings_now = false;
   if (!start.demo && app.settings.preset_notice_pending) {
     app.settings.preset_notice_pending = false;
-    save_settings_now = true;
+    // A first run writes nothing before "Start indexing" (which saves the
+    // settings): a window closed before that leaves no file, and the next
+    // start asks again.
+    save_settings_now = !first_run;
     app.window.preset_banner = true;
   }
 

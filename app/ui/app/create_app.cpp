@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "core/actions/open_folder.h"
+#include "core/scan/mounts.h"
 
 #include "ui/actions/result_actions.h"
 #include "ui/app/build_app.h"
@@ -81,6 +82,9 @@ void apply_show_target(MainApp& app) {
     w.preferences = preferences_on(app.settings, 1);
   } else if (show == "prefs-exclude") {
     w.preferences = preferences_on(app.settings, 2);
+  } else if (show == "setup") {
+    // The first-run window over the demo (a screenshot run is never a first run).
+    w.setup_dialog = index_choice_from_settings(app.settings, local_mount_points(), /*first_run=*/true);
   }
   if (!app.demo_mode) return;
   if (show == "paused") {

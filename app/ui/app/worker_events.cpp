@@ -196,7 +196,8 @@ void run_idle_work(MainApp& app, AppHost& host) {
 
 void run_deferred_indexing(MainApp& app, AppHost& host) {
   WindowState& w = app.window;
-  if (!w.index_requested || app.settings.indexing_paused || app.jobs.index_job || !loader_answered(app.channels) ||
+  if (!w.index_requested || w.first_run_setup_open() || app.settings.indexing_paused || app.jobs.index_job ||
+      !loader_answered(app.channels) ||
       app.jobs.save_running->load() || w.exclusion_update_running || w.pending_exclusion_update) {
     return;
   }

@@ -416,6 +416,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	None	لا شيء
 	External (USB) drives are not listed here; add them below as a folder.	الأقراص الخارجية (USB) غير مدرجة هنا؛ أضفها أدناه كمجلد.
 	Other folders and network shares	مجلدات أخرى ومشاركات الشبكة
+	/Volumes/share  or  /mnt/data	⁦/Volumes/share⁩  أو  ⁦/mnt/data⁩
 	A network share is added by its address (\\server\share) or its drive letter.	تُضاف مشاركة الشبكة بعنوانها (\\server\share) أو بحرف القرص.
 	Connect to a network share first (Finder: Go > Connect to Server, or mount it), then add its folder.	اتصل بمشاركة الشبكة أولًا (Finder: انتقال > الاتصال بالخادم، أو اوصلها)، ثم أضف مجلدها.
 	Leave out	استبعاد

@@ -201,7 +201,7 @@ void set_theme_in_force(MainApp& app, AppHost& host, bool dark) {
 void open_what_to_index(MainApp& app) {
   if (app.window.setup_dialog) return;
   std::vector<std::string> drives = app.window.mount_list.empty() ? local_mount_points() : app.window.mount_list;
-  app.window.setup_dialog = IndexChoice{clone_settings(app.settings), std::move(drives), false};
+  app.window.setup_dialog = index_choice_from_settings(app.settings, std::move(drives), /*first_run=*/false);
 }
 
 void index_move_step(MainApp& app, AppHost& host) {

@@ -63,8 +63,8 @@ void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_in
 void set_theme_in_force(MainApp& app, AppHost& host, bool dark);
 
 // Tools > What to Index...: opens the setup window on the current settings
-// (nothing while it is open). The window itself comes with the dialogs; its
-// answer reaches apply_settings through the frame update.
+// and the cached mount list (read now when none is cached); nothing while it
+// is open. Its answer reaches apply_settings through setup_window_step.
 void open_what_to_index(MainApp& app);
 
 // Takes the outcome of a finished index move: a failure becomes the notice

@@ -14,7 +14,7 @@ ChangeCheckGate change_check_gate(const MainApp& app, const AppHost& host) {
   const WindowState& w = app.window;
   ChangeCheckGate g;
   g.indexing_paused = app.settings.indexing_paused;
-  g.first_run_setup_open = w.setup_dialog && w.setup_dialog->first_run;
+  g.first_run_setup_open = w.first_run_setup_open();
   g.check_running = app.jobs.check_job != nullptr;
   g.index_job_running = app.jobs.index_job.has_value();
   g.loader_pending = !loader_answered(app.channels);

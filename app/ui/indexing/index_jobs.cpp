@@ -48,8 +48,7 @@ bool index_job_starts_fresh(IndexMode mode, const Settings& settings, std::strin
 void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<std::vector<std::string>> sources) {
   WindowState& w = app.window;
   if (app.jobs.index_job || w.exclusion_update_running || w.pending_exclusion_update) return;
-  const bool first_run_setup_open = w.setup_dialog && w.setup_dialog->first_run;
-  if (app.settings.indexing_paused || first_run_setup_open || !loader_answered(app.channels) ||
+  if (app.settings.indexing_paused || w.first_run_setup_open() || !loader_answered(app.channels) ||
       app.jobs.save_running->load()) {
     w.index_requested = true;
     return;

@@ -34,7 +34,7 @@ void stop_live_monitoring(MainApp& app) {
 void start_live_monitoring(MainApp& app, AppHost&) {
   const WindowState& w = app.window;
   if (app.settings.indexing_paused || app.channels.live_status || app.demo_mode || w.exclusion_update_running ||
-      w.pending_exclusion_update) {
+      w.pending_exclusion_update || w.first_run_setup_open()) {
     return;
   }
   stop_live_monitoring(app);

@@ -43,7 +43,9 @@ namespace nv {
 struct MainApp;
 
 // Does nothing while indexing is paused, a start is under way (`live_status`
-// set), in a demo run, or while an exclusion update runs or waits. Otherwise
+// set), in a demo run, while an exclusion update runs or waits, or while the
+// first-run setup waits for its choice (its "Start indexing" indexes, and the
+// end of that job starts the watch). Otherwise
 // stops the running watch and starts the start thread; when the system
 // refuses that thread, the notice says so and live monitoring stays off.
 void start_live_monitoring(MainApp& app, AppHost& host);

@@ -1,7 +1,11 @@
 #include "ui/panels/dialog_steps.h"
 
+#include "core/scan/mounts.h"
+#include "core/settings/index_key.h"
 #include "core/values/date_value.h"
 #include "ui/dialogs/advanced_search/advanced_search_window.h"
+#include "ui/dialogs/setup/setup_window.h"
+#include "ui/indexing/apply_settings.h"
 #include "ui/indexing/exclusion_updates.h"
 #include "ui/state/main_app.h"
 #include "ui/state/recent_searches.h"
@@ -26,11 +30,32 @@ void advanced_search_step(MainApp& app, AppHost& host) {
   if (frame.result) run_advanced_search_result(app, host, std::move(*frame.result));
 }
 
-// No setup window is drawn yet: nothing could close one, and while one counts
-// as open the main window takes no keys. Its step closes at once what its
-// entries marked open.
+void setup_window_step(MainApp& app, AppHost& host) {
+  if (!app.window.setup_dialog) return;
+  const SetupWindowContext context{app.file_ops.chooser.get(), app.file_ops.parent_window, app.worker_repaint};
+  SetupResult result = show_setup_window(*app.window.setup_dialog, context);
+  if (result.notice) app.window.notice = std::move(*result.notice);
+  apply_setup_result(app, host, std::move(result));
+}
 
-void setup_window_step(MainApp& app, AppHost&) { app.window.setup_dialog.reset(); }
+void apply_setup_result(MainApp& app, AppHost& host, SetupResult result) {
+  if (result.kind == SetupResult::Kind::still_open || !app.window.setup_dialog) return;
+  IndexChoice choice = std::move(*app.window.setup_dialog);
+  app.window.setup_dialog.reset();
+  if (result.kind == SetupResult::Kind::cancelled) return;  // the secrets typed in it go with it
+
+  // Only the fields this window edits go over the settings in force: what
+  // changed elsewhere while it was open (an exclusion from the results, pause)
+  // stays.
+  Settings next = rebase_index_choice(result.settings, app.settings);
+  if (store_pending_secrets(choice.pending_secrets, next.servers)) app.window.notice = no_credential_store_notice();
+  // The start that fell due while the first run waited is this choice's: a
+  // new index key indexes by itself, the same key needs the start put back.
+  if (choice.first_run) app.window.index_requested = false;
+  const bool same_key = index_key_text(next) == index_key_text(app.settings);
+  apply_settings(app, std::move(next), host);
+  if (choice.first_run && same_key) app.window.index_requested = true;
+}
 
 void preferences_step(MainApp& app, AppHost&) {
   clear_history_on_request(app);
@@ -73,7 +98,9 @@ void about_windows_step(MainApp& app, AppHost&) {
   licences_window(w.licences_open);
 }
 
-void open_first_run_setup(MainApp&) {}
+void open_first_run_setup(MainApp& app) {
+  app.window.setup_dialog = index_choice_from_settings(app.settings, local_mount_points(), /*first_run=*/true);
+}
 
 void run_dialog_steps(MainApp& app, AppHost& host) {
   advanced_search_step(app, host);

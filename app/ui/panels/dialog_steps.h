@@ -5,13 +5,14 @@
 // own state (its model in its folder under ui/dialogs/), draws it every frame
 // and hands back a small result that its step applies.
 //
-// The setup and Preferences windows come later; until then their steps draw
-// nothing and close at once what their entries marked open (or the main window
-// would take no keys).
+// The Preferences window comes later; until then its step draws nothing and
+// closes at once what its entries marked open (or the main window would take
+// no keys).
 //
 // GUI thread only, inside a frame.
 
 #include "ui/dialogs/advanced_search/advanced_search_model.h"
+#include "ui/dialogs/setup/setup_model.h"
 #include "ui/state/app_host.h"
 
 namespace nv {
@@ -25,6 +26,13 @@ void advanced_search_step(MainApp& app, AppHost& host);
 // keyboard focus and the search is requested at once.
 void run_advanced_search_result(MainApp& app, AppHost& host, AdvancedSearchResult result);
 void setup_window_step(MainApp& app, AppHost& host);
+// What the setup window gave. Cancelled: the choice is dropped and nothing
+// changes. Done: the record goes over the settings in force (only the fields
+// the window edits), pending server secrets are stored, and apply_settings
+// installs it. A first-run choice owns the indexing start that waited for it:
+// it is cleared before apply_settings (a new index key starts indexing
+// itself) and set again when the index key stayed the same.
+void apply_setup_result(MainApp& app, AppHost& host, SetupResult result);
 void preferences_step(MainApp& app, AppHost& host);
 void exclusion_question_step(MainApp& app, AppHost& host);
 void file_operation_question_step(MainApp& app, AppHost& host);
@@ -32,9 +40,8 @@ void preview_step(MainApp& app, AppHost& host);
 void about_windows_step(MainApp& app, AppHost& host);
 
 // Opens the first-run setup ("What should Nelvo Find index?") over the
-// mounted drives. Until the setup window exists this opens nothing, so that a
-// first run indexes what the default settings name instead of waiting for a
-// choice that cannot be made.
+// mounted drives. Until its "Start indexing" nothing is indexed, checked or
+// watched, and the settings file is not written.
 void open_first_run_setup(MainApp& app);
 
 // All of the above, in order.

@@ -42,6 +42,8 @@ struct WindowState {
   std::optional<PreferencesState> preferences;
   AdvancedSearchState advanced_search;
   std::optional<IndexChoice> setup_dialog;
+  // While the first-run setup waits nothing is indexed, checked or watched.
+  bool first_run_setup_open() const { return setup_dialog && setup_dialog->first_run; }
   std::optional<PreviewWindow> preview_state;
   std::optional<ExclusionConfirm> exclusion_confirm;
   bool about_open = false;

@@ -19,8 +19,9 @@ ItemResponse last_item(bool clicked) {
 
 }  // namespace
 
-ItemResponse text_button(const char* id, std::string_view text) {
-  const WidgetText label = prepared(text);
+ItemResponse text_button(const char* id, std::string_view text) { return text_button(id, prepared(text)); }
+
+ItemResponse text_button(const char* id, const WidgetText& label) {
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   const ImVec2 size = label.size();
   ImGui::PushID(id);

@@ -17,6 +17,8 @@ namespace nv {
 // A button showing `text` (translated, laid out for the interface's
 // direction), sized to it.
 ItemResponse text_button(const char* id, std::string_view text);
+// The same with a label laid out by the caller (a bold confirm button).
+ItemResponse text_button(const char* id, const WidgetText& label);
 
 // A check box showing `value` with `text` beside it; a click inverts `value`
 // (clicked set).

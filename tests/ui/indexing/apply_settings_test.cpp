@@ -283,7 +283,8 @@ TEST_F(ApplySettingsTest, WhatToIndexOpensTheSetupOnce) {
   open_what_to_index(*app);
   ASSERT_TRUE(app->window.setup_dialog);
   EXPECT_FALSE(app->window.setup_dialog->first_run);
-  EXPECT_EQ(app->window.setup_dialog->drives, app->window.mount_list);
+  ASSERT_EQ(app->window.setup_dialog->drives.size(), 2u);
+  EXPECT_EQ(app->window.setup_dialog->drives[1].path, "/media/usb") << "the cached mount list is offered";
   app->window.setup_dialog->drives.clear();
   open_what_to_index(*app);
   EXPECT_TRUE(app->window.setup_dialog->drives.empty()) << "already open: nothing happens";

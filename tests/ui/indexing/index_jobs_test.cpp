@@ -78,7 +78,7 @@ TEST_F(IndexJobs, RefusedOrDeferredByWhatElseRuns) {
       {"an exclusion update waits", [](MainApp& a) { a.window.pending_exclusion_update = a.settings; }, false},
       {"indexing is paused", [](MainApp& a) { a.settings.indexing_paused = true; }, true},
       {"the first-run setup is open",
-       [](MainApp& a) { a.window.setup_dialog = IndexChoice{a.settings, {}, /*first_run=*/true}; }, true},
+       [](MainApp& a) { a.window.setup_dialog = index_choice_from_settings(a.settings, {}, /*first_run=*/true); }, true},
       {"the loader has not answered",
        [](MainApp& a) { a.channels.loader_result = std::make_shared<Channel<LoaderResult>>(); }, true},
       {"a background save runs", [](MainApp& a) { a.jobs.save_running->store(true); }, true},
@@ -100,7 +100,7 @@ TEST_F(IndexJobs, RefusedOrDeferredByWhatElseRuns) {
   // An update of the setup window that is not the first run does not defer.
   build();
   ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && !search_pending(app->search); }));
-  app->window.setup_dialog = IndexChoice{app->settings, {}, /*first_run=*/false};
+  app->window.setup_dialog = index_choice_from_settings(app->settings, {}, /*first_run=*/false);
   start_indexing(*app, host, IndexMode::normal);
   EXPECT_TRUE(app->jobs.index_job);
   EXPECT_EQ(app->window.notice, "Indexing in the background");

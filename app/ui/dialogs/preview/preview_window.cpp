@@ -115,7 +115,7 @@ PreviewLoaded load_preview_as(const std::string& path, const std::string& displa
 }
 
 PreviewWindow open_preview(std::string path, std::string display_name, std::optional<PreviewFileFacts> item_facts,
-                           std::function<void()> repaint, const ThreadStarter& start) {
+                           std::function<void()> repaint, const PreviewThreadStarter& start) {
   PreviewWindow p;
   p.path = std::move(path);
   p.display_name = std::move(display_name);

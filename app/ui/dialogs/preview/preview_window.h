@@ -39,7 +39,7 @@ struct PreviewLoaded {
 using PreviewChannel = Channel<PreviewLoaded>;
 
 // Runs a body on a thread of its own; false when no thread could be started.
-using ThreadStarter = std::function<bool(std::function<void()>)>;
+using PreviewThreadStarter = std::function<bool(std::function<void()>)>;
 
 struct PreviewWindow {
   PreviewWindow() = default;
@@ -87,7 +87,7 @@ PreviewLoaded load_preview_as(const std::string& path, const std::string& displa
 // started with `start` that answers once and asks for a frame. When no
 // thread can be started the state shows why at once.
 PreviewWindow open_preview(std::string path, std::string display_name, std::optional<PreviewFileFacts> item_facts,
-                           std::function<void()> repaint, const ThreadStarter& start);
+                           std::function<void()> repaint, const PreviewThreadStarter& start);
 
 // Takes the loader's answer when it has arrived (never waits): the header and
 // the content are replaced. True when an answer was taken.

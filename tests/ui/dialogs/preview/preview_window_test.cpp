@@ -19,7 +19,7 @@ namespace {
 
 using nv::testing::TempDir;
 
-ThreadStarter detached_starter() {
+PreviewThreadStarter detached_starter() {
   return [](std::function<void()> body) {
     std::thread(std::move(body)).detach();
     return true;
