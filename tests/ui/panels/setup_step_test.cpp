@@ -41,7 +41,7 @@ class SetupStep : public test::AppFixture {
     c.whole_user_folder = false;
     c.settings.preset_temporary = false;  // the tree lies in the temporary folder
     add_folder_to_choice(c, tree());
-    return SetupResult{SetupResult::Kind::done, apply_index_choice(c), std::nullopt};
+    return SetupResult{SetupResult::Kind::done, apply_index_choice(c)};
   }
 };
 
@@ -94,7 +94,7 @@ TEST_F(SetupStep, AChoiceWithTheSameIndexKeySetsThePendingStartAgain) {
   // does not change, so apply_settings starts nothing by itself.
   Settings same = clone_settings(app->settings);
   ASSERT_EQ(index_key_text(same), index_key_text(app->settings));
-  apply_setup_result(*app, host, SetupResult{SetupResult::Kind::done, same, std::nullopt});
+  apply_setup_result(*app, host, SetupResult{SetupResult::Kind::done, same});
   EXPECT_FALSE(app->window.setup_dialog);
   // (No frame follows: the defaults name every drive, which this test does not scan.)
   EXPECT_TRUE(app->window.index_requested) << "indexing starts anyway, on the next frame";
@@ -112,7 +112,7 @@ TEST_F(SetupStep, WhatToIndexCancelChangesNothing) {
   ASSERT_TRUE(app->window.setup_dialog);
   add_folder_to_choice(*app->window.setup_dialog, home());
   app->window.setup_dialog->settings.index_archives = true;
-  apply_setup_result(*app, host, SetupResult{SetupResult::Kind::cancelled, {}, std::nullopt});
+  apply_setup_result(*app, host, SetupResult{SetupResult::Kind::cancelled, {}});
 
   EXPECT_FALSE(app->window.setup_dialog);
   EXPECT_EQ(app->settings, before);
@@ -128,7 +128,7 @@ TEST_F(SetupStep, WhatToIndexApplyKeepsChangesMadeElsewhere) {
   open_what_to_index(*app);
   IndexChoice& c = *app->window.setup_dialog;
   c.settings.index_archives = true;
-  const SetupResult result{SetupResult::Kind::done, apply_index_choice(c), std::nullopt};
+  const SetupResult result{SetupResult::Kind::done, apply_index_choice(c)};
   // Meanwhile an exclusion from the results.
   app->settings.exclude_folders.push_back(tree() + "/cache");
 

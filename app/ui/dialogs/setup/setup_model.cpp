@@ -4,8 +4,8 @@
 
 #include "core/base/paths.h"
 #include "core/base/text.h"
-#include "core/rules/rule_texts.h"
 #include "core/settings/folder_list.h"
+#include "ui/dialogs/folder_list/folder_list_edit.h"
 #include "ui/i18n/tr.h"
 
 namespace nv {
@@ -37,33 +37,6 @@ std::vector<std::string> covering_roots(const IndexChoice& choice) {
     for (std::string& p : ticked_paths(choice.user_subfolders)) roots.push_back(std::move(p));
   }
   return roots;
-}
-
-std::string shown_folder(std::string_view folder) { return isolate_ltr(rule_display_text(folder)); }
-
-std::string add_index_folder(const AddFolderOutcome& outcome, std::string_view folder) {
-  const std::string place = shown_folder(folder);
-  switch (outcome.kind) {
-    case AddFolderOutcome::Kind::Added:
-      return {};
-    case AddFolderOutcome::Kind::AlreadyListed:
-      return tr_format("{place} is already in the list.", {{"place", place}});
-    case AddFolderOutcome::Kind::CoveredBy:
-      return tr_format(
-          "{place} is already indexed as part of {by}, so it is not indexed twice. To search only there, add "
-          "parent:\"{place}\" to the search.",
-          {{"place", place}, {"by", shown_folder(outcome.covering)}});
-    case AddFolderOutcome::Kind::AddedReplacing: {
-      std::string inner;
-      for (const std::string& removed : outcome.removed) {
-        if (!inner.empty()) inner += ", ";
-        inner += shown_folder(removed);
-      }
-      return tr_format("{place} added. The folders inside it are now covered by it: {inner}.",
-                       {{"place", place}, {"inner", inner}});
-    }
-  }
-  return {};
 }
 
 }  // namespace
@@ -129,9 +102,13 @@ bool nothing_chosen(const Settings& record) {
   return !record.all_fixed_drives && record.folders.empty() && record.servers.empty();
 }
 
-void add_folder_to_choice(IndexChoice& choice, std::string_view folder) {
+bool add_folder_to_choice(IndexChoice& choice, std::string_view folder) {
   const std::string value = trim_folder_text(folder);
-  if (value.empty()) return;
+  if (value.empty()) return true;
+  if (std::optional<std::string> refusal = folder_text_refusal(value, /*list_item=*/true)) {
+    choice.message = std::move(*refusal);
+    return false;
+  }
   AddFolderOutcome outcome;
   for (const std::string& root : covering_roots(choice)) {
     if (path_within(value, root)) {
@@ -142,6 +119,7 @@ void add_folder_to_choice(IndexChoice& choice, std::string_view folder) {
   }
   if (outcome.kind != AddFolderOutcome::Kind::CoveredBy) outcome = add_folder_to_list(choice.other_folders, value, {});
   choice.message = add_index_folder(outcome, value);
+  return true;
 }
 
 void remove_other_folder(IndexChoice& choice, std::size_t index) {
@@ -155,24 +133,11 @@ void tick_all_drives(IndexChoice& choice, bool ticked) {
   for (ChoiceEntry& d : choice.drives) d.ticked = ticked;
 }
 
-void start_setup_browse(IndexChoice& choice, FileChooser& chooser, std::string parent_window,
-                        std::function<void()> on_answer) {
-  if (choice.browse) return;
-  ChooserQuestion question;
-  question.kind = ChooserKind::choose_folder;
-  question.title = std::string(tr("Choose a folder"));
-  question.parent_window = std::move(parent_window);
-  choice.browse = chooser.ask(question, std::move(on_answer));
-}
-
-std::optional<std::string> take_setup_browse_answer(IndexChoice& choice) {
-  if (!choice.browse) return std::nullopt;
-  std::optional<ChooserAnswer> answer = choice.browse->answer()->peek();
-  if (!answer) return std::nullopt;
-  choice.browse.reset();
-  if (answer->outcome == ChooserOutcome::chosen) add_folder_to_choice(choice, answer->path);
-  if (answer->outcome == ChooserOutcome::unavailable) return std::move(answer->message);
-  return std::nullopt;
+void take_setup_browse_answer(IndexChoice& choice) {
+  const std::optional<ChooserAnswer> answer = take_folder_browse(choice.browse, kSetupFolderField);
+  if (!answer) return;
+  if (answer->outcome == ChooserOutcome::chosen) add_folder_to_choice(choice, chosen_folder_value(answer->path));
+  if (answer->outcome == ChooserOutcome::unavailable) choice.message = answer->message;
 }
 
 std::string folder_display_name(std::string_view path) {

@@ -20,16 +20,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/actions/file_chooser.h"
 #include "core/scan/roots.h"
 #include "core/settings/settings.h"
+#include "ui/dialogs/folder_list/folder_browse.h"
 #include "ui/dialogs/servers/server_form_model.h"
 
 namespace nv {
@@ -53,7 +51,7 @@ struct IndexChoice {
   Settings settings;                            // copy of the settings in force; presets and servers edited here
   std::string server_notice;                    // shown below the server list
   PendingSecrets pending_secrets;               // secrets typed in the server form, stored on confirm
-  std::shared_ptr<ChooserRequest> browse;       // "Browse folders..." waiting for its answer
+  std::optional<FolderBrowse> browse;           // "Browse folders..." waiting for its answer
   bool first_run = false;                       // opened at start-up because there was no settings file
   bool whole_user_folder = false;               // "My whole user folder" is ticked
 };
@@ -64,7 +62,6 @@ struct SetupResult {
   enum class Kind : std::uint8_t { still_open, cancelled, done };
   Kind kind = Kind::still_open;
   Settings settings;  // done: apply_index_choice of the choice
-  std::optional<std::string> notice;  // for the status line: the folder chooser is not available
 };
 
 // The working copy for `settings` with `drives` offered. On the first run the
@@ -92,8 +89,10 @@ bool nothing_chosen(const Settings& record);
 // Adds `folder` (trimmed) to the other folders unless a ticked drive, the
 // ticked user folder or subfolders, or a listed folder covers it; listed
 // folders inside it are taken out. `message` becomes the outcome text (empty
-// when simply added). An empty text changes nothing.
-void add_folder_to_choice(IndexChoice& choice, std::string_view folder);
+// when simply added). An empty text changes nothing. A text the settings file
+// could not keep (not UTF-8, "|", a line break) is refused: false, and the
+// reason is the message.
+bool add_folder_to_choice(IndexChoice& choice, std::string_view folder);
 
 // Removes the other folder at `index` (nothing when out of range) and empties
 // the message.
@@ -102,14 +101,13 @@ void remove_other_folder(IndexChoice& choice, std::size_t index);
 // "Index all drives" (true) and "None" (false).
 void tick_all_drives(IndexChoice& choice, bool ticked);
 
-// "Browse folders...": asks `chooser` for a folder unless a question is
-// already out. The answer is taken by take_setup_browse_answer on a later
-// frame: a chosen folder goes to add_folder_to_choice (the entry field keeps
-// its text), a cancel changes nothing, and an unavailable chooser gives its
-// message back for the status line.
-void start_setup_browse(IndexChoice& choice, FileChooser& chooser, std::string parent_window,
-                        std::function<void()> on_answer);
-std::optional<std::string> take_setup_browse_answer(IndexChoice& choice);
+// The field name of "Browse folders..." in `browse`.
+inline constexpr std::string_view kSetupFolderField = "setup_folder";
+
+// The answer of "Browse folders..." once it has come: a chosen folder goes to
+// add_folder_to_choice (the entry field keeps its text), a cancel changes
+// nothing, an unavailable chooser's reason becomes the message.
+void take_setup_browse_answer(IndexChoice& choice);
 
 // The label of a user subfolder: the last component of `path` ("/" or "\"
 // separated, trailing separators ignored), translated when it is one of the

@@ -11,6 +11,7 @@
 #include "core/rules/rule_texts.h"
 #include "ui/i18n/language.h"
 #include "kit/input/frame_input.h"
+#include "ui/dialogs/folder_list/folder_list_edit.h"
 #include "ui/i18n/tr.h"
 #include "ui/shell/key_codes.h"
 #include "ui/text/bidi_widget_text.h"
@@ -112,7 +113,7 @@ void other_folder_rows(IndexChoice& c) {
   if (removed) remove_other_folder(c, *removed);
 }
 
-void other_folders_section(IndexChoice& c, const SetupWindowContext& context) {
+void other_folders_section(IndexChoice& c, const BrowseHost& browse) {
   strong_label(tr("Other folders and network shares"));
   other_folder_rows(c);
   const TextFieldResponse field = folder_field(c.folder_field);
@@ -121,13 +122,16 @@ void other_folders_section(IndexChoice& c, const SetupWindowContext& context) {
   const bool enter = (field.focused || field.lost_focus) && (input.take(keys::kEnter) | input.take(keys::kKeypadEnter));
   directional_wrapped_row("folder_buttons", [&](DirectionalArea& row) {
     const bool add = row.item([&] { return text_button("##add", tr("Add")); }).clicked;
-    if ((add || enter) && !trim_white_space(c.folder_field).empty()) {
-      const std::string typed = std::move(c.folder_field);
-      c.folder_field.clear();
-      add_folder_to_choice(c, typed);
+    // A refused text stays in the field to be corrected.
+    if (add || enter) {
+      if (std::optional<std::string> value = entry_folder_value(c.folder_field)) {
+        if (add_folder_to_choice(c, *value)) c.folder_field.clear();
+      }
     }
-    const bool browse = row.item([&] { return text_button("##browse", tr("Browse folders...")); }).clicked;
-    if (browse && context.chooser != nullptr) start_setup_browse(c, *context.chooser, context.parent_window, context.wake);
+    ImGui::BeginDisabled(!folder_browse_enabled(browse, c.browse));
+    const bool pressed = row.item([&] { return text_button("##browse", tr("Browse folders...")); }).clicked;
+    ImGui::EndDisabled();
+    if (pressed) start_folder_browse(c.browse, browse, std::string(kSetupFolderField));
   });
   note(tr("Connect to a network share first (Finder: Go > Connect to Server, or mount it), then add its folder."));
   if (!c.message.empty()) note(c.message);
@@ -151,7 +155,7 @@ void compressed_section(Settings& s) {
   });
 }
 
-void setup_body(IndexChoice& c, const SetupWindowContext& context) {
+void setup_body(IndexChoice& c, const BrowseHost& browse) {
   directional_scope("setup_body", [&](DirectionalArea&) {
     weak_line(tr("Choose the places to search. You can change this later in Tools > What to Index."));
     gap();
@@ -159,7 +163,7 @@ void setup_body(IndexChoice& c, const SetupWindowContext& context) {
     gap();
     drives_section(c);
     gap();
-    other_folders_section(c, context);
+    other_folders_section(c, browse);
     gap();
     leave_out_section(c.settings);
     gap();
@@ -189,9 +193,9 @@ void setup_button_row(const IndexChoice& c, SetupResult& result) {
 
 }  // namespace
 
-SetupResult show_setup_window(IndexChoice& choice, const SetupWindowContext& context) {
+SetupResult show_setup_window(IndexChoice& choice, const BrowseHost& browse) {
   SetupResult result;
-  result.notice = take_setup_browse_answer(choice);
+  take_setup_browse_answer(choice);
   const ImGuiViewport* v = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(ImVec2(v->Pos.x + v->Size.x / 2, v->Pos.y + v->Size.y / 2), ImGuiCond_Appearing,
                           ImVec2(0.5f, 0.5f));
@@ -202,7 +206,7 @@ SetupResult show_setup_window(IndexChoice& choice, const SetupWindowContext& con
     // Room below the scroll area for the separator, the buttons and the note.
     const float below = ImGui::GetFrameHeightWithSpacing() * 2 + ImGui::GetStyle().ItemSpacing.y * 2;
     const float height = std::max(60.0f, ImGui::GetContentRegionAvail().y - below);
-    if (ImGui::BeginChild("setup_scroll", ImVec2(0, height))) setup_body(choice, context);
+    if (ImGui::BeginChild("setup_scroll", ImVec2(0, height))) setup_body(choice, browse);
     ImGui::EndChild();
     ImGui::Separator();
     setup_button_row(choice, result);

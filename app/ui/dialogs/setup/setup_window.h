@@ -15,22 +15,13 @@
 //
 // Thread safety: GUI thread, inside a frame.
 
-#include <functional>
-#include <string>
-
-#include "core/actions/file_chooser.h"
+#include "ui/dialogs/folder_list/folder_browse.h"
 #include "ui/dialogs/setup/setup_model.h"
 
 namespace nv {
 
-struct SetupWindowContext {
-  FileChooser* chooser = nullptr;  // "Browse folders..."; null: unavailable
-  std::string parent_window;       // the chooser's parent ("x11:...")
-  std::function<void()> wake;      // asks for a frame when the chooser answers
-};
-
 // Draws the window for one frame and says whether it stays open, was
 // cancelled or was confirmed (with the record of apply_index_choice).
-SetupResult show_setup_window(IndexChoice& choice, const SetupWindowContext& context);
+SetupResult show_setup_window(IndexChoice& choice, const BrowseHost& browse);
 
 }  // namespace nv

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hand_chooser.h"
 #include "support/temp_dir.h"
 #include "ui/i18n/language.h"
 
@@ -278,6 +279,39 @@ TEST_F(SetupModel, RebaseTakesOnlyTheWindowsFields) {
   want.indexing_paused = true;
   want.dark_mode = true;
   EXPECT_EQ(out, want);
+}
+
+TEST_F(SetupModel, FoldersTheSettingsFileCannotKeepAreRefused) {
+  Settings s = default_settings();
+  s.folders.clear();
+  IndexChoice c = choice(s, {}, /*first_run=*/false);
+  c.whole_user_folder = false;
+  for (const std::string& bad : {std::string("/srv/a|b"), std::string("/srv/a\nb"), std::string("/srv/\xff")}) {
+    c.message.clear();
+    EXPECT_FALSE(add_folder_to_choice(c, bad)) << bad;
+    EXPECT_TRUE(c.other_folders.empty()) << bad;
+    EXPECT_FALSE(c.message.empty()) << bad << ": the reason is shown";
+  }
+}
+
+TEST_F(SetupModel, BrowseAnswerIsAddedWhenItComes) {
+  testing::HandChooser chooser;
+  const BrowseHost host{&chooser, "", {}};
+  Settings s = default_settings();
+  s.folders.clear();
+  IndexChoice c = choice(s, {}, /*first_run=*/false);
+  c.whole_user_folder = false;
+  c.folder_field = "typed";
+  ASSERT_TRUE(start_folder_browse(c.browse, host, std::string(kSetupFolderField)));
+  EXPECT_EQ(chooser.questions.at(0).title, "Choose a folder");
+  EXPECT_FALSE(folder_browse_enabled(host, c.browse)) << "one question at a time";
+  take_setup_browse_answer(c);
+  EXPECT_TRUE(c.other_folders.empty()) << "nothing before the answer";
+
+  chooser.last->give(ChooserAnswer{ChooserOutcome::chosen, "/srv/chosen/", ""});
+  take_setup_browse_answer(c);
+  EXPECT_EQ(c.other_folders, Strings{"/srv/chosen"});
+  EXPECT_EQ(c.folder_field, "typed") << "the field keeps its text";
 }
 
 }  // namespace
