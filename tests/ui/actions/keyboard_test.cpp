@@ -337,27 +337,26 @@ TEST_F(Keyboard, OnlyTheChordsActWhileADialogIsOpen) {
   EXPECT_EQ(app.window.preferences->tab, 0);
 }
 
-// What to Index... marks its window open before that window is drawn
-// anywhere. The frame's dialog steps must close it again, or the main window
-// took no keys until the program was started anew.
-TEST_F(Keyboard, StandInDialogsLeaveTheWindowItsKeys) {
+// The setup window from What to Index... holds the main window's keys while
+// it is open, and gives them back once it is closed: a window that stayed
+// marked open would leave the main window without keys until the next start.
+TEST_F(Keyboard, SetupWindowHoldsTheKeysUntilItCloses) {
   show_rows(5);
   app.window.mount_list = {"/"};
   kit::testing::HeadlessContext toolkit;
-  const std::pair<const char*, std::function<void()>> openers[] = {
-      {"What to Index...", [&] { apply_command(app, host, Command{CommandId::what_to_index}); }},
-  };
-  for (const auto& [how, open] : openers) {
-    app.window.setup_dialog.reset();  // each case on its own
-    app.window.advanced_search.open = false;
-    place(1, 1);
-    open();
-    toolkit.begin();
-    run_dialog_steps(app, host);
-    toolkit.end();
-    frame({press(keys::kDown)});
-    EXPECT_EQ(app.results.current_row, 2u) << how;
-  }
+  place(1, 1);
+  apply_command(app, host, Command{CommandId::what_to_index});
+  toolkit.begin();
+  run_dialog_steps(app, host);
+  toolkit.end();
+  ASSERT_TRUE(app.window.setup_dialog) << "drawn, and open until closed";
+  frame({press(keys::kDown)});
+  EXPECT_EQ(app.results.current_row, 1u);
+
+  apply_setup_result(app, host, SetupResult{SetupResult::Kind::cancelled, {}});
+  EXPECT_FALSE(app.window.setup_dialog);
+  frame({press(keys::kDown)});
+  EXPECT_EQ(app.results.current_row, 2u);
 }
 
 TEST_F(Keyboard, NothingButTheChordsWhileAContentSearchIsPending) {
