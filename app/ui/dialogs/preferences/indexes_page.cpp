@@ -109,8 +109,7 @@ void memory_limit(IndexesPageState& page, Settings& s) {
                         ImGuiSliderFlags_AlwaysClamp);
     });
   });
-  note(tr_format("Automatic now: {mb} MB. A scan stops at the limit and keeps what it has indexed.",
-                 {{"mb", std::to_string(page.cache.automatic_memory_mb())}}));
+  note(page.cache.automatic_memory_note());
 }
 
 void folders(IndexesPageState& page, Settings& s, const PageContext& context) {

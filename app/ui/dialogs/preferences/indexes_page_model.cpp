@@ -70,4 +70,14 @@ std::uint64_t IndexesPageCache::automatic_memory_mb() {
   return *automatic_mb_;
 }
 
+const std::string& IndexesPageCache::automatic_memory_note() {
+  const std::uint8_t language = ui_language_byte();
+  if (memory_note_language_ != language) {
+    memory_note_language_ = language;
+    memory_note_ = tr_format("Automatic now: {mb} MB. A scan stops at the limit and keeps what it has indexed.",
+                             {{"mb", std::to_string(automatic_memory_mb())}});
+  }
+  return memory_note_;
+}
+
 }  // namespace nv

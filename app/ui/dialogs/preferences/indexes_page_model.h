@@ -50,6 +50,8 @@ class IndexesPageCache {
   const std::string& settings_folder();
   // The automatic memory limit in whole MiB.
   std::uint64_t automatic_memory_mb();
+  // "Automatic now: {mb} MB. ..." in the interface language.
+  const std::string& automatic_memory_note();
 
   // How often the index file note was computed (for tests).
   std::size_t note_computations() const { return note_computations_; }
@@ -60,6 +62,8 @@ class IndexesPageCache {
   std::string note_;
   std::optional<std::string> settings_folder_;
   std::optional<std::uint64_t> automatic_mb_;
+  std::optional<std::uint8_t> memory_note_language_;
+  std::string memory_note_;
   std::size_t note_computations_ = 0;
 };
 

@@ -119,6 +119,8 @@ TEST(IndexesPage, IndexFileNoteIsComputedOncePerFieldText) {
     EXPECT_NE(cache.index_file_note(s).find("\xE2\x81\xA6/srv/idx2/index.bin\xE2\x81\xA9"), std::string::npos);
   }
   EXPECT_EQ(cache.automatic_memory_mb(), default_index_memory_limit() / kMiB);
+  EXPECT_EQ(cache.automatic_memory_note(), "Automatic now: " + std::to_string(default_index_memory_limit() / kMiB) +
+                                               " MB. A scan stops at the limit and keeps what it has indexed.");
 }
 
 TEST(IndexesPage, DefaultIndexFolderNamesTheSettingsFolder) {
