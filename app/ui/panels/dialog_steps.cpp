@@ -33,7 +33,9 @@ void advanced_search_step(MainApp& app, AppHost& host) {
 void setup_window_step(MainApp& app, AppHost& host) {
   if (!app.window.setup_dialog) return;
   const BrowseHost browse{app.file_ops.chooser.get(), app.file_ops.parent_window, app.worker_repaint};
-  SetupResult result = show_setup_window(*app.window.setup_dialog, browse);
+  const ServerListDrawContext servers{app.file_ops.chooser.get(), app.file_ops.parent_window, app.worker_repaint, {},
+                                      {}};
+  SetupResult result = show_setup_window(*app.window.setup_dialog, browse, servers);
   apply_setup_result(app, host, std::move(result));
 }
 

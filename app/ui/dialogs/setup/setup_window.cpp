@@ -12,6 +12,7 @@
 #include "ui/i18n/language.h"
 #include "kit/input/frame_input.h"
 #include "ui/dialogs/folder_list/folder_list_edit.h"
+#include "ui/dialogs/servers/server_dialog.h"
 #include "ui/i18n/tr.h"
 #include "ui/shell/key_codes.h"
 #include "ui/text/bidi_widget_text.h"
@@ -155,7 +156,12 @@ void compressed_section(Settings& s) {
   });
 }
 
-void setup_body(IndexChoice& c, const BrowseHost& browse) {
+void servers_section(IndexChoice& c, const ServerListDrawContext& servers) {
+  ServerListOwner owner{c.settings.servers, c.server_form_state, c.server_notice, c.pending_secrets};
+  draw_server_list(owner, servers);
+}
+
+void setup_body(IndexChoice& c, const BrowseHost& browse, const ServerListDrawContext& servers) {
   directional_scope("setup_body", [&](DirectionalArea&) {
     weak_line(tr("Choose the places to search. You can change this later in Tools > What to Index."));
     gap();
@@ -164,6 +170,8 @@ void setup_body(IndexChoice& c, const BrowseHost& browse) {
     drives_section(c);
     gap();
     other_folders_section(c, browse);
+    gap();
+    servers_section(c, servers);
     gap();
     leave_out_section(c.settings);
     gap();
@@ -193,7 +201,7 @@ void setup_button_row(const IndexChoice& c, SetupResult& result) {
 
 }  // namespace
 
-SetupResult show_setup_window(IndexChoice& choice, const BrowseHost& browse) {
+SetupResult show_setup_window(IndexChoice& choice, const BrowseHost& browse, const ServerListDrawContext& servers) {
   SetupResult result;
   take_setup_browse_answer(choice);
   const ImGuiViewport* v = ImGui::GetMainViewport();
@@ -206,12 +214,16 @@ SetupResult show_setup_window(IndexChoice& choice, const BrowseHost& browse) {
     // Room below the scroll area for the separator, the buttons and the note.
     const float below = ImGui::GetFrameHeightWithSpacing() * 2 + ImGui::GetStyle().ItemSpacing.y * 2;
     const float height = std::max(60.0f, ImGui::GetContentRegionAvail().y - below);
-    if (ImGui::BeginChild("setup_scroll", ImVec2(0, height))) setup_body(choice, browse);
+    if (ImGui::BeginChild("setup_scroll", ImVec2(0, height))) setup_body(choice, browse, servers);
     ImGui::EndChild();
     ImGui::Separator();
     setup_button_row(choice, result);
   }
   end_floating_window();
+  // The server form floats over this window and saves into its list.
+  ServerListOwner owner{choice.settings.servers, choice.server_form_state, choice.server_notice,
+                        choice.pending_secrets};
+  server_dialog(owner, servers);
   if (!keep_open) result.kind = SetupResult::Kind::cancelled;
   return result;
 }

@@ -16,12 +16,13 @@
 // Thread safety: GUI thread, inside a frame.
 
 #include "ui/dialogs/folder_list/folder_browse.h"
+#include "ui/dialogs/servers/server_dialog.h"
 #include "ui/dialogs/setup/setup_model.h"
 
 namespace nv {
 
 // Draws the window for one frame and says whether it stays open, was
 // cancelled or was confirmed (with the record of apply_index_choice).
-SetupResult show_setup_window(IndexChoice& choice, const BrowseHost& browse);
+SetupResult show_setup_window(IndexChoice& choice, const BrowseHost& browse, const ServerListDrawContext& servers);
 
 }  // namespace nv
