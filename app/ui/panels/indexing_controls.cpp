@@ -143,7 +143,7 @@ void message_row(WindowState& w) {
 }
 
 void default_exclusions_notice(MainApp& app, AppHost& host) {
-  directional_row("exclusions_banner", [&](DirectionalArea& row) {
+  directional_wrapped_row("exclusions_banner", [&](DirectionalArea& row) {
     bidi_label(tr(kBannerText));
     if (row.item([&] { return text_button("exclusions", tr("Exclusions")); }).clicked) open_exclusions_preferences(app);
     if (row.item([&] { return icon_button(IconKind::kClose, tr("Dismiss"), true); }).clicked) {
