@@ -10,8 +10,6 @@
 #include "ui/i18n/language.h"
 #include "ui/i18n/language_scope.h"
 #include "ui/widgets/path_label.h"
-#include "ui/widgets/path_label_layout.h"
-#include "kit/text/glyph_font_metrics.h"
 
 namespace nv {
 namespace {
@@ -107,15 +105,7 @@ TEST(Labels, HoverTextOfALongNameStaysInsideTheWindow) {
           for (int i = 0; i < 4; ++i) {
             im.frame([&] {
               if (as_path) {
-                path_label(name, IM_COL32_WHITE);
-                // path_label shows its tooltip only while hovered: draw the one it draws.
-                ImGui::BeginTooltip();
-                FontMetrics metrics(ImGui::GetFont(), ImGui::GetFontSize());
-                WidgetText w = make_widget_text(name);
-                w.galley = std::make_shared<const TextGalley>(
-                    ui_text_galley(layout_path_rows(metrics, name, tooltip_wrap_width())));
-                show_text(w);
-                ImGui::EndTooltip();
+                path_tooltip(name, IM_COL32_WHITE);  // what a hovered path label shows
               } else {
                 show_hover_text(name);
               }
