@@ -48,7 +48,8 @@ std::unique_ptr<ServerFormSample> make_server_form_sample(std::string_view show)
 
 void draw_server_form_sample(ServerFormSample& s) {
   ServerListOwner owner{s.servers, s.form, s.notice, s.pending};
-  const ServerListDrawContext context;
+  ServerListDrawContext context;
+  context.chooser = s.chooser.get();
   const ImGuiViewport* v = ImGui::GetMainViewport();
   // The list on the left, the form beside it, neither hiding the other.
   ImGui::SetNextWindowPos(ImVec2(v->WorkPos.x + 10, v->WorkPos.y + 60), ImGuiCond_Appearing);

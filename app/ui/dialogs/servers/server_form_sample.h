@@ -21,6 +21,9 @@ struct ServerFormSample {
   std::optional<ServerForm> form;
   std::string notice;
   PendingSecrets pending;
+  // "Browse..." works in the sample too (no repaint: its answer shows with
+  // the next input event).
+  std::shared_ptr<FileChooser> chooser = portal_file_chooser();
 };
 
 // The sample for a --show value; null for any other value.
