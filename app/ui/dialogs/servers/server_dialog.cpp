@@ -81,10 +81,11 @@ bool field(DirectionalArea& row, const ServerListDrawContext& context, const cha
   });
 }
 
-constexpr std::string_view kGridLabels[] = {
-    tr_key("Protocol"),     tr_key("Server"),   tr_key("Port"),           tr_key("User"),
-    tr_key("Folder on the server"), tr_key("Sign in with"), tr_key("Key file"), tr_key("Key passphrase"),
-    tr_key("Password")};
+constexpr std::string_view kGridLabels[] = {tr_key("Protocol"),     tr_key("Server"),
+                                            tr_key("Port"),         tr_key("User"),
+                                            tr_key("Folder on the server"), tr_key("Sign in with"),
+                                            tr_key("Key file"),     tr_key("Key passphrase"),
+                                            tr_key("Password")};
 
 // The grid "server-form-grid": a label column on the starting edge, as wide
 // as its widest label, and the fields after it.
@@ -127,7 +128,8 @@ void protocol_row(FormGrid& grid, ServerForm& f, const ServerListDrawContext& co
     for (const auto& [protocol, name] : kChoices) {
       row.item([&] {
         const std::string label(name);
-        const bool clicked = ImGui::Selectable(label.c_str(), f.protocol == protocol, 0, ImGui::CalcTextSize(label.c_str()));
+        const bool clicked =
+            ImGui::Selectable(label.c_str(), f.protocol == protocol, 0, ImGui::CalcTextSize(label.c_str()));
         last_item(context, "protocol:" + label, clicked);
         if (clicked) set_server_protocol(f, protocol);
       });
@@ -214,7 +216,8 @@ FormButton form_body(ServerListOwner& owner, const ServerListDrawContext& contex
     small_label(tr("The password is kept in the system's credential store, never in the settings file."));
     ImGui::Dummy(ImVec2(0, 4));
     directional_wrapped_row("test_row", [&](DirectionalArea& row) {
-      if (button(row, context, "test", tr("Test"), f.pending_test == nullptr)) start_server_test(f, owner.pending, hooks);
+      const bool idle = f.pending_test == nullptr;
+      if (button(row, context, "test", tr("Test"), idle)) start_server_test(f, owner.pending, hooks);
       if (!f.status.empty()) small_label(f.status);
     });
     fingerprint_block(f, owner.pending, hooks, context);
