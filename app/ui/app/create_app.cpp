@@ -59,8 +59,10 @@ void show_sample_notices(MainApp& app) {
   w.preset_banner = true;
   w.dismissable_message = std::string(tr("Exclusions updated"));
   w.notice = w.dismissable_message;
+  // Paths go into the sentence isolated, as the exclusion flow puts them.
   w.undo_offer = UndoOffer{clone_settings(app.settings), clone_settings(app.settings),
-                           "/home/user/projects/build", std::nullopt, Instant::max()};
+                           isolate_ltr("/home/user/projects/website/frontend/node_modules/.cache/babel-loader/3f9e2c71a8"),
+                           std::nullopt, Instant::max()};
 }
 
 void apply_show_target(MainApp& app) {

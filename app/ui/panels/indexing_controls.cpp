@@ -131,11 +131,21 @@ void indexing_controls(MainApp& app, AppHost& host) {
   });
 }
 
+namespace {
+
+// The text of a notice row, cut with "…" so that `reserved` stays for the
+// button after it (the button is always reachable); hovering shows it whole.
+void notice_text(DirectionalArea& row, const std::string& text, float reserved) {
+  const float room = std::max(0.0f, row.remaining_width() - reserved);
+  const ItemResponse shown = show_text(elided_text(make_widget_text(text), room));
+  if (shown.hovered) show_hover_text(text);
+}
+
+}  // namespace
+
 void message_row(WindowState& w) {
   directional_row("message_row", [&](DirectionalArea& row) {
-    const float room = std::max(0.0f, row.remaining_width() - 40.0f);
-    const ItemResponse text = show_text(elided_text(make_widget_text(w.dismissable_message), room));
-    if (text.hovered) show_hover_text(w.dismissable_message);
+    notice_text(row, w.dismissable_message, 40.0f);
     if (row.item([&] { return icon_button(IconKind::kClose, tr("Dismiss"), true); }).clicked) {
       w.dismissable_message.clear();
     }
@@ -155,9 +165,12 @@ void default_exclusions_notice(MainApp& app, AppHost& host) {
 void excluded_notice_undo(MainApp& app, AppHost& host) {
   if (!app.window.undo_offer) return;
   const std::string what = app.window.undo_offer->what;
+  const WidgetText undo = bidi_widget_text(make_widget_text(std::string(tr("Undo")), TextStyle::kButton), kNoWrap);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float undo_width = undo.size().x + 2.0f * style.FramePadding.x + style.ItemSpacing.x;
   directional_row("excluded_undo", [&](DirectionalArea& row) {
-    bidi_label(tr_format("Excluded {what}", {{"what", what}}));
-    if (row.item([&] { return text_button("undo", tr("Undo")); }).clicked) undo_exclusion(app, host);
+    notice_text(row, tr_format("Excluded {what}", {{"what", what}}), undo_width);
+    if (row.item([&] { return text_button("undo", undo); }).clicked) undo_exclusion(app, host);
   });
 }
 
