@@ -161,7 +161,7 @@ void apply_command(MainApp& app, AppHost& host, const Command& c) {
     case CommandId::what_to_index: open_what_to_index(app); break;
     case CommandId::preferences:
       // A fresh window on its first page: an open one loses its unsaved edits.
-      w.preferences = PreferencesState{clone_settings(app.settings), 0, false, false};
+      open_preferences(w.preferences, app.settings, PreferencesOpener::tools_menu);
       break;
     case CommandId::about: w.about_open = true; break;
     case CommandId::show_all_locations:

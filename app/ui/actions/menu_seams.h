@@ -8,9 +8,6 @@
 //   set_theme_in_force   View > Dark Mode, over --dark and --light too
 //   open_what_to_index   Tools > What to Index...
 //   recent_searches_menu the entries of Search > Recent searches
-//   open_exclusion_rule_in_preferences
-//                        "Custom rule...": the Preferences window's rule
-//                        editor prefilled with the row's name
 //
 // GUI thread only.
 
@@ -31,6 +28,5 @@ void apply_settings(MainApp& app, Settings settings, AppHost& host, bool move_in
 void set_theme_in_force(MainApp& app, AppHost& host, bool dark);
 void open_what_to_index(MainApp& app);
 void recent_searches_menu(MainApp& app, AppHost& host);
-void open_exclusion_rule_in_preferences(PreferencesState& preferences, const std::string& rule, bool folder);
 
 }  // namespace nv

@@ -16,9 +16,7 @@ namespace nv {
 
 namespace {
 
-PreferencesState preferences_on(const Settings& settings, std::uint8_t tab) {
-  return PreferencesState{clone_settings(settings), tab, false, false};
-}
+PreferencesState preferences_on(const Settings& settings, std::uint8_t tab) { return fresh_preferences(settings, tab); }
 
 // The sample of --show preview: the demo index's meeting notes, written into
 // a fresh subfolder of the private folder and previewed under their name.

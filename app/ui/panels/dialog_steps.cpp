@@ -5,6 +5,7 @@
 #include "core/values/date_value.h"
 #include "ui/dialogs/advanced_search/advanced_search_window.h"
 #include "ui/dialogs/setup/setup_window.h"
+#include "ui/dialogs/preferences/preferences_window.h"
 #include "ui/indexing/apply_settings.h"
 #include "ui/indexing/exclusion_updates.h"
 #include "ui/state/main_app.h"
@@ -58,11 +59,44 @@ void apply_setup_result(MainApp& app, AppHost& host, SetupResult result) {
   if (choice.first_run && same_key) app.window.index_requested = true;
 }
 
-void preferences_step(MainApp& app, AppHost&) {
+void act_on_preferences_result(MainApp& app, AppHost& host, PreferencesResult result) {
+  if (!app.window.preferences) return;
+  PreferencesState& state = *app.window.preferences;
+  PreferencesOutcome outcome = preferences_outcome(result, state, app.settings);
+  if (outcome.apply && store_pending_secrets(state.indexes.pending_secrets, outcome.apply->servers)) {
+    app.window.notice = no_credential_store_notice();
+  }
+  if (outcome.close) {
+    state.indexes.pending_secrets.clear();
+    app.window.preferences.reset();
+  }
+  if (!outcome.apply) return;
+  apply_settings(app, std::move(*outcome.apply), host);
+  // The window goes on from what is in force now, so its next Apply compares
+  // with that.
+  if (app.window.preferences) {
+    app.window.preferences->base = clone_settings(app.settings);
+    app.window.preferences->edited = clone_settings(app.settings);
+  }
+}
+
+// The Preferences window, then what its result asks for: a confirmed "Clear
+// history" at once whatever the result; Apply and OK store the secrets of
+// saved servers, then apply the copy rebased onto the settings in force (OK
+// closes first); Cancel and the close button drop the state with its pending
+// secrets and chooser.
+void preferences_step(MainApp& app, AppHost& host) {
+  if (!app.window.preferences) return;
+  const PreferencesWindowContext context{
+      BrowseHost{app.file_ops.chooser.get(), app.file_ops.parent_window, app.worker_repaint}, app.window.mount_list,
+      {}};
+  PreferencesState& state = *app.window.preferences;
+  const PreferencesResult result = show_preferences_window(state, context);
+  // The Add/Edit server form of the Indexes page floats after the window, so
+  // that its Save edits the window's copy.
+  draw_indexes_server_form(state.indexes, state.edited, PageContext{context.host, state.browse, context.local_drives});
   clear_history_on_request(app);
-  // No Preferences window is drawn yet: nothing could close one, and while it
-  // counts as open the main window takes no keys. A request closes at once.
-  app.window.preferences.reset();
+  act_on_preferences_result(app, host, result);
 }
 
 void exclusion_question_step(MainApp& app, AppHost& host) {

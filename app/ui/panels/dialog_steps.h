@@ -5,13 +5,10 @@
 // own state (its model in its folder under ui/dialogs/), draws it every frame
 // and hands back a small result that its step applies.
 //
-// The Preferences window comes later; until then its step draws nothing and
-// closes at once what its entries marked open (or the main window would take
-// no keys).
-//
 // GUI thread only, inside a frame.
 
 #include "ui/dialogs/advanced_search/advanced_search_model.h"
+#include "ui/dialogs/preferences/preferences_model.h"
 #include "ui/dialogs/setup/setup_model.h"
 #include "ui/state/app_host.h"
 
@@ -34,6 +31,9 @@ void setup_window_step(MainApp& app, AppHost& host);
 // itself) and set again when the index key stayed the same.
 void apply_setup_result(MainApp& app, AppHost& host, SetupResult result);
 void preferences_step(MainApp& app, AppHost& host);
+// What a frame's result of the Preferences window asks for (the part of
+// preferences_step after drawing).
+void act_on_preferences_result(MainApp& app, AppHost& host, PreferencesResult result);
 void exclusion_question_step(MainApp& app, AppHost& host);
 void file_operation_question_step(MainApp& app, AppHost& host);
 void preview_step(MainApp& app, AppHost& host);

@@ -103,7 +103,8 @@ void remember_after_list_closed(MainApp& app) {
 }
 
 void open_history_preferences(MainApp& app, bool ask_clear) {
-  app.window.preferences = PreferencesState{clone_settings(app.settings), 0, ask_clear, false};
+  open_preferences(app.window.preferences, app.settings,
+                   ask_clear ? PreferencesOpener::clear_history : PreferencesOpener::history_off);
   app.search.recent_open = false;
 }
 

@@ -168,8 +168,7 @@ std::uint64_t exclusion_rule_count(MainApp& app) {
 void refresh_exclusion_count(WindowState& window) { window.exclusion_count.reset(); }
 
 void open_exclusions_preferences(MainApp& app) {
-  if (!app.window.preferences) app.window.preferences = PreferencesState{clone_settings(app.settings), 0, false, false};
-  app.window.preferences->tab = 2;
+  open_preferences(app.window.preferences, app.settings, PreferencesOpener::exclusions);
 }
 
 void status_details_row(MainApp& app, AppHost& host) {

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 #include "ui/i18n/language.h"
@@ -216,6 +217,20 @@ bool drop_down_for_id(const char* id, std::string_view preview) {
   }
   std::string shown(preview);
   return ImGui::BeginCombo(label.c_str(), shown.c_str());
+}
+
+bool labelled_drop_down(const char* id, float width, std::string_view shown) {
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  const float height = ImGui::GetFrameHeight();
+  ImDrawList* draw_list = ImGui::GetWindowDrawList();  // once open, the list's window is current
+  ImGui::SetNextItemWidth(width);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+  const bool open = drop_down_for_id(id, "");
+  const WidgetText text = bidi_widget_text(make_widget_text(std::string(shown)), kNoWrap);
+  const float pad = ImGui::GetStyle().FramePadding.x;
+  const float x = ui_is_right_to_left() ? min.x + width - height - pad - text.size().x : min.x + pad;
+  text.draw(draw_list, ImVec2(x, min.y + (height - text.size().y) / 2));
+  return open;
 }
 
 void set_screenshot_menu(std::string id) { screenshot_menu() = std::move(id); }

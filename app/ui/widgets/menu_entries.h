@@ -96,6 +96,12 @@ MenuButton menu_title(std::string_view label);
 // when it returns true.
 bool drop_down_for_id(const char* id, std::string_view preview);
 
+// drop_down_for_id `width` wide showing `shown` (translated) as its closed
+// text: ImGui draws a combo's preview left to right and shows Arabic unjoined,
+// so the combo gets no preview and the text is drawn over its frame through
+// the text layer. The list is at least as wide as the box.
+bool labelled_drop_down(const char* id, float width, std::string_view shown);
+
 // The drop-down list the screenshot mode shows open, by its id (empty: none).
 // Set once at start from the --show value. Kept for the whole process rather
 // than per toolkit context: the lists live in different native windows (the

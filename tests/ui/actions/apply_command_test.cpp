@@ -243,7 +243,7 @@ TEST_F(Commands, WindowsAndSwitches) {
 
   // Preferences always starts afresh on its first page from the saved settings.
   app.settings.history_limit = 33;
-  PreferencesState open{clone_settings(app.settings), 2, false, false};
+  PreferencesState open = fresh_preferences(app.settings, 2);
   open.edited.history_limit = 99;
   app.window.preferences = std::move(open);
   apply(Command{CommandId::preferences});

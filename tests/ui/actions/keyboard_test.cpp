@@ -317,7 +317,7 @@ TEST_F(Keyboard, CtrlHOpensTheRecentSearchesInTheBox) {
 TEST_F(Keyboard, OnlyTheChordsActWhileADialogIsOpen) {
   show_rows(5);
   place(1, 1);
-  app.window.preferences = PreferencesState{clone_settings(app.settings), 2, false, false};
+  app.window.preferences = fresh_preferences(app.settings, 2);
   EXPECT_EQ(frame({press(keys::kF, kCtrlShift), press(keys::kF5), press(keys::kDown), press(keys::kA, kCtrl)}),
             (std::vector<CommandId>{CommandId::advanced_search}));
   EXPECT_TRUE(app.window.advanced_search.open);

@@ -143,7 +143,7 @@ TEST(RecentSearches, ThePreferencesRequestClearsTheHistoryOnce) {
 
   open_history_preferences(app, /*ask_clear=*/true);  // "Clear history" in the list
   ASSERT_TRUE(app.window.preferences);
-  EXPECT_TRUE(app.window.preferences->ask_clear_history);
+  EXPECT_TRUE(app.window.preferences->clear_history_confirm);
   clear_history_on_request(app);
   EXPECT_EQ(app.search.history.entries.size(), 2u) << "nothing before the answer";
 
@@ -151,10 +151,10 @@ TEST(RecentSearches, ThePreferencesRequestClearsTheHistoryOnce) {
   clear_history_on_request(app);
   EXPECT_TRUE(app.search.history.entries.empty());
   EXPECT_FALSE(app.window.preferences->clear_history_requested);
-  // No Preferences window is drawn yet: its step closes the request, or the
-  // main window would take no keys for the rest of the run.
-  preferences_step(app, host);
+  // Cancel afterwards does not bring the history back.
+  act_on_preferences_result(app, host, PreferencesResult::cancel);
   EXPECT_FALSE(app.window.preferences);
+  EXPECT_TRUE(app.search.history.entries.empty());
   std::ifstream in(path);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "#nvfind-history 1\n");

@@ -100,21 +100,9 @@ void names_grid(AdvancedSearchState& s) {
   gap(6.0f);
 }
 
-// ImGui's combo draws its preview left to right and shows Arabic unjoined:
-// the combo gets no preview and the translated label is drawn over its frame.
+// The list shows every entry without scrolling.
 bool drop_down(const char* id, float width, std::string_view label) {
-  const ImVec2 min = ImGui::GetCursorScreenPos();
-  const float height = ImGui::GetFrameHeight();
-  ImDrawList* draw_list = ImGui::GetWindowDrawList();  // once open, the list's window is current
-  ImGui::SetNextItemWidth(width);
-  // The list shows every entry without scrolling.
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
-  const bool open = drop_down_for_id(id, "");
-  const WidgetText text = bidi_widget_text(make_widget_text(std::string(tr(label))), kNoWrap);
-  const float pad = ImGui::GetStyle().FramePadding.x;
-  const float x = ui_is_right_to_left() ? min.x + width - height - pad - text.size().x : min.x + pad;
-  text.draw(draw_list, ImVec2(x, min.y + (height - text.size().y) / 2));
-  return open;
+  return labelled_drop_down(id, width, tr(label));
 }
 
 void filter_drop_down(DirectionalArea& row, std::uint64_t& filter) {
