@@ -347,6 +347,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Index memory limit (MB, 0 = automatic)	حد ذاكرة الفهرس (ميغابايت، 0 = تلقائي)
 	Automatic now: {mb} MB. A scan stops at the limit and keeps what it has indexed.	التلقائي الآن: {mb} ميغابايت. يتوقف المسح عند الحد ويحتفظ بما فهرسه.
 	Skip build and cache folders	تخطي مجلدات البناء والتخزين المؤقت
+	node_modules	node_modules
 	node_modules, .git, __pycache__, package and browser caches, WinSxS, Recycle Bin. Uses much less memory on developer machines.	node_modules و.git و__pycache__ وذاكرات الحزم والمتصفحات المؤقتة وWinSxS وسلة المحذوفات. يستهلك ذاكرة أقل بكثير على أجهزة المطورين.
 	Saved index loaded | catching up changes	حُمّل الفهرس المحفوظ | جارٍ اللحاق بالتغييرات
 	Could not save journal position: {e}	تعذّر حفظ موضع السجل: {e}

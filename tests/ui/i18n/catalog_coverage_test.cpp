@@ -124,7 +124,8 @@ TEST(ArabicCatalog, SentencesAreInArabicScript) {
   // in Arabic letters, except the keys that stay as they are.
   const std::string_view same[] = {"Ctrl+C", "Ctrl+A", "Ctrl+P", "Ctrl+Shift+F", "Enter", "F5",
                                    "YYYY-MM-DD", "x {count}", "jpg png gif", "pdf;docx;txt",
-                                   "Nelvo Find", "C:\\Users", "/home/work", "KB", "MB", "GB", "Alpha", "Beta"};
+                                   "Nelvo Find", "C:\\Users", "/home/work", "node_modules", "KB", "MB", "GB", "Alpha",
+                                   "Beta"};
   for (const auto& [key, translation] : arabic_catalog().entries) {
     if (std::find(std::begin(same), std::end(same), key.source) != std::end(same)) continue;
     if (key.source == kMakerWebAddress) continue;
