@@ -13,7 +13,8 @@
 //    says that notifications were lost and the trees must be examined again;
 //    its `moves` say which watched folders were renamed or moved, in their
 //    order among the paths, so that a path reported earlier can be followed
-//    to where its folder is now;
+//    to where its folder is now; its `appeared` name the folders that were
+//    made or moved in, which are listed themselves as well as their parent;
 //  - WatchError: the watcher can no longer tell every change (it ran out of
 //    watches for a new folder, or reading notifications failed).
 // The kind of a change is not reported: every consumer treats them alike.
@@ -47,10 +48,22 @@ struct WatchMove {
   bool operator==(const WatchMove&) const = default;
 };
 
+// A folder that appeared (made, or moved in or within the trees): the index
+// may still hold an earlier folder of that name, renamed away or removed since,
+// whose contents only a listing of this folder itself puts right. `after` as
+// for WatchMove.
+struct WatchAppeared {
+  std::string path;
+  std::size_t after = 0;
+
+  bool operator==(const WatchAppeared&) const = default;
+};
+
 struct WatchEvent {
   std::vector<std::string> paths;
   bool rescan = false;
   std::vector<WatchMove> moves{};
+  std::vector<WatchAppeared> appeared{};
 
   bool operator==(const WatchEvent&) const = default;
 };

@@ -314,6 +314,8 @@ void InotifyWatcher::State::take_records(const char* data, std::size_t size, Wat
         if (!filter || filter(name, *path)) to_walk.push_back(FolderToWatch{*path, e.wd, std::string(name)});
       }
     }
+    if ((e.mask & IN_ISDIR) && (e.mask & (IN_CREATE | IN_MOVED_TO)))
+      event.appeared.push_back(WatchAppeared{*path, event.paths.size()});
     event.paths.push_back(std::move(*path));
   }
 }

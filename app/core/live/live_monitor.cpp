@@ -79,13 +79,22 @@ void hand_over(LiveFolderSet& pending, LiveClock::time_point now, const std::vec
 
 void LiveFolderSet::add(const WatchEvent& event) {
   auto move = event.moves.begin();
-  for (std::size_t i = 0; i < event.paths.size(); ++i) {
+  auto appeared = event.appeared.begin();
+  // The moves and folders that came before the path at `i` (all at the end).
+  const auto up_to = [&](std::size_t i) {
     for (; move != event.moves.end() && move->after <= i; ++move) follow(*move);
+    for (; appeared != event.appeared.end() && appeared->after <= i; ++appeared) {
+      std::string_view p = trim_trailing_slashes(appeared->path);
+      if (!p.empty()) folders_.insert(std::string(p));
+    }
+  };
+  for (std::size_t i = 0; i < event.paths.size(); ++i) {
+    up_to(i);
     std::string_view p = trim_trailing_slashes(event.paths[i]);
     if (p.empty() || p == "/" || p.find('/') == std::string_view::npos) continue;
     folders_.insert(parent_folder(p));
   }
-  for (; move != event.moves.end(); ++move) follow(*move);
+  up_to(SIZE_MAX);
 }
 
 void LiveFolderSet::follow(const WatchMove& move) {

@@ -106,7 +106,10 @@ class LiveFolderSet {
   // moved folder is taken to the moved folder's new place. (A folder renamed
   // and renamed back before the hand-over would otherwise be listed by its
   // old name, which finds nothing, and a file that changed inside it would
-  // keep its old size in the index.)
+  // keep its old size in the index.) A folder that appeared is added itself:
+  // when it replaced a folder of the same name (renamed away or removed
+  // first), the listing of its parent takes it for the old one, and only its
+  // own listing drops the old contents.
   void add(const WatchEvent& event);
   // Puts back a folder taken for a hand-over that could not run.
   void restore(std::string folder);

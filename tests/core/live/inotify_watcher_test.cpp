@@ -156,10 +156,10 @@ TEST_F(Watcher, AFolderWhoseParentIsRenamedBeforeItIsWatchedIsWatchedAtItsNewPla
     ASSERT_TRUE(watch(t.path()));
     if (!c.made_before_the_walk) fs::create_directory(late);
     EXPECT_TRUE(saw(t / "b"));
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(count_becomes(3u));  // the root, b and the new folder
     make_file(t / "b/new\xFF/f");
     EXPECT_TRUE(saw(t / "b/new\xFF/f"));
-    EXPECT_TRUE(renamed);
-    EXPECT_TRUE(count_becomes(3u));
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(rescan);
     seen.clear();

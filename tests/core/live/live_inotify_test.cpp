@@ -200,6 +200,26 @@ TEST_F(LiveInotify, AFileThatGrewInAFolderRenamedAndRenamedBackIsUpdated) {
   EXPECT_EQ(indexed_size(tree / "a/x\xE2\x82/in/data"), 9u);
 }
 
+// A folder renamed away and another made in its place with the same name
+// before the hand-over: the listing of their parent took the new folder for
+// the old one (same name, both folders) and left the old contents under it.
+TEST_F(LiveInotify, AFolderMadeInThePlaceOfARenamedOneHoldsOnlyItsOwnContents) {
+  start();
+  ASSERT_TRUE(watch);
+  worker->hold_live_changes = true;
+  std::this_thread::sleep_for(300ms);  // a hand-over under way ends first
+  fs::rename(tree / "a/b", tree / "a/renamed");
+  fs::create_directories(tree / "a/b/fresh");
+  std::this_thread::sleep_for(300ms);  // the notifications reach the watch
+  worker->hold_live_changes = false;
+  ASSERT_TRUE(wait_for_relistings(1, 6s));
+  const std::set<std::string> paths = live_paths(index);
+  EXPECT_TRUE(paths.contains(tree / "a/renamed/c/old.txt"));
+  EXPECT_TRUE(paths.contains(tree / "a/b/fresh"));
+  EXPECT_FALSE(paths.contains(tree / "a/b/c"));
+  EXPECT_FALSE(paths.contains(tree / "a/b/c/old.txt"));
+}
+
 // Changes still pending when the window closed were lost: the final save
 // now applies them, and marks the source due when it cannot.
 TEST_F(LiveInotify, ChangesPendingWhenTheWindowClosesAreAppliedBeforeTheFinalSave) {

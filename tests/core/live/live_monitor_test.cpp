@@ -68,6 +68,8 @@ TEST(LiveFolderSet, ParentsAndTheOwnFoldersByteForByte) {
 // A folder renamed after something changed inside it (and perhaps renamed
 // back) was handed over by its old path, which finds nothing in the index:
 // the change was lost. Pending folders follow the moves, in event order.
+// A folder that took the place of another of its name kept the other's
+// contents in the index: folders that appear are listed themselves.
 TEST(LiveFolderSet, PendingFoldersFollowTheFoldersThatMoved) {
   struct Case {
     const char* what;
@@ -88,6 +90,14 @@ TEST(LiveFolderSet, PendingFoldersFollowTheFoldersThatMoved) {
       {"moved twice in one event",
        {WatchEvent{{"/r/a/b/c/f"}, false, {WatchMove{"/r/a", "/r/z", 1}, WatchMove{"/r/z/b", "/s/b", 1}}}},
        {"/s/b/c"}},
+      // A folder that appears is listed itself too (it may replace an
+      // indexed folder of its name), and follows a move after it.
+      {"folders that appeared",
+       {WatchEvent{{"/r/new", "/r/made", "/r/new", "/r/moved"},
+                   false,
+                   {WatchMove{"/r/new", "/r/moved", 2}},
+                   {WatchAppeared{"/r/new", 0}, WatchAppeared{"/r/made/", 1}}}},
+       {"/r", "/r/made", "/r/moved"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
