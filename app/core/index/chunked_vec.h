@@ -9,7 +9,9 @@
 // Not synchronised: the owner (IndexStore, behind SharedIndex) guards it.
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace nv {
@@ -31,6 +33,22 @@ class ChunkedVec {
     if (size_ == reserved_items()) chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunkSize));
     chunks_.back()[size_ & kSlotMask] = value;
     ++size_;
+  }
+
+  // Grows to n items; the new ones are left unset, for a caller that writes
+  // every one of them before reading (the index file loader, chunk by chunk).
+  // REQUIRES: n >= size()
+  void resize_for_overwrite(std::uint64_t n) {
+    while (reserved_items() < n) chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunkSize));
+    size_ = n;
+  }
+
+  // The items of chunk c: ids [c << kChunkBits, ...), at most kChunkSize of
+  // them, the last chunk cut at size(). Distinct chunks may be written from
+  // distinct threads. REQUIRES: c < chunk_count()
+  std::span<T> chunk(std::size_t c) {
+    const std::uint64_t first = std::uint64_t{c} << kChunkBits;
+    return {chunks_[c].get(), static_cast<std::size_t>(std::min(kChunkSize, size_ - first))};
   }
 
   // REQUIRES: i < size()

@@ -1,14 +1,32 @@
 // Reading index.bin (index_file.h). Every count is checked against the bytes
 // that remain before anything is allocated from it, every record's parent and
-// name references are checked before the record joins the store, and the
-// name order read from the file is checked before it is trusted.
+// name references are checked before the store is handed out, and the name
+// order read from the file is checked before it is trusted.
+//
+// "IFX4" is read straight into its final places (pools, record table, name
+// order), section by section, each section by many threads at once: a thread
+// reads a piece and checks it while it is fresh in its cache (a pool's UTF-8;
+// a chunk of 65,536 records turned from the file's layout into the store's,
+// parents and name references checked, the name filter filled). Reading in
+// parallel also spreads the cost of the new memory's first touch. What is
+// left after the last byte is the name order check and the child links,
+// which run side by side.
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <compare>
+#include <cstring>
+#include <memory>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/base/unicode.h"
@@ -52,21 +70,58 @@ struct OrderRead {
   std::uint64_t sorted_until = 0;
 };
 
-// Only asks the processor to fetch; reads nothing the bounds checks have not
-// cleared. The ids of a name order read from the file are below the total.
-void prefetch_record(const IndexStore& s, EntryId id) {
-  if (id < s.entry_total()) __builtin_prefetch(&s.record(id));
+// Only asks the processor to fetch the lower-cased name of an entry.
+void prefetch_lower_name(const IndexStore& s, EntryId id) {
+  const EntryRecord& r = s.record(id);
+  if (r.lower_len != 0 && string_ref_is_valid(s, r.lower_ref, r.lower_len))
+    __builtin_prefetch(decode_string_ref(s, r.lower_ref, r.lower_len).data());
 }
 
-void prefetch_lower_name(const IndexStore& s, EntryId id) {
-  if (id >= s.entry_total()) return;
-  const EntryRecord& r = s.record(id);
-  const StringRef ref = r.lower_ref;
-  const std::uint32_t pool = ref >> kStringRefOffsetBits;
-  if (r.lower_len == 0 || pool >= s.pools().pool_count()) return;
-  const std::string_view bytes = s.pools().pool_bytes(pool);
-  const std::uint32_t offset = ref & kStringRefOffsetMask;
-  if (offset < bytes.size()) __builtin_prefetch(bytes.data() + offset);
+// The first 16 bytes of a lower-cased name, zero-padded, as two big-endian
+// numbers. Comparing two of these orders names as their bytes do whenever
+// they differ (padding with 0 sorts a shorter name first, as the order
+// wants), so the name order check reads the names themselves only for the
+// few neighbours that share 16 bytes.
+struct NameKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  auto operator<=>(const NameKey&) const = default;
+};
+
+NameKey name_key(std::string_view name) {
+  char bytes[16] = {};
+  if (!name.empty()) std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 16));
+  std::uint64_t high, low;
+  std::memcpy(&high, bytes, 8);
+  std::memcpy(&low, bytes + 8, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap64(low);
+  }
+  return {high, low};
+}
+
+// The first error of the threads that read one section.
+class FirstError {
+ public:
+  void keep(IoError e) {
+    std::lock_guard lock(mutex_);
+    if (!error_) error_ = std::move(e);
+  }
+  std::optional<IoError> take() {
+    std::lock_guard lock(mutex_);
+    return std::move(error_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<IoError> error_;
+};
+
+bool has_sigma(std::string_view bytes) {
+  static constexpr std::string_view kCapitalSigma = "\xCE\xA3";
+  static constexpr std::string_view kFinalSigma = "\xCF\x82";
+  return bytes.find(kCapitalSigma) != std::string_view::npos || bytes.find(kFinalSigma) != std::string_view::npos;
 }
 
 class Loader {
@@ -74,6 +129,31 @@ class Loader {
   Loader(IndexFileReader& in, IndexProgress* progress) : in_(in), progress_(progress) {}
 
   Result<IndexStore> run() {
+    Result<OrderRead> order = read_all();
+    if (!order) return fail(order.error());
+
+    if (any_sigma_.load() && !relower_names()) return bad();
+    // The old versions' records, and names lowered again, have no keys yet
+    // or stale ones.
+    if (!fast_records_ || any_sigma_.load()) fill_keys_of_all();
+
+    if (progress_ != nullptr) progress_->phase.store(1);
+    bool sound = false;
+    if (!fast_records_) {
+      store_.finish_loading(std::move(order->order), order->sorted_until);
+      sound = name_order_is_sound();
+    } else {
+      store_.install_name_order(std::move(order->order), order->sorted_until);
+      tbb::parallel_invoke([&] { store_.finish_loading_links(); }, [&] { sound = name_order_is_sound(); });
+    }
+    keys_.reset();
+    live_.clear();
+    if (!sound) refresh_name_order(store_);
+    return std::move(store_);
+  }
+
+ private:
+  Result<OrderRead> read_all() {
     auto magic = in_.next(4);
     if (!magic) return fail(magic.error());
     const std::string_view m = *magic;
@@ -88,44 +168,29 @@ class Loader {
       if (auto r = read_records(*n); !r) return fail(r.error());
     } else {
       if (auto r = read_old_names(version, *n); !r) return fail(r.error());
+      for (std::size_t i = 0; i < store_.pools().pool_count(); ++i)
+        if (has_sigma(store_.pools().pool_bytes(i))) any_sigma_.store(true);
     }
     auto order = read_name_order(version, *n);
     if (!order) return fail(order.error());
     if (auto r = in_.finish(); !r) return fail(r.error());
-
-    if (!relower_names()) return bad();
-
-    if (progress_ != nullptr) progress_->phase.store(1);
-    store_.finish_loading(std::move(order->order), order->sorted_until);
-    if (!name_order_is_sound(store_)) refresh_name_order(store_);
-    return std::move(store_);
+    return order;
   }
 
- private:
   // Files written before names were lower-cased character by character hold
   // other lower-cased forms for names with a capital or final sigma (a
   // word-final Σ gave ς, and ς stayed ς; both now give σ). Such names are
   // lowered again, so that an old file never mixes the two forms; the name
   // order check that follows rebuilds an order they upset. Only names holding
-  // Σ or ς can differ, and pools without either byte pair skip the walk.
-  // False when a lowered name cannot be interned.
+  // Σ or ς can differ, and it runs only when some pool holds either byte pair
+  // (any_sigma_). False when a lowered name cannot be interned.
   bool relower_names() {
-    static constexpr std::string_view kCapitalSigma = "\xCE\xA3";
-    static constexpr std::string_view kFinalSigma = "\xCF\x82";
-    const NamePools& pools = store_.pools();
-    bool any = false;
-    for (std::size_t i = 0; i < pools.pool_count() && !any; ++i) {
-      const std::string_view bytes = pools.pool_bytes(i);
-      any = bytes.find(kCapitalSigma) != std::string_view::npos || bytes.find(kFinalSigma) != std::string_view::npos;
-    }
-    if (!any) return true;
     const std::uint64_t n = store_.entry_total();
     for (std::uint64_t i = 0; i < n; ++i) {
       const auto id = static_cast<EntryId>(i);
       const EntryRecord r = store_.record(id);
       const std::string_view name = decode_string_ref(store_, r.name_ref, r.name_len);
-      if (name.find(kCapitalSigma) == std::string_view::npos && name.find(kFinalSigma) == std::string_view::npos)
-        continue;
+      if (!has_sigma(name)) continue;
       const std::string lower = lower_cased_name(name);
       if (lower == decode_string_ref(store_, r.lower_ref, r.lower_len)) continue;
       if (lower == name) {
@@ -139,43 +204,119 @@ class Loader {
     return true;
   }
 
+  // The pool lengths are read one by one from their places, then the pools
+  // themselves in parallel.
   Result<void> read_pools() {
     auto p = read_u64(in_);
     if (!p) return fail(p.error());
     if (*p > kMaxIndexPools || !fits(in_, *p, 8)) return bad();
+    struct Piece {
+      char* dst;
+      std::uint64_t len;
+      std::uint64_t offset;
+    };
+    std::vector<Piece> pieces;
+    std::uint64_t at = in_.position();
     for (std::uint64_t i = 0; i < *p; ++i) {
-      auto len = read_u64(in_);
-      if (!len) return fail(len.error());
-      if (*len > kMaxIndexPoolBytes || *len > in_.remaining()) return bad();
+      char length[8];
+      if (auto r = in_.read_at(length, 8, at); !r) return r;
+      at += 8;
+      auto len = get_le<std::uint64_t>(length);
+      if (len > kMaxIndexPoolBytes || len > in_.size() - at) return bad();
       // The last pool keeps room for names added after the load; without it
       // every session would open a new pool for its first new name, and after
       // enough sessions the pools would run out.
       const bool last = i + 1 == *p;
-      auto pool = store_.add_loaded_pool(*len, last ? kMaxIndexPoolBytes : *len);
+      auto pool = store_.add_loaded_pool(len, last ? kMaxIndexPoolBytes : len);
       if (!pool) return bad();
-      if (auto r = in_.read_exact(pool->data(), pool->size()); !r) return r;
-      if (!is_valid_utf8(std::string_view(pool->data(), pool->size()))) return bad();
+      pieces.push_back(Piece{pool->data(), len, at});
+      at += len;
     }
-    return {};
+    // The pools' bytes never move, whatever is added to the store later.
+    std::atomic<bool> faulty{false};
+    FirstError error;
+    tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+      const Piece& piece = pieces[i];
+      if (auto r = in_.read_at(piece.dst, piece.len, piece.offset); !r) return error.keep(r.error());
+      const std::string_view bytes(piece.dst, piece.len);
+      if (!is_valid_utf8(bytes)) faulty.store(true);
+      if (has_sigma(bytes)) any_sigma_.store(true);
+    });
+    if (faulty.load()) return bad();
+    if (auto e = error.take()) return fail(*e);
+    return in_.skip(at - in_.position());
   }
 
+  // Each chunk of the record table is read in one piece and checked by the
+  // thread that read it. The pools are all read by now and no more are added
+  // until the load ends, so the checks may read them.
   Result<void> read_records(std::uint64_t n) {
     if (!fits(in_, n, kDiskRecordBytes)) return bad();
-    for (std::uint64_t start = 0; start < n; start += kRecordBatch) {
-      const std::uint64_t count = std::min<std::uint64_t>(kRecordBatch, n - start);
-      auto batch = in_.next(count * kDiskRecordBytes);
-      if (!batch) return fail(batch.error());
-      const char* p = batch->data();
-      for (std::uint64_t id = start; id < start + count; ++id, p += kDiskRecordBytes) {
-        const EntryRecord r = decode_disk_record(p, /*with_removed=*/true);
-        if (r.parent != kNoEntry && r.parent >= id) return bad();
-        if (!string_ref_is_valid(store_, r.name_ref, r.name_len) ||
-            !string_ref_is_valid(store_, r.lower_ref, r.lower_len))
-          return bad();
-        store_.push_loaded_record(r);
+    static_assert(sizeof(EntryRecord) == kDiskRecordBytes);
+    fast_records_ = true;
+    store_.resize_loaded_records(n);
+    make_keys(n);
+    const std::uint64_t base = in_.position();
+    FirstError error;
+    tbb::parallel_for(std::size_t{0}, store_.loaded_chunk_count(), [&](std::size_t c) {
+      if (faulty_.load(std::memory_order_relaxed)) return;
+      const std::span<EntryRecord> chunk = store_.loaded_records(c);
+      const std::uint64_t first = std::uint64_t{c} << 16;
+      if (auto r = in_.read_at(reinterpret_cast<char*>(chunk.data()), chunk.size_bytes(), base + first * kDiskRecordBytes);
+          !r)
+        return error.keep(r.error());
+      check_record_chunk(first, chunk);
+    });
+    if (faulty_.load()) return bad();
+    if (auto e = error.take()) return fail(*e);
+    return in_.skip(n * kDiskRecordBytes);
+  }
+
+  // Turns records from the file's layout into the store's in place, checks
+  // parents and name references, and adds the lower-cased names to the
+  // name filter. Sets faulty_ at the first bad record.
+  void check_record_chunk(std::uint64_t first, std::span<EntryRecord> chunk) {
+    const NamePools& pools = store_.pools();
+    for (std::size_t j = 0; j < chunk.size(); ++j) {
+      const std::uint64_t id = first + j;
+      const EntryRecord r = decode_disk_record(reinterpret_cast<const char*>(&chunk[j]), /*with_removed=*/true);
+      if ((r.parent != kNoEntry && r.parent >= id) || !pools.is_valid(r.name_ref, r.name_len) ||
+          !pools.is_valid(r.lower_ref, r.lower_len)) {
+        faulty_.store(true);
+        return;
       }
+      chunk[j] = r;
+      if (r.lower_len >= 3)
+        add_trigram_bits(store_.loaded_filter_block(id >> NameFilter::kBlockIdBits),
+                         pools.decode(r.lower_ref, r.lower_len));
     }
-    return {};
+    fill_keys(first, chunk.size());
+  }
+
+  // The name keys and live bits of ids [first, first + count), for the name
+  // order check. `first` is a multiple of 65,536, so distinct calls write
+  // distinct words of live_.
+  void fill_keys(std::uint64_t first, std::uint64_t count) {
+    for (std::uint64_t i = first; i < first + count; ++i) {
+      const EntryRecord& r = store_.record(static_cast<EntryId>(i));
+      keys_[i] = name_key(decode_string_ref(store_, r.lower_ref, r.lower_len));
+      if (r.live()) live_[i >> 6] |= std::uint64_t{1} << (i & 63);
+    }
+  }
+
+  void fill_keys_of_all() {
+    const std::uint64_t n = store_.entry_total();
+    make_keys(n);
+    tbb::parallel_for(std::uint64_t{0}, (n + 65535) >> 16, [&](std::uint64_t c) {
+      fill_keys(c << 16, std::min<std::uint64_t>(65536, n - (c << 16)));
+    });
+  }
+
+  // Room for the keys of n ids (set by fill_keys(), each by its own chunk's
+  // thread, so nothing is written twice) and their live bits.
+  void make_keys(std::uint64_t n) {
+    keys_ = std::make_unique_for_overwrite<NameKey[]>(n);
+    live_.assign((n + 63) / 64, 0);
   }
 
   Result<std::string> read_block() {
@@ -256,16 +397,28 @@ class Loader {
     }
     if (!fits(in_, k, 4)) return bad();
     out.order.resize(k);
-    for (std::uint64_t start = 0; start < k; start += kOrderBatch) {
-      const std::uint64_t count = std::min<std::uint64_t>(kOrderBatch, k - start);
-      auto batch = in_.next(count * 4);
-      if (!batch) return fail(batch.error());
+    // Pieces of 256 Ki ids, each read and checked for ids below the total.
+    constexpr std::uint64_t kPiece = std::uint64_t{1} << 18;
+    const std::uint64_t base = in_.position();
+    std::atomic<bool> faulty{false};
+    FirstError error;
+    tbb::parallel_for(std::uint64_t{0}, (k + kPiece - 1) / kPiece, [&](std::uint64_t p) {
+      const std::uint64_t first = p * kPiece;
+      const std::uint64_t count = std::min(kPiece, k - first);
+      EntryId* ids = out.order.data() + first;
+      if (auto r = in_.read_at(reinterpret_cast<char*>(ids), count * 4, base + first * 4); !r)
+        return error.keep(r.error());
+      EntryId high = 0;
       for (std::uint64_t i = 0; i < count; ++i) {
-        const EntryId id = get_le<std::uint32_t>(batch->data() + 4 * i);
-        if (id >= n) return bad();
-        out.order[start + i] = id;
+        if constexpr (std::endian::native != std::endian::little)
+          ids[i] = get_le<std::uint32_t>(reinterpret_cast<const char*>(&ids[i]));
+        high = std::max(high, ids[i]);
       }
-    }
+      if (high >= n) faulty.store(true);
+    });
+    if (faulty.load()) return bad();
+    if (auto e = error.take()) return fail(*e);
+    if (auto r = in_.skip(k * 4); !r) return fail(r.error());
     return out;
   }
 
@@ -273,36 +426,62 @@ class Loader {
   // sorted_until and nothing else, strictly sorted (which also rules out
   // duplicates). Anything less would hide entries from searches that use
   // it, or show them twice; such an order is rebuilt instead.
-  static bool name_order_is_sound(const IndexStore& s) {
-    const std::vector<EntryId>& order = s.name_order();
-    const std::uint64_t until = s.sorted_until();
-    constexpr std::uint64_t kBlock = 8192;
+  // REQUIRES: every id of the order is below the entry total; keys_ and
+  // live_ filled for every id.
+  bool name_order_is_sound() const {
+    const std::vector<EntryId>& order = store_.name_order();
+    const std::uint64_t until = store_.sorted_until();
+    const NameKey* keys = keys_.get();
+    const std::uint64_t* live = live_.data();
+    constexpr std::uint64_t kBlock = 16384;
     std::atomic<bool> ok{true};
     const std::uint64_t live_in_order = tbb::parallel_reduce(
         tbb::blocked_range<std::uint64_t>(0, order.size(), kBlock), std::uint64_t{0},
-        [&](const tbb::blocked_range<std::uint64_t>& r, std::uint64_t live) {
-          for (std::uint64_t i = r.begin(); i != r.end() && ok.load(std::memory_order_relaxed); ++i) {
-            // The ids jump about the table and the pools: fetch a record 16
-            // steps ahead and its name 8 steps ahead, so the comparisons
-            // rarely wait for memory.
-            if (i + 16 < order.size()) prefetch_record(s, order[i + 16]);
-            if (i + 8 < order.size()) prefetch_lower_name(s, order[i + 8]);
+        [&](const tbb::blocked_range<std::uint64_t>& r, std::uint64_t count) {
+          // Each id is compared with the one before it, the first of the
+          // range with the last of the range before. Neighbours with equal
+          // keys are compared by name afterwards, all in one go, so that
+          // their records and names can be fetched ahead.
+          std::vector<std::uint64_t> ties;
+          EntryId prev = r.begin() > 0 ? order[r.begin() - 1] : kNoEntry;
+          for (std::uint64_t i = r.begin(); i != r.end(); ++i) {
+            // The ids jump about the keys: fetch 16 steps ahead.
+            if (i + 16 < order.size()) __builtin_prefetch(&keys[order[i + 16]]);
             const EntryId id = order[i];
-            if (id >= until || (i > 0 && !name_order_less(s, order[i - 1], id))) {
-              ok.store(false, std::memory_order_relaxed);
-              break;
+            if (id >= until) return ok.store(false, std::memory_order_relaxed), count;
+            if (prev != kNoEntry) {
+              const std::strong_ordering c = keys[prev] <=> keys[id];
+              if (c > 0) return ok.store(false, std::memory_order_relaxed), count;
+              if (c == 0) ties.push_back(i);
             }
-            live += s.record(id).live();
+            count += (live[id >> 6] >> (id & 63)) & 1;
+            prev = id;
           }
-          return live;
+          for (std::size_t t = 0; t < ties.size(); ++t) {
+            if (t + 8 < ties.size()) {
+              __builtin_prefetch(&store_.record(order[ties[t + 8]]));
+              __builtin_prefetch(&store_.record(order[ties[t + 8] - 1]));
+            }
+            if (t + 4 < ties.size()) {
+              prefetch_lower_name(store_, order[ties[t + 4]]);
+              prefetch_lower_name(store_, order[ties[t + 4] - 1]);
+            }
+            if (!name_order_less(store_, order[ties[t] - 1], order[ties[t]]))
+              return ok.store(false, std::memory_order_relaxed), count;
+          }
+          return count;
         },
         std::plus<>());
     if (!ok.load()) return false;
     const std::uint64_t live_below = tbb::parallel_reduce(
-        tbb::blocked_range<std::uint64_t>(0, until, kBlock), std::uint64_t{0},
-        [&](const tbb::blocked_range<std::uint64_t>& r, std::uint64_t live) {
-          for (std::uint64_t i = r.begin(); i != r.end(); ++i) live += s.record(static_cast<EntryId>(i)).live();
-          return live;
+        tbb::blocked_range<std::uint64_t>(0, (until + 63) / 64, 1024), std::uint64_t{0},
+        [&](const tbb::blocked_range<std::uint64_t>& r, std::uint64_t count) {
+          for (std::uint64_t w = r.begin(); w != r.end(); ++w) {
+            std::uint64_t bits = live[w];
+            if ((w + 1) * 64 > until) bits &= (std::uint64_t{1} << (until & 63)) - 1;
+            count += static_cast<std::uint64_t>(std::popcount(bits));
+          }
+          return count;
         },
         std::plus<>());
     return live_in_order == live_below;
@@ -311,6 +490,13 @@ class Loader {
   IndexFileReader& in_;
   IndexProgress* progress_;
   IndexStore store_;
+  std::atomic<bool> faulty_{false};     // a check of a record chunk found a bad record
+  std::atomic<bool> any_sigma_{false};  // some pool holds Σ or ς
+  bool fast_records_ = false;           // the records came through read_records()
+  // For the name order check: each id's NameKey and a bit per id, set when
+  // it is live. 16 bytes and a bit an entry while the file loads.
+  std::unique_ptr<NameKey[]> keys_;
+  std::vector<std::uint64_t> live_;
 };
 
 }  // namespace

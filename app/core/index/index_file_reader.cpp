@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -139,5 +140,45 @@ Result<std::string_view> IndexFileReader::next(std::size_t n) {
 }
 
 Result<void> IndexFileReader::finish() { return publish(); }
+
+Result<void> IndexFileReader::read_at(char* dst, std::size_t n, std::uint64_t offset) const {
+  if (progress_ != nullptr && progress_->stop.load()) return fail(IoError::cancelled());
+  if (offset > size_ || n > size_ - offset) return fail(IoError::unexpected_eof());
+  if (memory_ != nullptr) {
+    std::memcpy(dst, memory_ + offset, n);
+    return {};
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(IoError::from_errno(errno, path_));
+    }
+    // The file shrank after its length was taken.
+    if (got == 0) return fail(IoError::unexpected_eof());
+    done += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+Result<void> IndexFileReader::skip(std::uint64_t n) {
+  if (n > remaining()) {
+    position_ = size_;
+    return fail(IoError::unexpected_eof());
+  }
+  position_ += n;
+  if (memory_ != nullptr) return {};
+  const std::uint64_t buffered = buf_len_ - buf_pos_;
+  const std::uint64_t from_buffer = std::min(n, buffered);
+  buf_pos_ += from_buffer;
+  if (n > from_buffer) {
+    const std::uint64_t rest = n - from_buffer;
+    if (::lseek(fd_, static_cast<off_t>(rest), SEEK_CUR) < 0) return fail(IoError::from_errno(errno, path_));
+    pulled_ += rest;
+  }
+  if (pulled_ - published_ > 0xFFFFF) return publish();
+  return {};
+}
 
 }  // namespace nv

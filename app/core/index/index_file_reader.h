@@ -15,10 +15,15 @@
 // finish(), the count is published as `done` and a raised `stop` makes the
 // read fail with "cancelled".
 //
+// Large sections are read in parallel: read_at() copies bytes from any
+// offset and may run on several threads at once, each into its own place;
+// skip() then moves past them and publishes the count. A raised stop makes
+// read_at() fail with "cancelled" before it reads.
+//
 // Errors: a read that needs more bytes than the file gives is "failed to fill
 // whole buffer"; open and read failures pass on as they are.
 //
-// One thread owns a reader.
+// One thread owns a reader; only read_at() may be called from others.
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +56,15 @@ class IndexFileReader {
   Result<std::string_view> next(std::size_t n);
   // Publishes the final count; "cancelled" when stop is raised.
   Result<void> finish();
+
+  // Offset of the next byte to hand out, from the start of the file.
+  std::uint64_t position() const { return position_; }
+  // Length of the file (of the bytes in memory mode).
+  std::uint64_t size() const { return size_; }
+  // Copies the n bytes at `offset` into dst without moving; any thread.
+  Result<void> read_at(char* dst, std::size_t n, std::uint64_t offset) const;
+  // Moves past the next n bytes, which read_at() reads.
+  Result<void> skip(std::uint64_t n);
 
  private:
   IndexFileReader() = default;

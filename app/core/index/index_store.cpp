@@ -1,8 +1,12 @@
 #include "core/index/index_store.h"
 
+#include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "core/archive/archive_kind.h"
@@ -171,9 +175,13 @@ void IndexStore::push_loaded_record(const EntryRecord& r) {
   if (!pools_.is_valid(r.name_ref, r.name_len) || !pools_.is_valid(r.lower_ref, r.lower_len))
     index_programming_error("loaded record with a bad name reference");
   entries_.push_back(r);
-  first_child_.push_back(kNoEntry);
-  next_sibling_.push_back(kNoEntry);
-  if (r.parent == kNoEntry) roots_.push_back(id);
+}
+
+void IndexStore::resize_loaded_records(std::uint64_t n) {
+  if (entries_.size() != 0) index_programming_error("records loaded into a table that has some");
+  if (n > kNoEntry) index_programming_error("entry ids exhausted");
+  entries_.resize_for_overwrite(n);
+  name_filter_.grow_to(n);
 }
 
 void IndexStore::set_loaded_lower(EntryId id, StringRef ref, std::uint16_t len) {
@@ -181,34 +189,103 @@ void IndexStore::set_loaded_lower(EntryId id, StringRef ref, std::uint16_t len) 
   if (!pools_.is_valid(ref, len)) index_programming_error("loaded record with a bad name reference");
   entries_[id].lower_ref = ref;
   entries_[id].lower_len = len;
+  // The old form stays in the set too: a superset is all a reader relies on.
+  name_filter_.add(id, pools_.decode(ref, len));
 }
 
 void IndexStore::finish_loading(std::vector<EntryId> order, std::uint64_t sorted_until) {
+  finish_loading_links();
+  install_name_order(std::move(order), sorted_until);
+  build_name_filter();
+}
+
+void IndexStore::finish_loading_links() {
   const std::uint64_t n = entries_.size();
-  std::vector<std::uint8_t> in_archive(n, 0);
-  folder_count_ = archive_folder_count_ = removed_count_ = 0;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const auto id = static_cast<EntryId>(i);
-    const EntryRecord r = entries_[i];
-    if (r.parent != kNoEntry) {
-      next_sibling_[i] = first_child_[r.parent];
-      first_child_[r.parent] = id;
-      const EntryRecord& p = entries_[r.parent];
-      in_archive[i] = in_archive[r.parent] ||
-                      (!p.folder() && archive_kind_of(pools_.decode(p.name_ref, p.name_len)) != ArchiveKind::None);
-    }
-    if (!r.live()) {
-      ++removed_count_;
-    } else if (r.folder()) {
-      if (in_archive[i]) {
-        ++archive_folder_count_;
+  first_child_.resize_for_overwrite(n);
+  next_sibling_.resize_for_overwrite(n);
+
+  // A child list is its children pushed to the front in id order. Within a
+  // chunk of 65,536 ids the children whose parent lies in the same chunk are
+  // linked in parallel with the other chunks; those whose parent lies in an
+  // earlier chunk all come later in id order than the parent's children of
+  // its own chunk, so they are linked afterwards, chunk by chunk, in id order.
+  struct ChunkLinks {
+    std::vector<EntryId> outside;  // children of an earlier chunk's entry
+    std::vector<EntryId> roots;
+    std::uint64_t removed = 0;
+    std::uint64_t live_folders = 0;
+  };
+  const std::uint64_t chunks = (n + ChunkedVec<EntryId>::kChunkSize - 1) >> ChunkedVec<EntryId>::kChunkBits;
+  std::vector<ChunkLinks> parts(chunks);
+  oneapi::tbb::parallel_for(std::uint64_t{0}, chunks, [&](std::uint64_t c) {
+    ChunkLinks& part = parts[c];
+    const std::uint64_t first = c << ChunkedVec<EntryId>::kChunkBits;
+    const std::uint64_t end = std::min(n, first + ChunkedVec<EntryId>::kChunkSize);
+    for (std::uint64_t i = first; i < end; ++i) {
+      const auto id = static_cast<EntryId>(i);
+      const EntryRecord& r = entries_[i];
+      const EntryId parent = r.parent;
+      first_child_[i] = kNoEntry;
+      if (parent == kNoEntry) {
+        next_sibling_[i] = kNoEntry;
+        part.roots.push_back(id);
+      } else if (parent >= id) {
+        index_programming_error("loaded record with a later parent");
+      } else if (parent >= first) {
+        next_sibling_[i] = first_child_[parent];
+        first_child_[parent] = id;
       } else {
-        ++folder_count_;
+        part.outside.push_back(id);
+      }
+      if (!r.live()) {
+        ++part.removed;
+      } else if (r.folder()) {
+        ++part.live_folders;
+      }
+    }
+  });
+  roots_.clear();
+  removed_count_ = folder_count_ = archive_folder_count_ = 0;
+  for (const ChunkLinks& part : parts) {
+    for (EntryId id : part.outside) {
+      const EntryId parent = entries_[id].parent;
+      next_sibling_[id] = first_child_[parent];
+      first_child_[parent] = id;
+    }
+    roots_.insert(roots_.end(), part.roots.begin(), part.roots.end());
+    removed_count_ += part.removed;
+    folder_count_ += part.live_folders;
+  }
+
+  // Entries inside compressed files hang below a file; without any file
+  // that has children every live folder counts as an ordinary one.
+  const bool file_with_children = oneapi::tbb::parallel_reduce(
+      oneapi::tbb::blocked_range<std::uint64_t>(0, n, 65536), false,
+      [&](const oneapi::tbb::blocked_range<std::uint64_t>& r, bool found) {
+        for (std::uint64_t i = r.begin(); i != r.end() && !found; ++i)
+          found = !entries_[i].folder() && first_child_[i] != kNoEntry;
+        return found;
+      },
+      std::logical_or<>());
+  if (file_with_children) {
+    std::vector<std::uint8_t> in_archive(n, 0);
+    folder_count_ = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const EntryRecord& r = entries_[i];
+      if (r.parent != kNoEntry) {
+        const EntryRecord& p = entries_[r.parent];
+        in_archive[i] = in_archive[r.parent] ||
+                        (!p.folder() && archive_kind_of(pools_.decode(p.name_ref, p.name_len)) != ArchiveKind::None);
+      }
+      if (r.live() && r.folder()) {
+        if (in_archive[i]) {
+          ++archive_folder_count_;
+        } else {
+          ++folder_count_;
+        }
       }
     }
   }
-  install_name_order(std::move(order), sorted_until);
-  build_name_filter();
   layout_stamp_ = next_layout_stamp();
 }
 

@@ -172,18 +172,38 @@ class IndexStore {
   std::optional<std::span<char>> add_loaded_pool(std::size_t length, std::size_t capacity) {
     return pools_.add_loaded_pool(length, capacity);
   }
-  // Appends a record as read, with empty link slots; a root goes to roots().
-  // Counters and links wait for finish_loading().
+  // Appends a record as read. Roots, counters and links wait for
+  // finish_loading().
   // REQUIRES: the references are valid and parent is kNoEntry or below the new id.
   void push_loaded_record(const EntryRecord& r);
+  // The other way in, for a table read whole: n records whose bytes are
+  // unset until the loader writes them through loaded_records(), and the
+  // name filter's empty sets for them. REQUIRES: an empty table.
+  void resize_loaded_records(std::uint64_t n);
+  // Chunk c of the record table (ids from c · 65,536; loaded_chunk_count()
+  // of them) and the name filter's words of block b, for a loader that fills
+  // them. Distinct chunks may be filled from distinct threads; the filter
+  // blocks of a chunk's ids (256 per chunk) belong to that chunk. What is
+  // written must hold what push_loaded_record() requires, and every
+  // lower-cased name must reach its block's set (add_trigram_bits).
+  std::size_t loaded_chunk_count() const { return entries_.chunk_count(); }
+  std::span<EntryRecord> loaded_records(std::size_t c) { return entries_.chunk(c); }
+  std::uint64_t* loaded_filter_block(std::size_t b) { return name_filter_.block_words(b); }
   // Points a loaded record's lower-cased name at another text (a name lowered
-  // again because the file was written with another lower-casing).
+  // again because the file was written with another lower-casing) and adds
+  // it to the name filter.
   // REQUIRES: id < entry_total(); the pair is valid in the pools.
   void set_loaded_lower(EntryId id, StringRef ref, std::uint16_t len);
-  // Builds the child lists (children listed from the largest id down, as if
-  // inserted in id order), the folder and removed counters, and installs the
-  // name order as read.
+  // Builds the roots, the child lists (children listed from the largest id
+  // down, as if inserted in id order), the folder and removed counters,
+  // installs the name order as read and builds the name filter.
   void finish_loading(std::vector<EntryId> order, std::uint64_t sorted_until);
+  // The first part of it alone: roots, child lists and counters, for a table
+  // filled through loaded_records() (its filter is filled already, and the
+  // loader installs the order itself). Reads the records and writes only the
+  // link tables, roots and counters, so a check of the name order may read
+  // the records and pools meanwhile from other threads.
+  void finish_loading_links();
   // Builds the name filter from every record anew, in parallel (finish_loading
   // calls it; so may a loader that lowered names again afterwards).
   void build_name_filter();

@@ -185,6 +185,118 @@ TEST(IndexFile, DamagedNameOrderIsRebuiltNotTrusted) {
   }
 }
 
+// More than three chunks of 65,536 ids, loaded in parallel: folders whose
+// children lie in several chunks, removed entries, many small pools, and
+// names that share more than 16 bytes (also once lower-cased, and exactly),
+// which the name order check must tell apart by their whole bytes.
+IndexStore large_store() {
+  IndexStore s(PoolLimits{64u << 10, 1024});
+  std::vector<EntryId> folders{s.insert_entry_next("/", kNoEntry, true, 0, 0)};
+  for (std::uint64_t i = 0; i < 3 * 65536 + 5000; ++i) {
+    const EntryId parent = folders[(i * 7919) % folders.size()];
+    std::string name;
+    switch (i % 5) {
+      case 0: name = fmt::format("Shared-Prefix-Beyond-Sixteen-{}", i / 5 % 700); break;
+      case 1: name = fmt::format("shared-prefix-beyond-sixteen-{}", i / 5 % 700); break;
+      default: name = fmt::format("n{}", (i * 2654435761u) % 1000003); break;
+    }
+    const bool folder = i % 10 == 3;
+    const EntryId id = s.insert_entry_next(name, parent, folder, i, static_cast<std::int64_t>(i));
+    if (folder) folders.push_back(id);
+    if (!folder && i % 997 == 0) {
+      const EntryId gone[] = {id};
+      s.remove_entries(gone);
+    }
+  }
+  refresh_name_order(s);
+  s.insert_entry_next("after-the-order", folders[1], false, 0, 0);
+  return s;
+}
+
+TEST(IndexFile, LargeStoreRoundTripsAcrossChunksAndPools) {
+  IndexTempDir dir;
+  const IndexStore s = large_store();
+  ASSERT_GT(s.pools().pool_count(), 50u);
+  IndexStore back = round_trip(s, dir / "index.bin");
+  testing::expect_same_store(s, back);
+  EXPECT_EQ(back.roots(), s.roots());
+  // Every lower-cased name is in its block's trigram set.
+  for (EntryId id = 0; id < back.entry_total(); ++id)
+    ASSERT_TRUE(back.name_filter().block_has_all(id >> NameFilter::kBlockIdBits, trigram_bits(back.lower_name(id))))
+        << "id " << id;
+}
+
+TEST(IndexFile, DamagedNameOrderOfALargeStoreIsRebuilt) {
+  IndexTempDir dir;
+  const IndexStore s = large_store();
+  const BuiltNameOrder good = build_name_order(s);
+  const std::vector<EntryId>& order = good.order;
+  // Neighbours far into the order whose lower-cased names share 16 bytes and
+  // differ after them; and neighbours of equal lower-cased names.
+  auto find_pair = [&](bool same_lower) {
+    for (std::size_t i = 40000; i + 1 < order.size(); ++i) {
+      const std::string_view a = s.lower_name(order[i]), b = s.lower_name(order[i + 1]);
+      if (a.size() > 16 && b.size() > 16 && a.substr(0, 16) == b.substr(0, 16) && (a == b) == same_lower &&
+          s.name(order[i]) != s.name(order[i + 1]))
+        return i;
+    }
+    return std::size_t{0};
+  };
+  const std::size_t long_tie = find_pair(false), case_tie = find_pair(true);
+  ASSERT_NE(long_tie, 0u);
+  ASSERT_NE(case_tie, 0u);
+  auto swapped = [&](std::size_t i) {
+    std::vector<EntryId> o = order;
+    std::swap(o[i], o[i + 1]);
+    return o;
+  };
+  std::vector<EntryId> twice = order;  // one id twice, at a boundary of the checked ranges
+  twice.insert(twice.begin() + 16384, twice[16383]);
+  std::vector<EntryId> missing = order;
+  missing.erase(missing.begin() + 50000);
+  const std::pair<const char*, std::vector<EntryId>> cases[] = {
+      {"names equal for 16 bytes, swapped", swapped(long_tie)},
+      {"names equal but for case, swapped", swapped(case_tie)},
+      {"swapped across a range boundary", swapped(16383)},
+      {"an id twice", twice},
+      {"a live entry missing", missing},
+  };
+  for (const auto& [what, damaged] : cases) {
+    IndexStore back = load_with_order(s, damaged, good.sorted_until, dir / "index.bin");
+    EXPECT_EQ(back.name_order(), order) << what;
+  }
+}
+
+TEST(IndexFile, BadRecordOrPoolInALaterChunkIsABadFile) {
+  IndexTempDir dir;
+  const IndexStore s = large_store();
+  const std::string path = dir / "index.bin";
+  ASSERT_TRUE(save_index_file(s, path, nullptr));
+  const std::string good = testing::read_bytes(path);
+  const std::uint64_t n = s.entry_total();
+  const std::uint64_t records = good.size() - 16 - 4 * s.name_order().size() - kDiskRecordBytes * n;
+  auto damaged = [&](std::uint64_t at, std::string_view bytes) {
+    std::string f = good;
+    std::copy(bytes.begin(), bytes.end(), f.begin() + static_cast<std::ptrdiff_t>(at));
+    return f;
+  };
+  std::string own_parent(4, '\0');
+  put_le<std::uint32_t>(own_parent.data(), static_cast<std::uint32_t>(n - 2));
+  std::string far_name(4, '\0');
+  put_le<std::uint32_t>(far_name.data(), (5u << kStringRefOffsetBits) | (64u << 10));
+  const std::pair<const char*, std::string> cases[] = {
+      {"parent is its own id", damaged(records + (n - 2) * kDiskRecordBytes + disk_record::parent, own_parent)},
+      {"name outside its pool", damaged(records + (n - 3) * kDiskRecordBytes + disk_record::name_ref, far_name)},
+      {"pool bytes not UTF-8", damaged(records - 10, "\xFF")},
+  };
+  for (const auto& [what, bytes] : cases) {
+    testing::write_bytes(path, bytes);
+    auto r = load_index_file(path, nullptr);
+    ASSERT_FALSE(r) << what;
+    EXPECT_TRUE(r.error().is_bad_index()) << what << ": " << r.error().message();
+  }
+}
+
 TEST(IndexFile, ProgressOfSaveAndLoad) {
   IndexTempDir dir;
   IndexStore s = testing::shaped_store();
