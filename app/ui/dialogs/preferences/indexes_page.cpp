@@ -7,6 +7,7 @@
 
 #include "core/base/translate.h"
 #include "ui/dialogs/folder_list/folder_list_editor.h"
+#include "ui/dialogs/preferences/page_rows.h"
 #include "ui/dialogs/servers/server_dialog.h"
 #include "ui/i18n/numbers.h"
 #include "ui/i18n/tr.h"
@@ -21,18 +22,6 @@ namespace {
 
 constexpr const char* kIndexFolderField = "index_folder";
 
-void gap(float height = 8.0f) { ImGui::Dummy(ImVec2(0.0f, height)); }
-
-void note(std::string_view translated) {
-  bidi_label(make_widget_text(std::string(translated), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));
-}
-
-void heading(std::string_view source) { strong_label(tr(source)); }
-
-void check_row(const char* id, bool& flag, std::string_view source) {
-  directional_row(id, [&](DirectionalArea& row) { row.item([&] { return text_check_box(id, flag, tr(source)); }); });
-}
-
 bool button(DirectionalArea& row, const char* id, std::string_view source, bool enabled = true) {
   return row.item([&] {
     ImGui::BeginDisabled(!enabled);
@@ -46,7 +35,7 @@ bool exclusions_link() {
   bool clicked = false;
   directional_row("prefs_exclusions_link", [&](DirectionalArea& row) {
     clicked = row.item([&] { return menu_entry(tr_key("Exclusions")).fit_to_content().add().clicked; });
-    note(tr("Choose default presets and custom exclusions."));
+    prefs_note(tr("Choose default presets and custom exclusions."));
   });
   return clicked;
 }
@@ -55,9 +44,9 @@ void database_location(IndexesPageState& page, Settings& s, const PageContext& c
   if (auto answer = take_folder_browse(context.browse, kIndexFolderField)) {
     take_index_folder_choice(s, page.index_folder_error, *answer);
   }
-  gap();
-  heading(tr_key("Database location"));
-  note(tr("The folder where the index file (index.bin) is kept."));
+  prefs_gap();
+  prefs_heading(tr_key("Database location"));
+  prefs_note(tr("The folder where the index file (index.bin) is kept."));
   DirectionalArea* area = current_directional_area();
   TextFieldOptions options;
   options.width = area != nullptr ? area->width() : ImGui::GetContentRegionAvail().x;
@@ -67,7 +56,8 @@ void database_location(IndexesPageState& page, Settings& s, const PageContext& c
     row.item([&] { text_field("##index_folder", s.index_folder, options); });
   });
   directional_wrapped_row("prefs_database_location_row", [&](DirectionalArea& row) {
-    if (button(row, "##browse_index_folder", tr_key("Browse..."), folder_browse_enabled(context.host, context.browse))) {
+    const bool can_browse = folder_browse_enabled(context.host, context.browse);
+    if (button(row, "##browse_index_folder", tr_key("Browse..."), can_browse)) {
       start_folder_browse(context.browse, context.host, kIndexFolderField);
     }
     if (button(row, "##default_index_folder", tr_key("Default"))) {
@@ -75,14 +65,14 @@ void database_location(IndexesPageState& page, Settings& s, const PageContext& c
       page.index_folder_error.clear();
     }
   });
-  if (!page.index_folder_error.empty()) note(page.index_folder_error);
-  note(page.cache.index_file_note(s));
+  if (!page.index_folder_error.empty()) prefs_note(page.index_folder_error);
+  prefs_note(page.cache.index_file_note(s));
 }
 
 void local_drives(Settings& s, const PageContext& context) {
-  gap();
-  heading(tr_key("Local drives"));
-  check_row("##all_fixed_drives", s.all_fixed_drives, tr_key("Index all local hard drives automatically"));
+  prefs_gap();
+  prefs_heading(tr_key("Local drives"));
+  checkbox_row_body("##all_fixed_drives", s.all_fixed_drives, tr_key("Index all local hard drives automatically"));
   const bool enabled = s.all_fixed_drives;
   ImGui::BeginDisabled(!enabled);
   directional_wrapped_row("prefs_drive_checkboxes", [&](DirectionalArea& row) {
@@ -99,7 +89,7 @@ void local_drives(Settings& s, const PageContext& context) {
 }
 
 void memory_limit(IndexesPageState& page, Settings& s) {
-  gap(4.0f);
+  prefs_gap(4.0f);
   directional_row("prefs_memory_limit_row", [&](DirectionalArea& row) {
     bidi_label(tr("Index memory limit (MB, 0 = automatic)"));
     row.item([&] {
@@ -109,13 +99,13 @@ void memory_limit(IndexesPageState& page, Settings& s) {
                         ImGuiSliderFlags_AlwaysClamp);
     });
   });
-  note(page.cache.automatic_memory_note());
+  prefs_note(page.cache.automatic_memory_note());
 }
 
 void folders(IndexesPageState& page, Settings& s, const PageContext& context) {
-  gap();
-  heading(tr_key("Folders"));
-  note(tr("Extra absolute folders to index, including mounted volumes."));
+  prefs_gap();
+  prefs_heading(tr_key("Folders"));
+  prefs_note(tr("Extra absolute folders to index, including mounted volumes."));
   const std::vector<std::string> covering = covering_drives(s, context.local_drives);
   FolderListRefs list{s.folders, page.folder_selection, page.message, &covering};
   folder_list_editor("folders", list, page.folder_field, tr_key("/home/work"), context.host, context.browse);
@@ -130,18 +120,19 @@ ServerListDrawContext server_context(const PageContext& context) {
 }
 
 void servers(IndexesPageState& page, Settings& s, const PageContext& context) {
-  gap();
+  prefs_gap();
   ServerListOwner owner = indexes_server_owner(page, s);
   draw_server_list(owner, server_context(context));
-  note(tr("Adding or removing a server rebuilds the index."));
+  prefs_note(tr("Adding or removing a server rebuilds the index."));
 }
 
 void compressed_files(Settings& s) {
-  gap();
-  heading(tr_key("Compressed files"));
-  check_row("##index_archives", s.index_archives, tr_key("Look inside compressed files (zip, 7z, rar, tar, gz)"));
-  note(tr("Off by default: every compressed file is read once and its contents use memory. Changing this rebuilds "
-          "the index."));
+  prefs_gap();
+  prefs_heading(tr_key("Compressed files"));
+  checkbox_row_body("##index_archives", s.index_archives,
+                    tr_key("Look inside compressed files (zip, 7z, rar, tar, gz)"));
+  prefs_note(tr("Off by default: every compressed file is read once and its contents use memory. Changing this "
+                "rebuilds the index."));
 }
 
 }  // namespace
@@ -158,11 +149,13 @@ void draw_indexes_server_form(IndexesPageState& page, Settings& edited, const Pa
 IndexesPageResult draw_indexes_page(IndexesPageState& page, Settings& edited, const PageContext& context) {
   IndexesPageResult result;
   result.show_exclusions = exclusions_link();
-  gap();
-  heading(tr_key("Keeping the index current"));
-  check_row("##check_on_startup", edited.check_on_startup, tr_key("Check every folder on every launch (slower)"));
-  note(tr("Normally reuses recent sources, follows live changes, and checks each source every 24 hours. Changes made "
-          "while closed appear after Refresh (F5) or the next check. Unavailable sources retry after 15 minutes."));
+  prefs_gap();
+  prefs_heading(tr_key("Keeping the index current"));
+  checkbox_row_body("##check_on_startup", edited.check_on_startup,
+                    tr_key("Check every folder on every launch (slower)"));
+  prefs_note(tr("Normally reuses recent sources, follows live changes, and checks each source every 24 hours. "
+                "Changes made while closed appear after Refresh (F5) or the next check. Unavailable sources retry "
+                "after 15 minutes."));
   database_location(page, edited, context);
   local_drives(edited, context);
   memory_limit(page, edited);
