@@ -10,11 +10,9 @@
 #include "core/base/text.h"
 #include "core/rules/rule_texts.h"
 #include "ui/i18n/language.h"
-#include "kit/input/frame_input.h"
 #include "ui/dialogs/folder_list/folder_list_edit.h"
 #include "ui/dialogs/servers/server_dialog.h"
 #include "ui/i18n/tr.h"
-#include "ui/shell/key_codes.h"
 #include "ui/text/bidi_widget_text.h"
 #include "ui/widgets/floating_window.h"
 #include "ui/widgets/labels.h"
@@ -82,21 +80,12 @@ void drives_section(IndexChoice& c) {
   });
 }
 
-// The folder field with its hint shown while it is empty and unfocused.
 TextFieldResponse folder_field(std::string& text) {
   TextFieldOptions options;
   options.width = std::max(100.0f, ImGui::GetContentRegionAvail().x);
-  const TextFieldResponse r = text_field("setup_folder", text, options);
-  if (text.empty() && !r.focused) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const WidgetText shown =
-        elided_text(hint_text(tr("/Volumes/share  or  /mnt/data")), options.width - 2 * style.FramePadding.x);
-    const float x = ui_is_right_to_left() ? r.max.x - style.FramePadding.x - shown.size().x
-                                          : r.min.x + style.FramePadding.x;
-    shown.draw(ImGui::GetWindowDrawList(), ImVec2(x, r.min.y + style.FramePadding.y),
-               ImGui::GetColorU32(ImGuiCol_TextDisabled));
-  }
-  return r;
+  options.hint = tr("/Volumes/share  or  /mnt/data");
+  options.leave_on_enter = true;
+  return text_field("setup_folder", text, options);
 }
 
 void other_folder_rows(IndexChoice& c) {
@@ -118,9 +107,7 @@ void other_folders_section(IndexChoice& c, const BrowseHost& browse) {
   strong_label(tr("Other folders and network shares"));
   other_folder_rows(c);
   const TextFieldResponse field = folder_field(c.folder_field);
-  // Enter in the field adds, as "Add" does; the field keeps the focus for the next folder.
-  kit::FrameInput& input = kit::frame_input();
-  const bool enter = (field.focused || field.lost_focus) && (input.take(keys::kEnter) | input.take(keys::kKeypadEnter));
+  const bool enter = field.entered;
   directional_wrapped_row("folder_buttons", [&](DirectionalArea& row) {
     const bool add = row.item([&] { return text_button("##add", tr("Add")); }).clicked;
     // A refused text stays in the field to be corrected.
