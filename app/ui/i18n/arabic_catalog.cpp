@@ -348,6 +348,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Automatic now: {mb} MB. A scan stops at the limit and keeps what it has indexed.	التلقائي الآن: {mb} ميغابايت. يتوقف المسح عند الحد ويحتفظ بما فهرسه.
 	Skip build and cache folders	تخطي مجلدات البناء والتخزين المؤقت
 	node_modules	node_modules
+	Not saved in the settings file, since it would not read back as it is: {values}	لم يُحفظ في ملف الإعدادات لأنه لن يُقرأ كما هو: {values}
 	node_modules, .git, __pycache__, package and browser caches, WinSxS, Recycle Bin. Uses much less memory on developer machines.	node_modules و.git و__pycache__ وذاكرات الحزم والمتصفحات المؤقتة وWinSxS وسلة المحذوفات. يستهلك ذاكرة أقل بكثير على أجهزة المطورين.
 	Saved index loaded | catching up changes	حُمّل الفهرس المحفوظ | جارٍ اللحاق بالتغييرات
 	Could not save journal position: {e}	تعذّر حفظ موضع السجل: {e}

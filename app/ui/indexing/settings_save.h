@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/settings/settings.h"
+#include "core/settings/settings_file.h"
 #include "ui/state/app_event.h"
 
 namespace nv {
@@ -26,8 +29,14 @@ struct SettingsSaveInputs {
 // The save after a change of the settings (apply_settings), started with the
 // generation `own` it raised the counter to: it writes only while the counter
 // still holds `own`, so of several quick changes only the newest reaches the
-// file. A failure is the notice "Could not save preferences: {e}".
+// file. A failure is the notice "Could not save preferences: {e}"; a value
+// the file could not keep (write_settings left it out) is the notice of
+// `left_out_notice`, so it does not vanish unseen at the next start.
 void save_preferences_thread(SettingsSaveInputs in, std::uint64_t own);
+
+// "Not saved in the settings file, since it would not read back as it is:
+// {values}", each value with its key ("folders: /a|b").
+std::string left_out_notice(const std::vector<LeftOutValue>& left_out);
 
 // The save that construction asks for when loading changed the settings: it
 // writes only while no change of the settings asked for a save since start-up

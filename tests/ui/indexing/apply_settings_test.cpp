@@ -117,6 +117,28 @@ TEST_F(ApplySettingsTest, OnlyTheNewestOfQuickSavesWrites) {
   EXPECT_EQ(load_settings().history_limit, 13u);
 }
 
+// A value the settings file cannot keep would vanish at the next start
+// without a word: the save thread names it.
+TEST_F(ApplySettingsTest, AValueTheFileLeavesOutIsNamedInANotice) {
+  auto lock = std::make_shared<std::mutex>();
+  auto generation = std::make_shared<std::atomic<std::uint64_t>>(1);
+  Settings s = tree_settings();
+  s.folders.push_back("/srv/a|b");
+  s.exclude_folders.push_back("line\nbreak");
+  save_preferences_thread(SettingsSaveInputs{s, app->channels.event_sender, lock, generation}, 1);
+  handle_worker_events(*app, host);
+  EXPECT_EQ(app->window.notice,
+            "Not saved in the settings file, since it would not read back as it is: folders: /srv/a|b, "
+            "exclude_folders: line break");
+  EXPECT_EQ(load_settings().folders, tree_settings().folders) << "the rest is saved";
+
+  // A clean save says nothing.
+  app->window.notice.clear();
+  save_preferences_thread(SettingsSaveInputs{tree_settings(), app->channels.event_sender, lock, generation}, 1);
+  handle_worker_events(*app, host);
+  EXPECT_EQ(app->window.notice, "");
+}
+
 TEST_F(ApplySettingsTest, PauseAndResume) {
   Settings paused = next();
   paused.indexing_paused = true;
