@@ -3,13 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <optional>
 #include <string_view>
 
-#include "core/base/text.h"
 #include "core/rules/rule_texts.h"
-#include "ui/i18n/language.h"
 #include "ui/dialogs/folder_list/folder_list_edit.h"
 #include "ui/dialogs/servers/server_dialog.h"
 #include "ui/i18n/tr.h"
