@@ -63,9 +63,13 @@ struct FolderToWatch {
   std::string path;
   int parent = kNoWatch;
   std::string name;
+  // The table's `paths_changed` when `path` was built from it.
+  std::uint64_t as_of = 0;
   unsigned tries = 0;
   std::uint64_t round = 0;
 };
+
+constexpr std::uint64_t kPathUnknown = ~std::uint64_t{0};
 
 // Tries for one folder that keeps moving before it is found; then the trees
 // are examined again instead.
@@ -109,6 +113,10 @@ struct InotifyWatcher::State {
 
   mutable std::mutex mu;  // guards everything below
   WatchTable table;
+  // Raised whenever a path the table gives may have changed (a folder
+  // relinked or dropped); written under mu, read without it to skip the
+  // lookup while nothing moved.
+  std::atomic<std::uint64_t> paths_changed{0};
   struct PendingMove {
     int wd;
     Clock::time_point since;
@@ -126,8 +134,15 @@ struct InotifyWatcher::State {
     return ::inotify_add_watch(inotify.get(), path.c_str(), mask);
   }
 
+  // REQUIRES: mu held.
+  void relink(int wd, int parent, std::string name) {
+    paths_changed.fetch_add(1);
+    table.relink(wd, parent, std::move(name));
+  }
+
   // Takes watches out of the table and the kernel. REQUIRES: mu held.
   void drop_subtree(int wd) {
+    paths_changed.fetch_add(1);
     for (int w : table.remove_subtree(wd)) ::inotify_rm_watch(inotify.get(), w);
   }
 
@@ -138,7 +153,7 @@ struct InotifyWatcher::State {
     for (auto it = pending_moves.begin(); it != pending_moves.end(); ++it) {
       if (it->second.wd != wd) continue;
       pending_moves.erase(it);
-      if (f.parent != kNoWatch && table.contains(f.parent)) table.relink(wd, f.parent, f.name);
+      if (f.parent != kNoWatch && table.contains(f.parent)) relink(wd, f.parent, f.name);
       return true;
     }
     return false;
@@ -158,6 +173,7 @@ struct InotifyWatcher::State {
     }
     f.tries += 1;
     f.round = round;
+    f.as_of = kPathUnknown;
     not_found_yet.push_back(std::move(f));
   }
   void retry_not_found();
@@ -187,7 +203,7 @@ Result<WatchTreeReport> InotifyWatcher::State::walk(FolderToWatch first, const s
     FolderToWatch f = std::move(stack.back());
     stack.pop_back();
     const bool top = std::exchange(first_folder, false);
-    if (f.parent != kNoWatch) {
+    if (f.parent != kNoWatch && f.as_of != paths_changed.load()) {
       // Where the folder is now, as far as the records taken tell.
       std::lock_guard lk(mu);
       std::optional<std::string> now = table.path_in(f.parent, f.name);
@@ -196,6 +212,7 @@ Result<WatchTreeReport> InotifyWatcher::State::walk(FolderToWatch first, const s
         continue;
       }
       f.path = std::move(*now);
+      f.as_of = paths_changed.load();
     }
     // The root the user named may be a link; nothing below it is followed.
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | ((top && is_root) ? 0 : O_NOFOLLOW);
@@ -225,11 +242,14 @@ Result<WatchTreeReport> InotifyWatcher::State::walk(FolderToWatch first, const s
         report.skipped += 1;
         continue;
       }
-      if (f.parent != kNoWatch && table.path_in(f.parent, f.name) != f.path) {
-        // A folder above it was renamed since it was opened.
-        not_found(std::move(f));
-        report.skipped += 1;
-        continue;
+      if (f.parent != kNoWatch && f.as_of != paths_changed.load()) {
+        if (table.path_in(f.parent, f.name) != f.path) {
+          // A folder above it was renamed since it was opened.
+          not_found(std::move(f));
+          report.skipped += 1;
+          continue;
+        }
+        f.as_of = paths_changed.load();
       }
       wd = add_watch(f.path, (top && is_root) ? kEventMask : kFolderMask);
       if (wd < 0) {
@@ -260,7 +280,7 @@ Result<WatchTreeReport> InotifyWatcher::State::walk(FolderToWatch first, const s
     for (std::string& name : subfolder_names(fd.get())) {
       std::string path = join_path(f.path, name);
       if (filter && !filter(name, path)) continue;
-      stack.push_back(FolderToWatch{std::move(path), wd, std::move(name)});
+      stack.push_back(FolderToWatch{std::move(path), wd, std::move(name), f.as_of});
     }
   }
   return report;
@@ -305,13 +325,14 @@ void InotifyWatcher::State::take_records(const char* data, std::size_t size, Wat
             // What was reported inside it so far named its old place.
             if (std::optional<std::string> from = table.path_of(moved))
               event.moves.push_back(WatchMove{std::move(*from), *path, event.paths.size()});
-            table.relink(moved, e.wd, std::string(name));
+            relink(moved, e.wd, std::string(name));
           }
         } else if (!filter || filter(name, *path)) {
-          to_walk.push_back(FolderToWatch{*path, e.wd, std::string(name)});
+          to_walk.push_back(FolderToWatch{*path, e.wd, std::string(name), paths_changed.load()});
         }
       } else if (e.mask & IN_CREATE) {
-        if (!filter || filter(name, *path)) to_walk.push_back(FolderToWatch{*path, e.wd, std::string(name)});
+        if (!filter || filter(name, *path))
+          to_walk.push_back(FolderToWatch{*path, e.wd, std::string(name), paths_changed.load()});
       }
     }
     if ((e.mask & IN_ISDIR) && (e.mask & (IN_CREATE | IN_MOVED_TO)))
