@@ -26,6 +26,7 @@
 #include "ui/app/build_app.h"
 #include "ui/app/frame_update.h"
 #include "ui/dialogs/preferences/preferences_model.h"
+#include "ui/shell/fonts.h"
 #include "ui/state/main_app.h"
 
 namespace {
@@ -35,6 +36,7 @@ using bench::Clock;
 struct Times {
   double median = 0;
   double p95 = 0;
+  int vertices = 0;  // drawn in the last frame: shows that the page was drawn
 };
 
 Times measure(bench::HeadlessWindow& w, int frames) {
@@ -43,7 +45,9 @@ Times measure(bench::HeadlessWindow& w, int frames) {
   ms.reserve(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) ms.push_back(w.frame());
   std::sort(ms.begin(), ms.end());
-  return Times{bench::median(ms), ms[static_cast<std::size_t>(0.95 * (ms.size() - 1))]};
+  const ImDrawData* drawn = ImGui::GetDrawData();
+  return Times{bench::median(ms), ms[static_cast<std::size_t>(0.95 * (ms.size() - 1))],
+               drawn != nullptr ? drawn->TotalVtxCount : 0};
 }
 
 }  // namespace
@@ -62,7 +66,9 @@ int main(int argc, char** argv) {
 
   bench::HeadlessWindow w;
   if (ok) {
-    w.context = ImGui::CreateContext();
+    // The window's context draws with the atlas every window shares (its
+    // dialogs' titles use its heading font).
+    w.context = ImGui::CreateContext(&nv::shared_font_atlas());
     ImGui::SetCurrentContext(w.context);
     ImGui::GetIO().IniFilename = nullptr;
     w.app = nv::build_app(nv::AppStart{},
@@ -85,17 +91,19 @@ int main(int argc, char** argv) {
     std::printf("entries=%llu rows_shown=%zu frames=%d\n", static_cast<unsigned long long>(entries),
                 w.app->results.result_rows->size(), frames);
     const Times closed = measure(w, frames);
-    std::printf("%-11s median_ms=%.3f p95_ms=%.3f\n", "closed", closed.median, closed.p95);
+    std::printf("%-11s median_ms=%.3f p95_ms=%.3f vertices=%d\n", "closed", closed.median, closed.p95,
+                closed.vertices);
     const char* names[] = {"general", "indexes", "exclusions"};
     for (std::uint8_t tab = 0; tab < 3; ++tab) {
       w.app->window.preferences = nv::fresh_preferences(w.app->settings, tab);
       const Times open = measure(w, frames);
-      std::printf("%-11s median_ms=%.3f p95_ms=%.3f added_median_ms=%.3f\n", names[tab], open.median, open.p95,
-                  open.median - closed.median);
+      std::printf("%-11s median_ms=%.3f p95_ms=%.3f vertices=%d added_median_ms=%.3f\n", names[tab], open.median,
+                  open.p95, open.vertices, open.median - closed.median);
       w.app->window.preferences.reset();
     }
     const Times again = measure(w, frames);
-    std::printf("%-11s median_ms=%.3f p95_ms=%.3f\n", "closed", again.median, again.p95);
+    std::printf("%-11s median_ms=%.3f p95_ms=%.3f vertices=%d\n", "closed", again.median, again.p95,
+                again.vertices);
   }
   w.app.reset();
   if (w.context) ImGui::DestroyContext(w.context);

@@ -73,6 +73,7 @@ void local_drives(Settings& s, const PageContext& context) {
   prefs_gap();
   prefs_heading(tr_key("Local drives"));
   checkbox_row_body("##all_fixed_drives", s.all_fixed_drives, tr_key("Index all local hard drives automatically"));
+  if (context.local_drives.empty()) return;
   const bool enabled = s.all_fixed_drives;
   ImGui::BeginDisabled(!enabled);
   directional_wrapped_row("prefs_drive_checkboxes", [&](DirectionalArea& row) {
