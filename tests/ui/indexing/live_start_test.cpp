@@ -86,6 +86,8 @@ TEST_F(LiveStart, Refusals) {
       {"a demo run", [](MainApp& a) { a.demo_mode = true; }},
       {"an exclusion update runs", [](MainApp& a) { a.window.exclusion_update_running = true; }},
       {"an exclusion update waits", [](MainApp& a) { a.window.pending_exclusion_update = a.settings; }},
+      {"the first-run setup waits for its choice",
+       [](MainApp& a) { a.window.setup_dialog = index_choice_from_settings(a.settings, {}, /*first_run=*/true); }},
   };
   for (const Case& c : cases) {
     auto running = std::make_shared<std::atomic<bool>>(false);
@@ -100,6 +102,7 @@ TEST_F(LiveStart, Refusals) {
     app->demo_mode = false;
     app->window.exclusion_update_running = false;
     app->window.pending_exclusion_update.reset();
+    app->window.setup_dialog.reset();
     app->channels.live_status.reset();
   }
   EXPECT_TRUE(watcher->runs().empty());
