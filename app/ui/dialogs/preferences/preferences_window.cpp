@@ -108,7 +108,9 @@ PreferencesResult prefs_window_body(PreferencesState& state, const PreferencesWi
   ImGui::EndChild();
   ImGui::Separator();
   prefs_buttons(result, context);
-  prefs_note(tr("Exclusion changes apply without rebuilding the index."));
+  directional_scope("prefs_closing_note", [&](DirectionalArea&) {
+    prefs_note(tr("Exclusion changes apply without rebuilding the index."));
+  });
   return result;
 }
 
