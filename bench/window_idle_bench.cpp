@@ -1,6 +1,9 @@
 // Idle benchmark: the CPU time the open window uses while nothing happens.
 //
-//   window_idle_bench NVFIND_BINARY [seconds]
+//   window_idle_bench NVFIND_BINARY [seconds] [program options...]
+//
+// Options after `seconds` go to the program, so the same span can be measured
+// with a window open over the main one ("--show prefs", "--show prefs-exclude").
 //
 // Starts a private X server (Xvfb) and the program with HOME and
 // XDG_CONFIG_HOME in a temporary folder and a settings file that names one
@@ -78,7 +81,7 @@ void stop(pid_t pid) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window_idle_bench NVFIND_BINARY [seconds]\n");
+    std::fprintf(stderr, "usage: window_idle_bench NVFIND_BINARY [seconds] [program options...]\n");
     return 2;
   }
   const std::string binary = fs::absolute(argv[1]).string();
@@ -112,7 +115,9 @@ int main(int argc, char** argv) {
     stop(xvfb);
     return 2;
   }
-  pid_t app = spawn({binary}, {"DISPLAY=:" + display, "HOME=" + (dir / "home").string(),
+  std::vector<std::string> program{binary};
+  for (int i = 3; i < argc; ++i) program.emplace_back(argv[i]);
+  pid_t app = spawn(program, {"DISPLAY=:" + display, "HOME=" + (dir / "home").string(),
                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "NV_NO_SPLASH=1"});
   std::this_thread::sleep_for(std::chrono::seconds(5));
   const double started = cpu_seconds(app);

@@ -25,13 +25,6 @@ namespace {
 
 float full_width() { return std::max(ImGui::GetContentRegionAvail().x, 10.0f); }
 
-ItemResponse button(const PreferencesWindowContext& context, const char* id, std::string_view source,
-                    std::string_view report_as) {
-  const ItemResponse r = text_button(id, tr(source));
-  report_control(context, report_as);
-  return r;
-}
-
 // The rule "Custom rule..." brought, while it is pending.
 void pending_rule_section(PreferencesState& state, const PreferencesWindowContext& context) {
   if (!state.pending_rule) return;
@@ -45,7 +38,7 @@ void pending_rule_section(PreferencesState& state, const PreferencesWindowContex
   if (context.on_control) context.on_control("custom-exclusion-rule", field.min, field.max);
   bool add = field.entered;
   directional_row("prefs_add_rule", [&](DirectionalArea& row) {
-    add |= row.item([&] { return button(context, "##add_rule", tr_key("Add rule"), "add_rule"); }).clicked;
+    add |= prefs_button(row, context, "##add_rule", tr_key("Add rule"), "add_rule");
   });
   if (add) {
     state.pending_rule_message =
@@ -104,9 +97,7 @@ void machine_rule_rows(PreferencesState& state, const PreferencesWindowContext& 
     const std::string id = "literal-file-rule" + std::to_string(i);
     directional_row(id.c_str(), [&](DirectionalArea& row) {
       path_label(rule_display_text(parts.machine[i]), ImGui::GetColorU32(ImGuiCol_Text));
-      if (row.item([&] {
-            return button(context, "##remove_rule", tr_key("Remove"), "remove_rule:" + std::to_string(i));
-          }).clicked) {
+      if (prefs_button(row, context, "##remove_rule", tr_key("Remove"), "remove_rule:" + std::to_string(i))) {
         removed = parts.machine[i];
       }
     });

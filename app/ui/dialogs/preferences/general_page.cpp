@@ -83,29 +83,17 @@ void prefs_history_limit_row(Settings& s) {
 void prefs_clear_history_row(PreferencesState& state, const PreferencesWindowContext& context) {
   directional_wrapped_row("prefs_clear_history", [&](DirectionalArea& row) {
     if (!state.clear_history_confirm) {
-      if (row.item([&] {
-            const ItemResponse r = text_button("##clear_history", tr("Clear search history"));
-            report_control(context, "clear_history");
-            return r;
-          }).clicked) {
+      if (prefs_button(row, context, "##clear_history", tr_key("Clear search history"), "clear_history")) {
         state.clear_history_confirm = true;
       }
       return;
     }
     bidi_label(tr("Clear all saved searches?"));
-    if (row.item([&] {
-          const ItemResponse r = text_button("##clear_confirm", tr("Clear history"));
-          report_control(context, "clear_confirm");
-          return r;
-        }).clicked) {
+    if (prefs_button(row, context, "##clear_confirm", tr_key("Clear history"), "clear_confirm")) {
       state.clear_history_requested = true;
       state.clear_history_confirm = false;
     }
-    if (row.item([&] {
-          const ItemResponse r = text_button("##clear_cancel", tr("Cancel"));
-          report_control(context, "clear_cancel");
-          return r;
-        }).clicked) {
+    if (prefs_button(row, context, "##clear_cancel", tr_key("Cancel"), "clear_cancel")) {
       state.clear_history_confirm = false;
     }
   });

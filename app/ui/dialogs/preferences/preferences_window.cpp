@@ -120,6 +120,15 @@ void report_control(const PreferencesWindowContext& context, std::string_view na
   if (context.on_control) context.on_control(name, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
+bool prefs_button(DirectionalArea& row, const PreferencesWindowContext& context, const char* id,
+                  std::string_view source, std::string_view name) {
+  return row.item([&] {
+    const ItemResponse r = text_button(id, tr(source));
+    report_control(context, name);
+    return r;
+  }).clicked;
+}
+
 PreferencesResult show_preferences_window(PreferencesState& state, const PreferencesWindowContext& context) {
   const ImGuiViewport* v = ImGui::GetMainViewport();
   const ImVec2 size = preferences_window_size(v->WorkSize);

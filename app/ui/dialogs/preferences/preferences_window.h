@@ -16,6 +16,7 @@
 
 #include "ui/dialogs/folder_list/folder_browse.h"
 #include "ui/dialogs/preferences/preferences_model.h"
+#include "ui/widgets/rows.h"
 
 namespace nv {
 
@@ -38,6 +39,10 @@ PreferencesResult show_preferences_window(PreferencesState& state, const Prefere
 
 // Where a control was drawn (the last item), for `context.on_control`.
 void report_control(const PreferencesWindowContext& context, std::string_view name);
+
+// A button showing `source` translated, reported as `name`; true when pressed.
+bool prefs_button(DirectionalArea& row, const PreferencesWindowContext& context, const char* id,
+                  std::string_view source, std::string_view name);
 
 // The pages, each drawn inside the window's scroll area.
 void prefs_general_page(PreferencesState& state, const PreferencesWindowContext& context);
