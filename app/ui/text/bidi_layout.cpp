@@ -98,7 +98,11 @@ void layout_line(const GlyphMetrics& metrics, std::string_view line, size_t offs
 
   BidiParagraph para(std::move(chars), prefer_rtl, policy);
   LineRuns line_runs;
-  for (const BidiRun& run : split_runs(para)) line_runs.add(para, metrics, run, false);
+  const std::vector<BidiRun> split = split_runs(para);
+  line_runs.runs.reserve(split.size());
+  line_runs.pieces.reserve(split.size());
+  line_runs.wrap.reserve(split.size());
+  for (const BidiRun& run : split) line_runs.add(para, metrics, run, false);
   if (breaks == WordBreak::kInsideLongWords && std::isfinite(wrap_width))
     line_runs = cut_wide_words(para, metrics, std::move(line_runs), wrap_width);
   const std::vector<BidiRun>& runs = line_runs.runs;
