@@ -147,6 +147,7 @@ class Loader {
       tbb::parallel_invoke([&] { store_.finish_loading_links(); }, [&] { sound = name_order_is_sound(); });
     }
     keys_.reset();
+    tags_.reset();
     live_.clear();
     if (!sound) refresh_name_order(store_);
     return std::move(store_);
@@ -279,6 +280,16 @@ class Loader {
     const NamePools& pools = store_.pools();
     for (std::size_t j = 0; j < chunk.size(); ++j) {
       const std::uint64_t id = first + j;
+      // Fetch a name 8 records ahead (the lower-cased name's reference lies
+      // where the store's layout has it too); the first touch of the names
+      // is what the checks wait for.
+      if (j + 8 < chunk.size()) {
+        const StringRef ahead = get_le<std::uint32_t>(reinterpret_cast<const char*>(&chunk[j + 8]) + disk_record::lower_ref);
+        if ((ahead >> kStringRefOffsetBits) < pools.pool_count()) {
+          const std::span<const char> room = pools.pool_room(ahead >> kStringRefOffsetBits);
+          if ((ahead & kStringRefOffsetMask) < room.size()) __builtin_prefetch(room.data() + (ahead & kStringRefOffsetMask));
+        }
+      }
       const EntryRecord r = decode_disk_record(reinterpret_cast<const char*>(&chunk[j]), /*with_removed=*/true);
       if ((r.parent != kNoEntry && r.parent >= id) || !pools.is_valid(r.name_ref, r.name_len) ||
           !pools.is_valid(r.lower_ref, r.lower_len)) {
@@ -300,6 +311,8 @@ class Loader {
     for (std::uint64_t i = first; i < first + count; ++i) {
       const EntryRecord& r = store_.record(static_cast<EntryId>(i));
       keys_[i] = name_key(decode_string_ref(store_, r.lower_ref, r.lower_len));
+      const bool own_lower = r.name_ref == r.lower_ref && r.name_len == r.lower_len;
+      tags_[i] = own_lower && r.lower_len <= 16 ? static_cast<std::uint8_t>(r.lower_len + 1) : 0;
       if (r.live()) live_[i >> 6] |= std::uint64_t{1} << (i & 63);
     }
   }
@@ -316,6 +329,7 @@ class Loader {
   // thread, so nothing is written twice) and their live bits.
   void make_keys(std::uint64_t n) {
     keys_ = std::make_unique_for_overwrite<NameKey[]>(n);
+    tags_ = std::make_unique_for_overwrite<std::uint8_t[]>(n);
     live_.assign((n + 63) / 64, 0);
   }
 
@@ -432,6 +446,7 @@ class Loader {
     const std::vector<EntryId>& order = store_.name_order();
     const std::uint64_t until = store_.sorted_until();
     const NameKey* keys = keys_.get();
+    const std::uint8_t* tags = tags_.get();
     const std::uint64_t* live = live_.data();
     constexpr std::uint64_t kBlock = 16384;
     std::atomic<bool> ok{true};
@@ -446,13 +461,24 @@ class Loader {
           EntryId prev = r.begin() > 0 ? order[r.begin() - 1] : kNoEntry;
           for (std::uint64_t i = r.begin(); i != r.end(); ++i) {
             // The ids jump about the keys: fetch 16 steps ahead.
-            if (i + 16 < order.size()) __builtin_prefetch(&keys[order[i + 16]]);
+            if (i + 16 < order.size()) {
+              __builtin_prefetch(&keys[order[i + 16]]);
+              __builtin_prefetch(&tags[order[i + 16]]);
+            }
             const EntryId id = order[i];
             if (id >= until) return ok.store(false, std::memory_order_relaxed), count;
             if (prev != kNoEntry) {
               const std::strong_ordering c = keys[prev] <=> keys[id];
               if (c > 0) return ok.store(false, std::memory_order_relaxed), count;
-              if (c == 0) ties.push_back(i);
+              if (c == 0) {
+                // Equal keys of two whole names of one length, each its own
+                // lower-cased form: the same name, ordered by id.
+                if (tags[prev] == 0 || tags[prev] != tags[id]) {
+                  ties.push_back(i);
+                } else if (prev >= id) {
+                  return ok.store(false, std::memory_order_relaxed), count;
+                }
+              }
             }
             count += (live[id >> 6] >> (id & 63)) & 1;
             prev = id;
@@ -493,9 +519,13 @@ class Loader {
   std::atomic<bool> faulty_{false};     // a check of a record chunk found a bad record
   std::atomic<bool> any_sigma_{false};  // some pool holds Σ or ς
   bool fast_records_ = false;           // the records came through read_records()
-  // For the name order check: each id's NameKey and a bit per id, set when
-  // it is live. 16 bytes and a bit an entry while the file loads.
+  // For the name order check: each id's NameKey; a tag that is its
+  // lower-cased name's length + 1 when the key holds that name whole (at most
+  // 16 bytes) and the name is its own lower-cased form, else 0; and a bit
+  // per id, set when it is live. 17 bytes and a bit an entry while the file
+  // loads.
   std::unique_ptr<NameKey[]> keys_;
+  std::unique_ptr<std::uint8_t[]> tags_;
   std::vector<std::uint64_t> live_;
 };
 

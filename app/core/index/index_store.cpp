@@ -208,17 +208,21 @@ void IndexStore::finish_loading_links() {
   // chunk of 65,536 ids the children whose parent lies in the same chunk are
   // linked in parallel with the other chunks; those whose parent lies in an
   // earlier chunk all come later in id order than the parent's children of
-  // its own chunk, so they are linked afterwards, chunk by chunk, in id order.
+  // its own chunk, so they are linked afterwards in id order, in parallel by
+  // the parent's chunk (each parent's chunk of link slots is then written by
+  // one thread).
+  const std::uint64_t chunks = (n + ChunkedVec<EntryId>::kChunkSize - 1) >> ChunkedVec<EntryId>::kChunkBits;
   struct ChunkLinks {
-    std::vector<EntryId> outside;  // children of an earlier chunk's entry
+    // Children of an earlier chunk's entry, by that chunk, in id order.
+    std::vector<std::vector<EntryId>> outside;
     std::vector<EntryId> roots;
     std::uint64_t removed = 0;
     std::uint64_t live_folders = 0;
   };
-  const std::uint64_t chunks = (n + ChunkedVec<EntryId>::kChunkSize - 1) >> ChunkedVec<EntryId>::kChunkBits;
   std::vector<ChunkLinks> parts(chunks);
   oneapi::tbb::parallel_for(std::uint64_t{0}, chunks, [&](std::uint64_t c) {
     ChunkLinks& part = parts[c];
+    part.outside.resize(c);
     const std::uint64_t first = c << ChunkedVec<EntryId>::kChunkBits;
     const std::uint64_t end = std::min(n, first + ChunkedVec<EntryId>::kChunkSize);
     for (std::uint64_t i = first; i < end; ++i) {
@@ -235,7 +239,7 @@ void IndexStore::finish_loading_links() {
         next_sibling_[i] = first_child_[parent];
         first_child_[parent] = id;
       } else {
-        part.outside.push_back(id);
+        part.outside[parent >> ChunkedVec<EntryId>::kChunkBits].push_back(id);
       }
       if (!r.live()) {
         ++part.removed;
@@ -244,14 +248,18 @@ void IndexStore::finish_loading_links() {
       }
     }
   });
+  oneapi::tbb::parallel_for(std::uint64_t{0}, chunks, [&](std::uint64_t parent_chunk) {
+    for (std::uint64_t c = parent_chunk + 1; c < chunks; ++c) {
+      for (EntryId id : parts[c].outside[parent_chunk]) {
+        const EntryId parent = entries_[id].parent;
+        next_sibling_[id] = first_child_[parent];
+        first_child_[parent] = id;
+      }
+    }
+  });
   roots_.clear();
   removed_count_ = folder_count_ = archive_folder_count_ = 0;
   for (const ChunkLinks& part : parts) {
-    for (EntryId id : part.outside) {
-      const EntryId parent = entries_[id].parent;
-      next_sibling_[id] = first_child_[parent];
-      first_child_[parent] = id;
-    }
     roots_.insert(roots_.end(), part.roots.begin(), part.roots.end());
     removed_count_ += part.removed;
     folder_count_ += part.live_folders;

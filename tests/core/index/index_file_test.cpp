@@ -188,7 +188,8 @@ TEST(IndexFile, DamagedNameOrderIsRebuiltNotTrusted) {
 // More than three chunks of 65,536 ids, loaded in parallel: folders whose
 // children lie in several chunks, removed entries, many small pools, and
 // names that share more than 16 bytes (also once lower-cased, and exactly),
-// which the name order check must tell apart by their whole bytes.
+// which the name order check must tell apart by their whole bytes, and short
+// names many entries share, which it orders by id.
 IndexStore large_store() {
   IndexStore s(PoolLimits{64u << 10, 1024});
   std::vector<EntryId> folders{s.insert_entry_next("/", kNoEntry, true, 0, 0)};
@@ -198,6 +199,7 @@ IndexStore large_store() {
     switch (i % 5) {
       case 0: name = fmt::format("Shared-Prefix-Beyond-Sixteen-{}", i / 5 % 700); break;
       case 1: name = fmt::format("shared-prefix-beyond-sixteen-{}", i / 5 % 700); break;
+      case 2: name = fmt::format("same-{}", i % 50); break;
       default: name = fmt::format("n{}", (i * 2654435761u) % 1000003); break;
     }
     const bool folder = i % 10 == 3;
@@ -245,6 +247,9 @@ TEST(IndexFile, DamagedNameOrderOfALargeStoreIsRebuilt) {
   const std::size_t long_tie = find_pair(false), case_tie = find_pair(true);
   ASSERT_NE(long_tie, 0u);
   ASSERT_NE(case_tie, 0u);
+  std::size_t same_name = 40000;
+  while (same_name + 1 < order.size() && s.name(order[same_name]) != s.name(order[same_name + 1])) ++same_name;
+  ASSERT_LT(same_name + 1, order.size());
   auto swapped = [&](std::size_t i) {
     std::vector<EntryId> o = order;
     std::swap(o[i], o[i + 1]);
@@ -257,6 +262,7 @@ TEST(IndexFile, DamagedNameOrderOfALargeStoreIsRebuilt) {
   const std::pair<const char*, std::vector<EntryId>> cases[] = {
       {"names equal for 16 bytes, swapped", swapped(long_tie)},
       {"names equal but for case, swapped", swapped(case_tie)},
+      {"two entries of one short name, swapped", swapped(same_name)},
       {"swapped across a range boundary", swapped(16383)},
       {"an id twice", twice},
       {"a live entry missing", missing},
