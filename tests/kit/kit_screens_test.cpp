@@ -26,6 +26,7 @@
 #include "kit/dialogs/message_box.h"
 #include "kit/input/frame_input.h"
 #include "kit/splash/splash_screen.h"
+#include "support/spawn.h"
 
 namespace nv::kit {
 namespace {
@@ -64,8 +65,7 @@ class Display {
   }
   ~Display() {
     if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+      nv::testing::stop_process(pid_);  // Xvfb can hang in its own shutdown
       unsetenv("DISPLAY");
     }
   }

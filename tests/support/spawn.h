@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -112,6 +114,23 @@ inline int wait_process(pid_t pid) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Asks the child to end (SIGTERM) and waits for it; one that is still there
+// after `grace` is killed. A test's helper server that hangs in its own
+// shutdown must not hang the test.
+inline void stop_process(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5)) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  const auto give_up = std::chrono::steady_clock::now() + grace;
+  while (std::chrono::steady_clock::now() < give_up) {
+    const pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace nv::testing

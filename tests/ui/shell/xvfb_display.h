@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/spawn.h"
+
 extern char** environ;
 
 namespace nv::test {
@@ -47,11 +49,8 @@ class XvfbDisplay {
     unsetenv("WAYLAND_DISPLAY");
   }
   ~XvfbDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
+    // Xvfb has been seen to hang in its own shutdown: it is killed after a grace time.
+    nv::testing::stop_process(pid_);
   }
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
