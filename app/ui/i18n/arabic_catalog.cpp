@@ -431,7 +431,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	{place} cannot be kept: the settings file takes no "|" or line break in a folder text.	{place} لا يمكن حفظه: ملف الإعدادات لا يقبل "|" أو فاصل أسطر في نص مجلد.
 	{place} cannot be kept: the settings file takes only folder names in valid UTF-8.	{place} لا يمكن حفظه: ملف الإعدادات لا يقبل إلا أسماء مجلدات بترميز UTF-8 صالح.
 	{place} is already in the list.	{place} موجود في القائمة بالفعل.
-	{place} is already indexed as part of {by}, so it is not indexed twice. To search only there, add parent:"{place}" to the search.	{place} مفهرس بالفعل كجزء من {by}، لذا لا يُفهرس مرتين. للبحث هناك فقط، أضف parent:"{place}" إلى البحث.
+	{place} is already indexed as part of {by}, so it is not indexed twice. To search only there, add parent:"{place}" to the search.	{place} مفهرس بالفعل كجزء من {by}، لذا لا يُفهرس مرتين. للبحث هناك فقط، أضف ⁦parent:"{place}"⁩ إلى البحث.
 	{place} added. The folders inside it are now covered by it: {inner}.	أُضيف {place}. أصبحت المجلدات التي بداخله مشمولة به: {inner}.
 	What to Index...	ما الذي تجب فهرسته...
 	Quit Nelvo Find	إنهاء Nelvo Find

@@ -144,6 +144,14 @@ TEST(FolderListEdit, OutcomeTextsAreIsolatedInArabicAndShowDecodedRules) {
   EXPECT_NE(text.find("\xE2\x81\xA6/data/a\xE2\x81\xA9, \xE2\x81\xA6/a/b\xE2\x81\xA9"), std::string::npos) << text;
   EXPECT_EQ(text.find("literal-path"), std::string::npos) << text;
   EXPECT_EQ(add_index_folder(AddFolderOutcome{}, "/x"), "");
+
+  // The query to type reads left to right as a whole, quotes and all: in a
+  // right-to-left sentence "parent:" would otherwise stand after the path.
+  const std::string covered =
+      add_index_folder(AddFolderOutcome{AddFolderOutcome::Kind::CoveredBy, "/", {}}, "/home/anna");
+  EXPECT_NE(covered.find("\xE2\x81\xA6parent:\"\xE2\x81\xA6/home/anna\xE2\x81\xA9\"\xE2\x81\xA9"),
+            std::string::npos)
+      << covered;
 }
 
 TEST(FolderListEdit, DisplayTextsDecodeMachineMadeRules) {
