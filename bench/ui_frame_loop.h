@@ -23,6 +23,7 @@
 
 #include "bench/bench_common.h"
 #include "core/settings/settings.h"
+#include "ui/app/build_app.h"
 #include "ui/app/frame_update.h"
 #include "ui/state/app_host.h"
 #include "ui/state/main_app.h"
@@ -106,6 +107,33 @@ struct HeadlessWindow {
       if (worker_asked.exchange(false)) return;
       if (host.due && nv::AppClock::now() >= *host.due) return;
       std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+  // Builds the application object in a toolkit context of its own (over
+  // `atlas` when given: the shared atlas, whose fonts the dialogs' titles
+  // use) and draws frames until the saved index of `entries` entries is on
+  // screen and the window is idle. Empty when it came up; else, after five
+  // minutes, what it was still waiting for.
+  std::string start_on_saved_index(std::uint64_t entries, ImFontAtlas* atlas = nullptr) {
+    context = ImGui::CreateContext(atlas);
+    ImGui::SetCurrentContext(context);
+    ImGui::GetIO().IniFilename = nullptr;
+    app = nv::build_app(nv::AppStart{}, nv::AppToolkit{context, [this] { worker_asked = true; }, nv::AppClock::now()});
+    const auto give_up = Clock::now() + std::chrono::minutes(5);
+    for (;;) {
+      frame();
+      const nv::MainApp& a = *app;
+      if (nv::loader_answered(a.channels) && !nv::search_pending(a.search) && !a.jobs.index_job &&
+          a.results.result_rows->size() >= entries - 1)
+        return {};
+      if (Clock::now() > give_up) {
+        return "the saved index did not come up: loader answered " + std::to_string(nv::loader_answered(a.channels)) +
+               ", search pending " + std::to_string(nv::search_pending(a.search)) + ", index job " +
+               std::to_string(a.jobs.index_job.has_value()) + ", rows " +
+               std::to_string(a.results.result_rows->size()) + ", notice \"" + a.window.notice + "\"";
+      }
+      wait_for_frame();
     }
   }
 };

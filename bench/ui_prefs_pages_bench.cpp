@@ -66,26 +66,9 @@ int main(int argc, char** argv) {
 
   bench::HeadlessWindow w;
   if (ok) {
-    // The window's context draws with the atlas every window shares (its
-    // dialogs' titles use its heading font).
-    w.context = ImGui::CreateContext(&nv::shared_font_atlas());
-    ImGui::SetCurrentContext(w.context);
-    ImGui::GetIO().IniFilename = nullptr;
-    w.app = nv::build_app(nv::AppStart{},
-                          nv::AppToolkit{w.context, [&w] { w.worker_asked = true; }, nv::AppClock::now()});
-    const auto give_up = Clock::now() + std::chrono::minutes(5);
-    for (;;) {
-      w.frame();
-      const nv::MainApp& a = *w.app;
-      if (nv::loader_answered(a.channels) && !nv::search_pending(a.search) && !a.jobs.index_job &&
-          a.results.result_rows->size() >= entries - 1)
-        break;
-      if (Clock::now() > give_up) {
-        ok = bench::setup_failed("start", "the saved index did not come up");
-        break;
-      }
-      w.wait_for_frame();
-    }
+    // The dialogs' titles draw with the shared atlas's heading font.
+    if (const std::string why = w.start_on_saved_index(entries, &nv::shared_font_atlas()); !why.empty())
+      ok = bench::setup_failed("start", why);
   }
   if (ok) {
     std::printf("entries=%llu rows_shown=%zu frames=%d\n", static_cast<unsigned long long>(entries),

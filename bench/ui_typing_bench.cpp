@@ -68,29 +68,7 @@ int main(int argc, char** argv) {
 
   Window w;
   if (ok) {
-    w.context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(w.context);
-    ImGui::GetIO().IniFilename = nullptr;
-    w.app = nv::build_app(nv::AppStart{}, nv::AppToolkit{w.context, [&w] { w.worker_asked = true; }, nv::AppClock::now()});
-    // Until the loaded index is on screen and the window is idle.
-    const auto give_up = Clock::now() + std::chrono::minutes(5);
-    for (;;) {
-      w.frame();
-      const nv::MainApp& a = *w.app;
-      if (nv::loader_answered(a.channels) && !nv::search_pending(a.search) && !a.jobs.index_job &&
-          a.results.result_rows->size() >= entries - 1)
-        break;
-      if (Clock::now() > give_up) {
-        ok = fail("start", "the saved index did not come up: loader answered " +
-                               std::to_string(nv::loader_answered(a.channels)) + ", search pending " +
-                               std::to_string(nv::search_pending(a.search)) + ", index job " +
-                               std::to_string(a.jobs.index_job.has_value()) + ", rows " +
-                               std::to_string(a.results.result_rows->size()) + ", notice \"" + a.window.notice +
-                               "\"");
-        break;
-      }
-      w.wait_for_frame();
-    }
+    if (const std::string why = w.start_on_saved_index(entries); !why.empty()) ok = fail("start", why);
   }
   if (ok) {
     std::printf("entries=%llu rows_shown=%zu\n", static_cast<unsigned long long>(entries),
