@@ -137,7 +137,9 @@ FolderLookup find_folder_by_path(const IndexStore& s, std::string_view path_byte
     if (component.empty()) continue;
     EntryId next = kNoEntry;
     for (EntryId c = s.first_child(cur); c != kNoEntry; c = s.next_sibling(c)) {
-      if (s.record(c).live() && s.name(c) == component) {
+      // Folders only: a file whose name reads alike (bytes that are not
+      // UTF-8 both read as U+FFFD) must not hide the folder.
+      if (s.record(c).live() && s.record(c).folder() && s.name(c) == component) {
         next = c;
         break;
       }

@@ -87,7 +87,7 @@ EntryLocation entry_location(const IndexStore& s, EntryId id);
 // The folder entry of a local path (bytes; invalid UTF-8 becomes U+FFFD).
 // The live local root with the longest name covering the path is taken (its
 // name equals the path, or the path continues it with "/"), then each non-empty
-// component is looked up among the live children (newest first).
+// component is looked up among the live child folders (newest first).
 enum class FolderLookupKind : unsigned char {
   found,    // id: the live folder of the path
   missing,  // id: the deepest live folder reached (the root when the first component fails)

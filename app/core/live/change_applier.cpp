@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/file_times.h"
@@ -32,6 +33,53 @@ struct ArchiveToRelist {
   std::vector<EntryId> old_members;
 };
 
+// The names of a folder's subfolders that read alike in the index: names
+// holding U+FFFD that two or more folder rows of its listing, or two or more
+// of its indexed child folders, share. Which row is which entry cannot be
+// told (see rescan_folder). Files need no such care: one that is paired
+// with the other's entry takes its size and time, and nothing hangs below.
+// Empty unless a folder row holds U+FFFD.
+std::unordered_set<std::string> names_read_alike(const IndexStore& s, EntryId folder,
+                                                 const std::vector<ListedChild>& rows) {
+  std::unordered_map<std::string, std::pair<int, int>> seen;  // rows, children
+  for (const ListedChild& row : rows)
+    if (row.is_folder && holds_replacement_char(row.name)) seen[row.name].first += 1;
+  std::unordered_set<std::string> out;
+  if (seen.empty()) return out;
+  for (EntryId c = s.first_child(folder); c != kNoEntry; c = s.next_sibling(c))
+    if (s.record(c).live() && s.record(c).folder() && holds_replacement_char(s.name(c)))
+      seen[std::string(s.name(c))].second += 1;
+  for (const auto& [name, count] : seen)
+    if (count.first > 1 || count.second > 1) out.insert(name);
+  return out;
+}
+
+// Whether another live folder beside `id` has its name.
+bool has_folder_named_alike(const IndexStore& s, EntryId id) {
+  const EntryId parent = s.record(id).parent;
+  if (parent == kNoEntry) return false;
+  const std::string_view name = s.name(id);
+  for (EntryId c = s.first_child(parent); c != kNoEntry; c = s.next_sibling(c))
+    if (c != id && s.record(c).live() && s.record(c).folder() && s.name(c) == name) return true;
+  return false;
+}
+
+// The folder to list for `path` (bytes on disk), whose entry is `id`: itself,
+// or when it or a folder above it reads alike with a folder beside it, the
+// folder that holds the highest such one: its listing takes the whole group
+// of names anew, where listing one of them could pair it with the other's
+// entry.
+std::pair<EntryId, std::string> folder_to_list(const IndexStore& s, EntryId id, std::string_view path) {
+  std::pair<EntryId, std::string> out{id, std::string(path)};
+  std::string at(trim_trailing_slashes(path));
+  for (EntryId cur = id, parent; (parent = s.record(cur).parent) != kNoEntry; cur = parent) {
+    std::string parent_path = parent_folder(at);
+    if (holds_replacement_char(s.name(cur)) && has_folder_named_alike(s, cur)) out = {parent, parent_path};
+    at = std::move(parent_path);
+  }
+  return out;
+}
+
 void relist_archive(const ArchiveToRelist& a, FolderDiff& diff, const RescanContext& ctx) {
   const ArchiveRelist r = ctx.seams.archives(a.path, a.name, ParentRef::existing(a.id), diff.new_entries, ctx.matcher);
   if (r == ArchiveRelist::not_archive) return;
@@ -58,6 +106,8 @@ Result<std::int64_t> folder_time_on_disk(const std::string& path) {
     return fail(IoError::from_errno(err, path));
   return whole_seconds(st.st_mtim);
 }
+
+bool holds_replacement_char(std::string_view text) { return text.find(kReplacementChar) != std::string_view::npos; }
 
 bool folder_time_settled(std::int64_t time, std::int64_t now) { return time != kMissingTime && time != now; }
 
@@ -107,7 +157,7 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
       // A name that is not UTF-8 is known to the index only with U+FFFD in
       // place of its bytes, which names nothing on disk: such a folder is
       // listed with its parent, never removed for not being found.
-      if (path.find(kReplacementChar) != std::string::npos) return std::nullopt;
+      if (holds_replacement_char(path)) return std::nullopt;
       bool root = false;
       {
         auto r = index->read();
@@ -132,10 +182,17 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
     if (id >= s.entry_total() || !s.record(id).live()) return subfolders;  // removed meanwhile
     diff.compared_until = s.entry_total();
     ListingMatch children(s, id, {.key = ChildMatcher::Key::lower, .exact_name_replaces = true});
+    const std::unordered_set<std::string> alike = names_read_alike(s, id, rows);
     for (const ListedChild& row : rows) {
       const std::string child_path = join_path(path, on_disk_name(row));
       // Left out, as the scan leaves it out; an entry of it goes with the leftovers.
       if (row.is_folder && ctx.own_folder(child_path)) continue;
+      // Names that read alike: every entry of the name goes with the
+      // leftovers and every row comes in anew with all it holds.
+      if (row.is_folder && !alike.empty() && alike.contains(row.name)) {
+        new_rows.push_back(&row);
+        continue;
+      }
       const RowMatch found = children.match(row.name, row.is_folder != 0, row.size, row.mtime);
       switch (found.standing) {
         case RowStanding::replaced:
@@ -184,12 +241,13 @@ Result<ChangesApplied> apply_changed_folders(const SharedIndex& index, std::span
       if (is_folder_excluded(matcher, last_path_component(text), text)) continue;
       const FolderLookup found = find_folder_by_path(s, path);
       if (found.kind != FolderLookupKind::found) continue;
-      const EntryRecord& rec = s.record(found.id);
+      const auto [id, listed_path] = folder_to_list(s, found.id, path);
+      const EntryRecord& rec = s.record(id);
       // A network share's mount folder is never listed here.
       if (rec.parent != kNoEntry && mounts && !mounts->empty() &&
-          (mounts->contains(entry_path(s, found.id)) || mounts->contains(path)))
+          (mounts->contains(entry_path(s, id)) || mounts->contains(listed_path)))
         continue;
-      if (seen.insert(found.id).second) folders.push_back({found.id, path, rec.mtime});
+      if (seen.insert(id).second) folders.push_back({id, listed_path, rec.mtime});
     }
   }
 

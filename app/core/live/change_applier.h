@@ -112,6 +112,11 @@ struct FolderToVisit {
 // mounts), or none when the folder could not be listed: a folder gone from
 // disk that is not a root is put on `diff.removed`; any failure but a denied
 // permission adds 1 to `unavailable`. Takes short read locks itself.
+// Names the index can hold only with U+FFFD in place of their bytes may read
+// alike: when two rows, or two indexed children, share such a name, which is
+// which cannot be told, so every entry of that name is removed and every row
+// of it comes in anew with all it holds (apply_changed_folders lists the
+// folder that holds such a group when it is handed a folder inside it).
 std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index, EntryId id, const std::string& path,
                                                         FolderDiff& diff, const RescanContext& ctx);
 
@@ -139,6 +144,10 @@ Result<ChangesApplied> apply_changed_folders(const SharedIndex& index, std::span
 std::uint64_t apply_changed_folders_quietly(const SharedIndex& index, std::span<const std::string> paths,
                                             const ExclusionMatcher& matcher, IndexProgress& progress,
                                             const ChangeSeams& seams = {});
+
+// Whether a name or path text holds U+FFFD: the index holds names that are not
+// UTF-8 that way, so names that differ on disk may read alike in it.
+bool holds_replacement_char(std::string_view text);
 
 // A folder's modification time in whole seconds (kMissingTime when the system
 // gives none), following links; the metadata error (not_found when it is gone,

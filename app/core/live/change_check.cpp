@@ -20,7 +20,6 @@
 namespace nv {
 namespace {
 
-constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
 // A work list this long is cut in two, the upper half going to a new task, so
 // the walk spreads over the pool whatever the shape of the tree.
 constexpr std::size_t kSplitItems = 64;
@@ -45,8 +44,6 @@ struct FolderFacts {
   std::vector<FolderToVisit> child_folders;
 };
 
-bool has_replacement(std::string_view text) { return text.find(kReplacementChar) != std::string_view::npos; }
-
 // The names in the folder at `path` that the index can hold only with U+FFFD
 // (bytes that are not UTF-8, or a U+FFFD of their own), as bytes on disk,
 // grouped by the text the index holds, in the order the folder lists them.
@@ -65,7 +62,7 @@ Result<std::unordered_map<std::string, std::vector<std::string>>> names_by_repla
     const std::string_view raw = e->d_name;
     if (raw == "." || raw == "..") continue;
     std::string text = lossy_utf8(raw);
-    if (has_replacement(text)) out[std::move(text)].emplace_back(raw);
+    if (holds_replacement_char(text)) out[std::move(text)].emplace_back(raw);
   }
   const int err = errno;
   ::closedir(dir);
@@ -79,7 +76,7 @@ Result<std::unordered_map<std::string, std::vector<std::string>>> names_by_repla
 // against a folder of that name). A child no name is left for cannot be
 // reached: it is dropped and counted, so the source is not complete.
 void find_children_on_disk(const std::string& path, std::vector<FolderToVisit>& children, IndexProgress& p) {
-  const auto replaced = [](const FolderToVisit& c) { return has_replacement(last_path_component(c.path)); };
+  const auto replaced = [](const FolderToVisit& c) { return holds_replacement_char(last_path_component(c.path)); };
   if (std::none_of(children.begin(), children.end(), replaced)) return;
   Result<std::unordered_map<std::string, std::vector<std::string>>> names = names_by_replaced_text(path);
   std::unordered_map<std::string, std::size_t> taken;
