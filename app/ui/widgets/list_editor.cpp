@@ -83,15 +83,6 @@ std::optional<std::size_t> list_frame(const ListEditorView& view) {
   return clicked;
 }
 
-bool button(DirectionalArea& row, const char* id, std::string_view text, bool enabled) {
-  return row.item([&] {
-    ImGui::BeginDisabled(!enabled);
-    const bool clicked = text_button(id, text).clicked;
-    ImGui::EndDisabled();
-    return clicked && enabled;
-  });
-}
-
 }  // namespace
 
 ListEditorInput list_editor(const char* id, const ListEditorView& view, std::string& entry) {
@@ -111,9 +102,9 @@ ListEditorInput list_editor(const char* id, const ListEditorView& view, std::str
   });
 
   directional_wrapped_row("list_buttons", [&](DirectionalArea& row) {
-    input.add = button(row, "##add", tr("Add"), true) || entered;
-    input.browse = button(row, "##browse", tr("Browse folders..."), view.browse_enabled);
-    input.remove = button(row, "##remove", tr("Remove"), view.selection.has_value());
+    input.add = row.item([&] { return text_button_if("##add", tr("Add"), true); }) || entered;
+    input.browse = row.item([&] { return text_button_if("##browse", tr("Browse folders..."), view.browse_enabled); });
+    input.remove = row.item([&] { return text_button_if("##remove", tr("Remove"), view.selection.has_value()); });
   });
   if (!view.note.empty()) {
     bidi_label(make_widget_text(std::string(view.note), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));

@@ -33,6 +33,13 @@ ItemResponse text_button(const char* id, const WidgetText& label) {
   return r;
 }
 
+bool text_button_if(const char* id, std::string_view text, bool enabled) {
+  ImGui::BeginDisabled(!enabled);
+  const bool clicked = text_button(id, text).clicked;
+  ImGui::EndDisabled();
+  return clicked && enabled;
+}
+
 ItemResponse text_check_box(const char* id, bool& value, std::string_view text) {
   const WidgetText label = prepared(text);
   const ImGuiStyle& style = ImGui::GetStyle();

@@ -20,6 +20,10 @@ ItemResponse text_button(const char* id, std::string_view text);
 // The same with a label laid out by the caller (a bold confirm button).
 ItemResponse text_button(const char* id, const WidgetText& label);
 
+// The same button, greyed and not clickable while `enabled` is false; true
+// when it was clicked while enabled.
+bool text_button_if(const char* id, std::string_view text, bool enabled);
+
 // A check box showing `value` with `text` beside it; a click inverts `value`
 // (clicked set).
 ItemResponse text_check_box(const char* id, bool& value, std::string_view text);

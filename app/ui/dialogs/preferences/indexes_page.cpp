@@ -9,7 +9,6 @@
 #include "ui/dialogs/folder_list/folder_list_editor.h"
 #include "ui/dialogs/preferences/page_rows.h"
 #include "ui/dialogs/servers/server_dialog.h"
-#include "ui/i18n/numbers.h"
 #include "ui/i18n/tr.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/menu_entries.h"
@@ -23,12 +22,7 @@ namespace {
 constexpr const char* kIndexFolderField = "index_folder";
 
 bool button(DirectionalArea& row, const char* id, std::string_view source, bool enabled = true) {
-  return row.item([&] {
-    ImGui::BeginDisabled(!enabled);
-    const bool clicked = text_button(id, tr(source)).clicked;
-    ImGui::EndDisabled();
-    return clicked && enabled;
-  });
+  return row.item([&] { return text_button_if(id, tr(source), enabled); });
 }
 
 bool exclusions_link() {
