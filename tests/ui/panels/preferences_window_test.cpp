@@ -187,8 +187,10 @@ TEST_F(PreferencesWindow, PatternsAreTypedOneAfterAnother) {
 
 TEST_F(PreferencesWindow, CustomRuleIsTypedInAndEnterAddsIt) {
   open_exclusions_preferences(*app);
+  settle();
+  scroll_down_to("file-wildcard-rules");  // the page scrolled down, the rule field's place out of sight
   open_exclusion_rule_in_preferences(window(), "Budget", /*folder=*/false);
-  settle();  // the field takes the focus
+  settle();  // the page scrolls back up and the field takes the focus
   frame({}, U" 2026.xlsx");
   kit::KeyPress enter;
   enter.key = kEnter;

@@ -33,8 +33,11 @@ void pending_rule_section(PreferencesState& state, const PreferencesWindowContex
   options.width = full_width();
   options.take_focus = state.focus_pending_rule;
   options.leave_on_enter = true;
-  state.focus_pending_rule = false;
+  // The field stands at the top of the page: a page scrolled down comes back
+  // up, and the focus waits until the field is drawn.
+  if (state.focus_pending_rule) ImGui::SetScrollY(0.0f);
   const TextFieldResponse field = text_field("custom-exclusion-rule", *state.pending_rule, options);
+  if (field.max.y > field.min.y) state.focus_pending_rule = false;
   if (context.on_control) context.on_control("custom-exclusion-rule", field.min, field.max);
   bool add = field.entered;
   directional_row("prefs_add_rule", [&](DirectionalArea& row) {
