@@ -70,7 +70,9 @@ std::optional<std::size_t> list_frame(const ListEditorView& view) {
     const float inner = std::max(1.0f, width - 2 * kMargin);
     ImVec2 at(origin.x + kMargin, origin.y + kMargin);
     if (view.rows.empty()) {
-      const WidgetText none = make_widget_text(std::string(tr("(none)")), TextStyle::kWeak);
+      // Laid out for the interface's direction: drawn as it is, Arabic would show unjoined.
+      const WidgetText none =
+          bidi_widget_text(make_widget_text(std::string(tr("(none)")), TextStyle::kWeak), kNoWrap);
       const float x = ui_is_right_to_left() ? at.x + inner - none.size().x : at.x;
       none.draw(draw_list, ImVec2(x, at.y));
       return;
@@ -103,7 +105,8 @@ ListEditorInput list_editor(const char* id, const ListEditorView& view, std::str
 
   directional_wrapped_row("list_buttons", [&](DirectionalArea& row) {
     input.add = row.item([&] { return text_button_if("##add", tr("Add"), true); }) || entered;
-    input.browse = row.item([&] { return text_button_if("##browse", tr("Browse folders..."), view.browse_enabled); });
+    input.browse =
+        row.item([&] { return text_button_if("##browse", tr("Browse folders..."), view.browse_enabled); });
     input.remove = row.item([&] { return text_button_if("##remove", tr("Remove"), view.selection.has_value()); });
   });
   if (!view.note.empty()) {
