@@ -359,8 +359,14 @@ std::vector<EntryId> match_name_order_range(const MatchContext& ctx, std::size_t
     // every position of the order back (80 MB at 20,000,000 entries). The
     // order is sorted by the same total comparison, and holds every live id
     // below sorted_until unless a hole was filled since, so the list is the same.
+    // A sort compares names a few dozen times a match, each time fetching
+    // two names from anywhere in the pools, while the order is read straight
+    // through at about a nanosecond an entry: one match in 1024 entries is
+    // about where the two cost the same (at one in 32, a word found 40,000
+    // times among 2,000,000 names took 35 ms to sort against 9 ms for a word
+    // found three times as often through the order).
     if (start == 0 && end == order.size() && ctx.store.name_order_holds_every_live_id()) {
-      if (auto few = sparse_matches(bits, sorted_until / 32)) {
+      if (auto few = sparse_matches(bits, sorted_until / 1024)) {
         if (!sort_ids_cancellable(*few, NameOrderCmp{ctx.store}, ctx.generation)) return {};
         return std::move(*few);
       }
