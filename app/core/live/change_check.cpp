@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include <oneapi/tbb/task_group.h>
 
@@ -42,7 +43,20 @@ struct FolderFacts {
   bool root = false;
   std::int64_t mtime = kMissingTime;
   std::vector<FolderToVisit> child_folders;
+  // Two of its child folders read alike (see rescan_folder): which name on
+  // disk is which entry cannot be told by walking down, so the folder is
+  // listed, which takes them anew.
+  bool children_read_alike = false;
 };
+
+bool child_folders_read_alike(const std::vector<FolderToVisit>& children) {
+  std::unordered_set<std::string_view> seen;
+  for (const FolderToVisit& c : children) {
+    const std::string_view name = last_path_component(c.path);
+    if (holds_replacement_char(name) && !seen.insert(name).second) return true;
+  }
+  return false;
+}
 
 // The names in the folder at `path` that the index can hold only with U+FFFD
 // (bytes that are not UTF-8, or a U+FFFD of their own), as bytes on disk,
@@ -106,6 +120,7 @@ FolderFacts facts_of(const Walk& w, const FolderToVisit& item) {
   f.root = rec.parent == kNoEntry;
   f.mtime = rec.mtime;
   f.child_folders = live_child_folders(s, item.id, item.path, w.network_mounts);
+  f.children_read_alike = child_folders_read_alike(f.child_folders);
   return f;
 }
 
@@ -139,7 +154,7 @@ void check_folder_job(const Walk& w, std::vector<FolderToVisit> work) {
     }
 
     std::vector<FolderToVisit> next;
-    if (*time == facts.mtime && folder_time_settled(*time, now)) {
+    if (*time == facts.mtime && folder_time_settled(*time, now) && !facts.children_read_alike) {
       next = std::move(facts.child_folders);
       find_children_on_disk(item.path, next, p);
     } else {

@@ -135,53 +135,26 @@ TEST_F(Applier, ChangesInNamedFoldersMatchAFreshScan) {
 // the lookup met first: the other's children were replaced by its own. A
 // file of a name that reads alike hid the folder from the lookup.
 TEST_F(Applier, AChangeInOneOfTwoFoldersThatReadAlikeChangesThatOneOnly) {
-  struct Case {
-    const char* changed;  // below the case's folder
-    const char* handed;   // the folder handed over
-  } cases[] = {
-      {"caf\xE9", "caf\xE9"}, {"caf\xE8", "caf\xE8"}, {"caf\xE8/sub", "caf\xE8/sub"}, {"caf\xE7", "caf\xE7"},
-  };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  // The folder handed over (and changed), below each case's own folder; the
+  // last is a third folder of the name that appears after the scan.
+  const char* const changed[] = {"caf\xE9", "caf\xE8", "caf\xE8/sub", "caf\xE7"};
+  for (std::size_t i = 0; i < std::size(changed); ++i) {
     const std::string base = root + "/" + std::to_string(i);
     make_file(base + "/caf\xE9/f", 1);
     make_file(base + "/caf\xE8/f", 2);
     make_file(base + "/caf\xE8/sub/g", 3);
     make_file(base + "/caf\xE6", 4);  // a file whose name reads alike too
   }
-  make_folder(root + "/3/caf\xE7");  // made after the scan below
-  fs::remove_all(root + "/3/caf\xE7");
   scan();
-  make_folder(root + "/3/caf\xE7");  // a third folder of the name appears
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(lossy_utf8(cases[i].changed));
+  make_folder(root + "/3/caf\xE7");
+  for (std::size_t i = 0; i < std::size(changed); ++i) {
+    SCOPED_TRACE(lossy_utf8(changed[i]));
     const std::string base = root + "/" + std::to_string(i);
-    make_file(base + "/" + cases[i].changed + "/f", 20, 1'700'000'000);
-    make_file(base + "/" + cases[i].changed + "/new", 5);
-    auto r = apply({base + "/" + cases[i].handed});
+    make_file(base + "/" + changed[i] + "/f", 20, 1'700'000'000);
+    make_file(base + "/" + changed[i] + "/new", 5);
+    auto r = apply({base + "/" + changed[i]});
     ASSERT_TRUE(r) << r.error().message();
-    // What each entry under the case's folder holds (name and size of its
-    // children), against the same from the disk.
-    std::multiset<std::set<std::pair<std::string, std::uint64_t>>> indexed, on_disk;
-    {
-      auto rd = index->read();
-      const FolderLookup folder = find_folder_by_path(*rd, base);
-      ASSERT_EQ(folder.kind, FolderLookupKind::found);
-      for (EntryId e = rd->first_child(folder.id); e != kNoEntry; e = rd->next_sibling(e)) {
-        if (!rd->record(e).live()) continue;
-        std::set<std::pair<std::string, std::uint64_t>> kids{{"self:" + std::string(rd->name(e)), 0}};
-        for (EntryId c = rd->first_child(e); c != kNoEntry; c = rd->next_sibling(c))
-          if (rd->record(c).live()) kids.emplace(std::string(rd->name(c)), std::uint64_t{rd->record(c).size});
-        indexed.insert(kids);
-      }
-    }
-    for (const auto& e : fs::directory_iterator(base)) {
-      std::set<std::pair<std::string, std::uint64_t>> kids{{"self:" + lossy_utf8(e.path().filename().string()), 0}};
-      if (e.is_directory())
-        for (const auto& c : fs::directory_iterator(e.path()))
-          kids.emplace(lossy_utf8(c.path().filename().string()), c.is_directory() ? 0 : c.file_size());
-      on_disk.insert(kids);
-    }
-    EXPECT_EQ(indexed, on_disk);
+    EXPECT_EQ(testing::holdings_in_index(index, base), testing::holdings_on_disk(base));
   }
 }
 

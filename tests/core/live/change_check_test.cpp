@@ -375,6 +375,34 @@ TEST_F(Check, ChangesInsideFoldersWhoseNamesAreNotUtf8AreFound) {
   EXPECT_EQ(live_rows(index), live_rows(testing::scan_tree(root, ExclusionMatcher{})));
 }
 
+// Two folders whose names read alike ("\uFFFD" each) were paired with the
+// names on disk in listing order: one's time could be read for the other's
+// entry, which was then listed against the wrong folder and took its
+// children. Either one changed, in both orders of the disk.
+TEST_F(Check, AChangeInOneOfTwoFoldersThatReadAlikeChangesThatOneOnly) {
+  const char* const changed[] = {"\xFF", "\xFE"};
+  for (std::size_t i = 0; i < std::size(changed); ++i) {
+    const std::string base = root + "/" + std::to_string(i);
+    make_file(base + "/\xFF/a", 1);
+    make_file(base + "/\xFF/deep/x", 1);
+    make_file(base + "/\xFE/b", 2);
+    make_file(base + "/\xFE/deep/y", 2);
+  }
+  scan_and_save();
+  for (std::size_t i = 0; i < std::size(changed); ++i) {
+    make_file(root + "/" + std::to_string(i) + "/" + changed[i] + "/new", 7);
+    make_file(root + "/" + std::to_string(i) + "/" + changed[i] + "/deep/new-deeper", 8);
+  }
+  auto p = run({root});
+  EXPECT_EQ(p->problem_count.load(), 0u);
+  for (std::size_t i = 0; i < std::size(changed); ++i) {
+    SCOPED_TRACE(lossy_utf8(changed[i]));
+    const std::string base = root + "/" + std::to_string(i);
+    EXPECT_EQ(testing::holdings_in_index(index, base), testing::holdings_on_disk(base));
+  }
+  EXPECT_EQ(live_rows(index), live_rows(testing::scan_tree(root, ExclusionMatcher{})));
+}
+
 // A folder the walk cannot find on disk by its bytes (here gone while its
 // parent kept its time) leaves the source incomplete, so it is tried again.
 TEST_F(Check, AFolderWhoseNameIsNotUtf8AndCannotBeReachedLeavesTheSourceIncomplete) {

@@ -9,7 +9,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+
+#include "core/base/unicode.h"
+#include "core/index/entry_names.h"
+#include "core/index/shared_index.h"
 
 namespace nv::testing {
 
@@ -40,6 +46,40 @@ inline void settle_changed_folders(const std::string& root) {
   if (!fs::exists(root, ec)) return;
   settle(root);
   for (const auto& e : fs::recursive_directory_iterator(root, ec)) settle(e.path().string());
+}
+
+// What each entry directly in `folder` holds: its own name (as "self:" and
+// the name) with the names and sizes of its children, one set an entry. Two
+// folders whose names read alike (bytes that are not UTF-8) are told apart by
+// what they hold: the index must hold the same multiset as the disk.
+using Holdings = std::multiset<std::set<std::pair<std::string, std::uint64_t>>>;
+
+inline Holdings holdings_in_index(const SharedIndex& index, const std::string& folder) {
+  Holdings out;
+  auto r = index->read();
+  const FolderLookup found = find_folder_by_path(*r, folder);
+  if (found.kind != FolderLookupKind::found) return out;
+  for (EntryId e = r->first_child(found.id); e != kNoEntry; e = r->next_sibling(e)) {
+    if (!r->record(e).live()) continue;
+    std::set<std::pair<std::string, std::uint64_t>> held{{"self:" + std::string(r->name(e)), 0}};
+    for (EntryId c = r->first_child(e); c != kNoEntry; c = r->next_sibling(c))
+      if (r->record(c).live()) held.emplace(std::string(r->name(c)), std::uint64_t{r->record(c).size});
+    out.insert(held);
+  }
+  return out;
+}
+
+inline Holdings holdings_on_disk(const std::string& folder) {
+  namespace fs = std::filesystem;
+  Holdings out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::set<std::pair<std::string, std::uint64_t>> held{{"self:" + lossy_utf8(e.path().filename().string()), 0}};
+    if (e.is_directory() && !e.is_symlink())
+      for (const auto& c : fs::directory_iterator(e.path()))
+        held.emplace(lossy_utf8(c.path().filename().string()), c.is_directory() ? 0 : c.file_size());
+    out.insert(held);
+  }
+  return out;
 }
 
 }  // namespace nv::testing
