@@ -94,25 +94,6 @@ void for_each_candidate_stretch(const MatchContext& ctx, std::size_t first, std:
   }
 }
 
-// Matches every id of [0, limit) into a bitmap, in parallel blocks of 8192 ids.
-// A block covers whole words (8192 is a multiple of 64), so blocks never write
-// the same word.
-MatchBits match_bits_below(const MatchContext& ctx, std::uint32_t limit) {
-  MatchBits bits((std::size_t{limit} + 63) / 64, 0);
-  for_each_block(sort_block_count(limit), [&](std::size_t b) {
-    const std::size_t first = b * kSortBlock;
-    if (!block_may_run(ctx, first)) return;
-    const std::size_t end = std::min<std::size_t>(limit, first + kSortBlock);
-    for_each_candidate_stretch(ctx, first, end, [&](std::size_t from, std::size_t to) {
-      for_each_record(ctx.store, from, to, [&](EntryId id, const EntryRecord& r) {
-        if (record_matches(ctx, id, r)) bits[id >> 6] |= std::uint64_t{1} << (id & 63);
-        note_snapshot(ctx, id, r);
-      });
-    });
-  });
-  return bits;
-}
-
 // A name to search: its bytes, and how many bytes from its start may be read
 // (at least its length: the rest of its pool's allocation), so that a scan can
 // load whole vectors past the name's end without leaving the allocation.
@@ -121,41 +102,66 @@ struct NameText {
   std::size_t room = 0;
 };
 
-// Whether the needle occurs in the text. Names are a few dozen bytes: one or
-// two 16-byte compares of the needle's first two bytes find every start that
-// can match, and only those are compared further.
-inline bool contains_short(NameText text, std::string_view needle) {
-  const std::size_t n = text.bytes.size();
-  const std::size_t m = needle.size();
-  if (m == 0) return true;
-  if (n < m) return false;
-  const char* h = text.bytes.data();
-  const std::size_t last = n - m;  // the last possible start
-  const char c0 = needle[0];
-  const char c1 = m > 1 ? needle[1] : 0;
-  const char* rest = needle.data() + std::min<std::size_t>(m, 2);
-  const std::size_t rest_len = m - std::min<std::size_t>(m, 2);
-  std::size_t i = 0;
+// Finds one needle in names. Names are a few dozen bytes: one or two 16-byte
+// compares of the needle's first two bytes find every start that can match,
+// and only those are compared further. Set up once for a walk over many
+// names.
+class WordScan {
+ public:
+  explicit WordScan(std::string_view needle)
+      : needle_(needle),
+        c0_(needle.empty() ? 0 : needle[0]),
+        c1_(needle.size() > 1 ? needle[1] : 0),
+        rest_(needle.substr(std::min<std::size_t>(needle.size(), 2))) {
 #if defined(__SSE2__)
-  const __m128i v0 = _mm_set1_epi8(c0);
-  const __m128i v1 = _mm_set1_epi8(c1);
-  // Each step tests the starts i..i+15 and reads the 17 bytes from i.
-  for (; i <= last && i + 17 <= text.room; i += 16) {
-    __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), v0);
-    if (m > 1) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + 1)), v1));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(eq));
-    if (last - i < 15) mask &= (2u << (last - i)) - 1;  // starts past `last` would run off the name
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(mask));
-      if (rest_len == 0 || std::memcmp(h + k + 2, rest, rest_len) == 0) return true;
-    }
-  }
+    v0_ = _mm_set1_epi8(c0_);
+    v1_ = _mm_set1_epi8(c1_);
 #endif
-  // Near the end of a pool (and without SSE2): byte by byte.
-  for (; i <= last; ++i)
-    if (h[i] == c0 && (m < 2 || h[i + 1] == c1) && std::memcmp(h + i + 2, rest, rest_len) == 0) return true;
-  return false;
-}
+  }
+
+  // Whether the needle occurs in the text.
+  bool in(NameText text) const {
+    const std::size_t n = text.bytes.size();
+    const std::size_t m = needle_.size();
+    if (m == 0) return true;
+    if (n < m) return false;
+    const char* h = text.bytes.data();
+    const std::size_t last = n - m;  // the last possible start
+    const char* rest = rest_.data();
+    const std::size_t rest_len = rest_.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Each step tests the starts i..i+15 and reads the 17 bytes from i.
+    for (; i <= last && i + 17 <= text.room; i += 16) {
+      __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), v0_);
+      if (m > 1)
+        eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + 1)), v1_));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(eq));
+      if (last - i < 15) mask &= (2u << (last - i)) - 1;  // starts past `last` would run off the name
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(mask));
+        if (rest_len == 0 || std::memcmp(h + k + 2, rest, rest_len) == 0) return true;
+      }
+    }
+#endif
+    // Near the end of a pool (and without SSE2): byte by byte.
+    for (; i <= last; ++i)
+      if (h[i] == c0_ && (m < 2 || h[i + 1] == c1_) && std::memcmp(h + i + 2, rest, rest_len) == 0) return true;
+    return false;
+  }
+
+ private:
+  std::string_view needle_;
+  char c0_;
+  char c1_;
+  std::string_view rest_;
+#if defined(__SSE2__)
+  __m128i v0_;
+  __m128i v1_;
+#endif
+};
+
+inline bool contains_short(NameText text, std::string_view needle) { return WordScan(needle).in(text); }
 
 // The bytes of a name reference of a record of the store. The store keeps
 // every record's references valid (the index file loader checks each one), so
@@ -175,6 +181,56 @@ inline NameText plain_subject(const IndexStore& s, const EntryRecord& r, bool ca
   if (!fold) return text;
   const std::string_view folded = fold_arabic_letters(text.bytes, storage);
   return {folded, folded.data() == text.bytes.data() ? text.room : folded.size()};
+}
+
+// The test of a query that is one plain word, set up once for a walk, so
+// that the walk's loop holds the whole test inline.
+class OneWordTest {
+ public:
+  explicit OneWordTest(const PlainSubstringTest& t) : t_(t), scan_(t.needle) {}
+  bool matches(const IndexStore& s, const EntryRecord& r) const {
+    if (r.removed != 0) return false;
+    const bool folder = r.is_folder != 0;
+    const bool hit = !(t_.files_only && folder) && !(t_.folders_only && !folder) &&
+                     scan_.in(name_bytes(s, r.lower_ref, r.lower_len));
+    return hit != t_.negated;
+  }
+
+ private:
+  const PlainSubstringTest& t_;
+  WordScan scan_;
+};
+
+// Calls f(id, record, whether it matches) for the ids of [first, end) in order.
+template <class F>
+void for_each_tested_record(const MatchContext& ctx, std::size_t first, std::size_t end, const F& f) {
+  if (ctx.plain && ctx.plain->one_word && !ctx.empty_query) {
+    const OneWordTest test(ctx.plain->tests[0]);
+    for_each_record(ctx.store, first, end,
+                    [&](EntryId id, const EntryRecord& r) { f(id, r, test.matches(ctx.store, r)); });
+    return;
+  }
+  for_each_record(ctx.store, first, end,
+                  [&](EntryId id, const EntryRecord& r) { f(id, r, record_matches(ctx, id, r)); });
+}
+
+// Matches every id of [0, limit) into a bitmap, in parallel blocks of 8192 ids.
+// A block covers whole words (8192 is a multiple of 64), so blocks never write
+// the same word.
+MatchBits match_bits_below(const MatchContext& ctx, std::uint32_t limit) {
+  MatchBits bits((std::size_t{limit} + 63) / 64, 0);
+  for_each_block(sort_block_count(limit), [&](std::size_t b) {
+    const std::size_t first = b * kSortBlock;
+    if (!block_may_run(ctx, first)) return;
+    const std::size_t end = std::min<std::size_t>(limit, first + kSortBlock);
+    for_each_candidate_stretch(ctx, first, end, [&](std::size_t from, std::size_t to) {
+      for_each_tested_record(ctx, from, to, [&](EntryId id, const EntryRecord& r, bool matched) {
+        if (matched) bits[id >> 6] |= std::uint64_t{1} << (id & 63);
+        note_snapshot(ctx, id, r);
+      });
+    });
+  });
+  return bits;
 }
 
 bool plain_matches(const PlainQuery& plain, const IndexStore& s, const EntryRecord& r) {
@@ -303,9 +359,9 @@ bool entry_matches(const MatchContext& ctx, EntryId id) { return record_matches(
 std::vector<EntryId> match_id_block(const MatchContext& ctx, std::uint32_t start, std::uint32_t end) {
   std::vector<EntryId> out;
   for_each_candidate_stretch(ctx, start, end, [&](std::size_t from, std::size_t to) {
-    for_each_record(ctx.store, from, to, [&](EntryId id, const EntryRecord& r) {
+    for_each_tested_record(ctx, from, to, [&](EntryId id, const EntryRecord& r, bool matched) {
       note_snapshot(ctx, id, r);
-      if (!record_matches(ctx, id, r)) return;
+      if (!matched) return;
       if (out.empty()) out.reserve(4);
       out.push_back(id);
     });
