@@ -63,6 +63,7 @@ void index_load_thread(const ScanJob& job, const IndexThreadHooks& hooks) {
   IndexProgress& p = *job.progress;
   run_scan(job);
   p.phase = 3;
+  if (hooks.scan_ended) hooks.scan_ended();
   Result<void> saved = hooks.save_index_job ? hooks.save_index_job() : Result<void>();
   if (!saved) {
     p.save_error.set(saving_failed_text(saved.error().message()));

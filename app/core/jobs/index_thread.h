@@ -10,7 +10,10 @@
 //  - save_exclusions_snapshot: writes the exclusion settings the index was
 //    built with (index.exclusions);
 //  - record_checked_sources: records the completed sources as checked in the
-//    check history.
+//    check history;
+//  - scan_ended: the scan's result is whole in memory (called after the scan,
+//    before the final save), so the window can answer searches from it while
+//    the save still writes.
 
 #include <functional>
 #include <memory>
@@ -30,6 +33,7 @@ struct IndexThreadHooks {
   std::function<Result<void>()> save_index_job;
   std::function<Result<void>()> save_exclusions_snapshot;
   std::function<void(const std::vector<std::string>& completed)> record_checked_sources;
+  std::function<void()> scan_ended;
 };
 
 // The text of a failed final save, translated, with the error filled in:
@@ -53,7 +57,7 @@ IndexThreadHooks make_index_thread_hooks(const Settings& settings, SharedIndex i
                                          std::shared_ptr<IndexProgress> progress, SharedJournalState journal,
                                          std::function<void(const std::vector<std::string>&)> record_checked_sources);
 
-// run_scan(), then phase 3 and the final save; on failure save_error holds
+// run_scan(), then phase 3, scan_ended and the final save; on failure save_error holds
 // saving_failed_text(); on success the exclusions snapshot is written (its own error
 // text into save_error when that fails) and the completed sources are recorded
 // as checked. Then `finished` is set.

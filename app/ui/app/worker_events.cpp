@@ -209,6 +209,14 @@ void follow_index_job(MainApp& app, AppHost& host) {
   if (!app.jobs.index_job) return;
   IndexJob& job = *app.jobs.index_job;
   if (!job.progress->finished) {
+    // A whole scanned result answers at once, while the job still saves it.
+    if (const std::uint64_t ready = job.results_ready ? job.results_ready->load() : 0;
+        job.state == 0 && ready != job.results_seen) {
+      job.results_seen = ready;
+      app.timers.seen_entry_count = job.progress->count.load();
+      app.timers.last_progress_search = host.now();
+      rerun_search_in_background(app);
+    }
     const TimerStep step =
         progress_search_step(job.state == 0, search_pending(app.search), job.progress->count.load(),
                              app.timers.seen_entry_count, app.timers.last_progress_search, host.now());

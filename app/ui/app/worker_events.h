@@ -8,7 +8,9 @@
 // the end of a change check, the re-run after index changes, the idle work
 // (mount list, background save, check scheduler, the idle wake-up), deferred
 // indexing, the index job (progress re-runs and its end), and the exclusion
-// update.
+// update. The index job re-runs the search at once whenever it announces a
+// whole scanned result (before each of its saves), so the first answer does
+// not wait for index.bin to be written; otherwise at most once a second.
 //
 // Nothing here waits: receives are tries, the index is read only without
 // waiting (or on an index nothing else holds yet), and running work is polled

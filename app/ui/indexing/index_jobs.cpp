@@ -83,6 +83,8 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   in.progress = progress;
   in.fresh = fresh;
   in.partial = partial;
+  IndexJob started{progress, index, 0};
+  in.results_ready = started.results_ready;
   if (!start_app_worker(app.threads, [in = std::move(in)]() mutable { index_build_thread(std::move(in)); })) {
     // Nothing was replaced yet: the window keeps its index and rows, and the
     // watch that was stopped for the job starts again.
@@ -109,7 +111,7 @@ void start_indexing(MainApp& app, AppHost& host, IndexMode mode, std::optional<s
   start_app_worker(app.threads, [worker = app.jobs.live_worker, index] { publish_index_thread(worker, index); });
 
   w.notice = std::string(tr("Indexing in the background"));
-  app.jobs.index_job = IndexJob{progress, index, 0};
+  app.jobs.index_job = std::move(started);
   request_search(app, SearchRequestKind::query_changed);
 }
 
@@ -159,6 +161,19 @@ void index_build_thread(IndexBuildInputs in) {
 
   ScanJob job = make_index_scan_job(in.settings, in.drives, h.index, in.progress, h.journal);
   if (in.sources) job.sources = std::move(*in.sources);
+  // The window answers searches from what was scanned while it is saved:
+  // every save of the scan and the final save come after a whole result.
+  auto results_ready = [counter = in.results_ready, repaint = h.events.repaint()] {
+    if (counter) counter->fetch_add(1);
+    if (repaint) repaint();
+  };
+  if (job.storage.save) {
+    job.storage.save = [save = std::move(job.storage.save), results_ready](const IndexStore& store,
+                                                                          std::span<const std::string> covered) {
+      results_ready();
+      return save(store, covered);
+    };
+  }
   const std::vector<std::string> job_sources = job.sources;
   auto record_checks = [&](const std::vector<std::string>& completed) {
     CheckHistory history = load_check_history(path, key);
@@ -169,6 +184,7 @@ void index_build_thread(IndexBuildInputs in) {
     h.events.send(CheckHistoryLoadedEvent{key, path, std::move(history)});
   };
   IndexThreadHooks hooks = make_index_thread_hooks(in.settings, h.index, in.progress, h.journal, record_checks);
+  hooks.scan_ended = results_ready;
   // The final save reports into a record of its own: the job's `finished`
   // must come only after the snapshot and the check history are written too.
   // It pauses with the job.

@@ -72,6 +72,9 @@ struct IndexBuildInputs {
   std::shared_ptr<IndexProgress> progress;
   bool fresh = false;    // the index was created empty for this job
   bool partial = false;  // only the given sources go into an index whose key fits
+  // Raised (with a repaint) whenever the scanned result is whole in memory:
+  // before each save of the scan and before the final save (IndexJob).
+  std::shared_ptr<std::atomic<std::uint64_t>> results_ready;
 };
 
 // Whether a job for `settings` starts from an empty index: always for a

@@ -26,6 +26,11 @@ struct IndexJob {
   std::shared_ptr<IndexProgress> progress;
   SharedIndex index;      // the index the job fills
   std::uint8_t state = 0; // 0: a real job; 1: the sample of --show progress (never finishes)
+  // Raised by the job each time a scanned result is whole in memory (a source
+  // walked, before its save; the scan ended, before the final save): the
+  // frame re-runs the search at once instead of after the save.
+  std::shared_ptr<std::atomic<std::uint64_t>> results_ready = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::uint64_t results_seen = 0;  // the value of results_ready the search last re-ran for
 };
 
 struct AppJobs {

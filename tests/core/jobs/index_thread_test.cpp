@@ -37,8 +37,13 @@ TEST(IndexThread, ScansThenSavesSnapshotsAndRecordsCheckedSources) {
   hooks.record_checked_sources = [&](const std::vector<std::string>& done) {
     events.push_back("checked " + std::to_string(done.size()));
   };
+  // The scanned result is announced whole, before the save begins.
+  hooks.scan_ended = [&] {
+    events.push_back("scan ended with " + std::to_string(index->read()->live_count()) + " entries");
+  };
   index_load_thread(job, hooks);
-  EXPECT_EQ(events, (std::vector<std::string>{"save phase 3", "snapshot", "checked 1"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"scan ended with 2 entries", "save phase 3", "snapshot", "checked 1"}));
   EXPECT_TRUE(job.progress->finished.load());
   EXPECT_EQ(job.progress->save_error.get(), std::nullopt);
   EXPECT_EQ(index->read()->live_count(), 2u);

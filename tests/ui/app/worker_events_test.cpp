@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/jobs/index_thread.h"
 #include "core/settings/index_key.h"
 #include "core/settings/index_sources.h"
 #include "ui/app/app_fixture.h"
@@ -140,6 +143,47 @@ TEST_F(WorkerEvents, ProgressReRunsWhileAJobAddsEntries) {
   follow_index_job(*app, host);
   EXPECT_EQ(app->search.generation_sent, before + 1) << "at most once a second, and not while pending";
   app->jobs.index_job.reset();
+}
+
+// Regression: the first answer after "Start indexing" waited for index.bin to
+// be written, so it came after about twice the scan's time.
+TEST_F(WorkerEvents, TheScannedResultIsSearchedBeforeTheSaveEnds) {
+  add_file("docs/report.txt");
+  add_file("docs/other.txt");
+  SharedIndex index = make_shared_index();
+  app->jobs.shared_index = index;
+  IndexJob job{new_index_progress(), index, 0};
+  std::shared_ptr<IndexProgress> progress = job.progress;
+  ScanJob scan = make_index_scan_job(tree_settings(), {}, index, progress, nullptr);
+  scan.standard_folders = std::vector<std::string>{};
+  scan.storage = {};  // the scan's own saves are not what this looks at
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  IndexThreadHooks hooks;
+  hooks.scan_ended = [ready = job.results_ready] { ready->fetch_add(1); };
+  hooks.save_index_job = [released]() -> Result<void> {
+    released.wait();  // the final save lasts until the search has been answered
+    return {};
+  };
+  app->jobs.index_job = std::move(job);
+  app->search.search_text = "report";
+  // The clock stands still: no once-a-second progress re-run falls due.
+  app->timers.last_progress_search = host.now();
+  std::thread worker([&] { index_load_thread(scan, hooks); });
+
+  bool answered = false;
+  for (int i = 0; i < 4000 && !answered; ++i) {
+    handle_worker_events(*app, host);
+    answered = !search_pending(app->search) && app->results.result_rows->size() == 1;
+    if (!answered) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(answered) << "the search answers from the scanned index";
+  EXPECT_FALSE(progress->finished.load()) << "while the save still runs";
+  EXPECT_TRUE(app->jobs.index_job);
+  release.set_value();
+  worker.join();
+  ASSERT_TRUE(frames_until([&] { return !app->jobs.index_job; }));
+  EXPECT_EQ(app->results.result_rows->size(), 1u);
 }
 
 TEST_F(WorkerEvents, ReRunAfterLiveChanges) {

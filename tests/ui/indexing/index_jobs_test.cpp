@@ -385,6 +385,19 @@ TEST_F(IndexJobs, AJobSavesAndSendsItsCheckHistory) {
   EXPECT_TRUE(sent);
 }
 
+TEST_F(IndexJobs, TheBuildAnnouncesEachWholeResultToTheWindow) {
+  add_file("a.txt");
+  IndexBuildInputs in = build_inputs(tree_settings(), make_shared_index());
+  in.fresh = true;
+  auto ready = std::make_shared<std::atomic<std::uint64_t>>(0);
+  in.results_ready = ready;
+  index_build_thread(in);
+  ASSERT_TRUE(in.progress->finished);
+  // At least the tree's save and the final save each follow an
+  // announcement; the window re-runs its search on each.
+  EXPECT_GE(ready->load(), 2u);
+}
+
 TEST_F(IndexJobs, AFailedCheckHistorySaveIsANotice) {
   add_file("a.txt");
   Settings s = tree_settings();
