@@ -6,6 +6,7 @@
 #include "ui/dialogs/advanced_search/advanced_search_window.h"
 #include "ui/dialogs/setup/setup_window.h"
 #include "ui/dialogs/preferences/preferences_window.h"
+#include "ui/i18n/tr.h"
 #include "ui/indexing/apply_settings.h"
 #include "ui/indexing/exclusion_updates.h"
 #include "ui/state/main_app.h"
@@ -135,6 +136,9 @@ void about_windows_step(MainApp& app, AppHost&) {
 
 void open_first_run_setup(MainApp& app) {
   app.window.setup_dialog = index_choice_from_settings(app.settings, local_mount_points(), /*first_run=*/true);
+  // Nothing starts until the choice is made: the status line says what the
+  // window waits for instead of "Starting background workers...".
+  app.window.notice = std::string(tr("Choose the places to search. You can change this later in Tools > What to Index."));
 }
 
 void run_dialog_steps(MainApp& app, AppHost& host) {

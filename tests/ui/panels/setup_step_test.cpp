@@ -60,6 +60,9 @@ TEST_F(SetupStep, FirstRunWaitsForTheChoiceAndWritesNothing) {
   EXPECT_FALSE(app->channels.live_status || app->jobs.live_stop) << "no live monitoring";
   EXPECT_FALSE(exists(settings_file())) << "no settings file before Start indexing";
   EXPECT_FALSE(exists(index_bin()));
+  // Regression: the status line stayed at "Starting background workers..."
+  // while nothing starts before the choice.
+  EXPECT_EQ(app->window.notice, "Choose the places to search. You can change this later in Tools > What to Index.");
 
   // Closing the window now: still nothing written, and the next start asks again.
   app.reset();
@@ -76,6 +79,7 @@ TEST_F(SetupStep, StartIndexingIndexesTheChoiceAndSavesIt) {
   apply_setup_result(*app, host, tree_choice());
   EXPECT_FALSE(app->window.setup_dialog);
   ASSERT_TRUE(app->jobs.index_job) << "a new index key indexes at once";
+  EXPECT_EQ(app->window.notice, "Indexing in the background");
   ASSERT_TRUE(frames_until_settled());
   EXPECT_TRUE(exists(index_bin()));
   ASSERT_TRUE(frames_until([&] { return exists(settings_file()); }));
