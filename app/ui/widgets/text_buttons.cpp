@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+
 #include "ui/i18n/language.h"
 
 namespace nv {
@@ -61,6 +63,10 @@ ItemResponse text_check_box(const char* id, bool& value, std::string_view text) 
                     ImGui::GetColorU32(held ? ImGuiCol_FrameBgActive : r.hovered ? ImGuiCol_FrameBgHovered
                                                                                  : ImGuiCol_FrameBg),
                     style.FrameRounding);
+  // The box's fill is the window's own colour in the light theme: without
+  // its frame an unticked box cannot be seen.
+  dl->AddRect(box_min, box_max, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0,
+              std::max(1.0f, style.FrameBorderSize));
   if (value) {
     const float pad = std::max(1.0f, box / 6.0f);
     ImGui::RenderCheckMark(dl, ImVec2(box_min.x + pad, box_min.y + pad), ImGui::GetColorU32(ImGuiCol_CheckMark),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/text/imgui_fixture.h"
+#include "ui/widgets/text_buttons.h"
+
 namespace nv {
 namespace {
 
@@ -25,6 +28,37 @@ TEST(Theme, ColoursOfBothThemes) {
   EXPECT_EQ(theme_colors(true).text, (Rgb{225, 225, 225}));
   EXPECT_EQ(theme_colors(false).selection_fill, (Rgb{204, 232, 255}));
   EXPECT_EQ(theme_colors(true).window_fill, (Rgb{38, 38, 38}));
+}
+
+// Regression: an unticked check box was a white square on the white window
+// of the light theme, so it could not be seen.
+TEST(Theme, AnUntickedCheckBoxIsFramedInBothThemes) {
+  for (bool dark : {false, true}) {
+    testing::ImGuiFixture im;
+    ImGui::GetStyle() = make_style(ImGui::GetStyle(), dark);
+    bool value = false;
+    ImVec2 box_min, box_max;
+    im.frame([&] {
+      ImGui::SetCursorScreenPos(ImVec2(100, 100));
+      text_check_box("box", value, "Look inside compressed files");
+      const float box = ImGui::GetFrameHeight();
+      box_min = ImGui::GetItemRectMin();
+      box_max = ImVec2(box_min.x + box, box_min.y + box);
+    });
+    const ImU32 border = ImGui::GetColorU32(ImGuiCol_Border);
+    int framed = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+        const bool on_box = v.pos.x >= box_min.x - 1 && v.pos.x <= box_max.x + 1 && v.pos.y >= box_min.y - 1 &&
+                            v.pos.y <= box_max.y + 1;
+        framed += on_box && v.col == border;
+      }
+    }
+    EXPECT_GT(framed, 0) << (dark ? "dark" : "light");
+    EXPECT_EQ(rgb_of(ImGui::GetStyle().Colors[ImGuiCol_Border]), theme_colors(dark).inactive_border);
+    EXPECT_NE(theme_colors(dark).inactive_border, theme_colors(dark).window_fill);
+  }
 }
 
 TEST(Theme, SwitchingKeepsSpacingAndRadius) {
