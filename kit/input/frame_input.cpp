@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <map>
 
@@ -18,7 +20,38 @@ bool need_ok(KeyFilter::Need need, bool held) {
   return true;
 }
 
+// Zeroes the characters of `text` (and the room behind them it ever used is
+// zeroed already) and empties it, keeping its buffer.
+void wipe_text(TypedText& text) {
+  wipe_bytes(text.data(), text.size() * sizeof(char32_t));
+  text.clear();
+}
+
+void wipe_text(std::u32string& text) {
+  wipe_bytes(text.data(), text.size() * sizeof(char32_t));
+  text.clear();
+}
+
+// Room for the typing of one frame before a buffer grows.
+constexpr std::size_t kTypedRoom = 256;
+
 }  // namespace
+
+void wipe_bytes(void* p, std::size_t n) {
+  if (p != nullptr && n != 0) explicit_bzero(p, n);
+}
+
+void wipe_toolkit_typed(ImGuiIO& io) {
+  ImVector<ImWchar>& queue = io.InputQueueCharacters;
+  wipe_bytes(queue.Data, static_cast<std::size_t>(queue.Capacity) * sizeof(ImWchar));
+  queue.resize(0);
+  if (queue.Capacity < static_cast<int>(kTypedRoom)) queue.reserve(static_cast<int>(kTypedRoom));  // what it held is zero now
+}
+
+FrameInput::~FrameInput() {
+  wipe_text(typed_);
+  wipe_text(recorded_typed_);
+}
 
 bool KeyFilter::matches(const KeyMods& mods) const {
   return need_ok(command, mods.ctrl || mods.super) && need_ok(shift, mods.shift) && need_ok(alt, mods.alt);
@@ -31,30 +64,43 @@ void FrameInput::record_press(int key, KeyMods mods, bool repeat) {
 
 void FrameInput::record_char(char32_t c) {
   recording_ = true;
-  recorded_typed_.push_back(c);
+  if (recorded_typed_.capacity() < kTypedRoom) recorded_typed_.reserve(kTypedRoom);
+  recorded_typed_.push_back(c);  // growing beyond that zeroes the old buffer (TypedText)
 }
 
-void FrameInput::begin_frame(std::vector<KeyPress> presses, std::u32string typed) {
+void FrameInput::start(std::vector<KeyPress> presses, std::u32string_view typed) {
   presses_ = std::move(presses);
   taken_.assign(presses_.size(), false);
-  typed_ = std::move(typed);
+  wipe_text(typed_);
+  if (typed_.capacity() < typed.size()) typed_.reserve(std::max<std::size_t>(typed.size(), kTypedRoom));
+  typed_.assign(typed);
   typed_taken_ = false;
   reserved_ = std::move(next_reserved_);
   next_reserved_.clear();
+}
+
+void FrameInput::begin_frame(std::vector<KeyPress> presses, std::u32string typed) {
+  start(std::move(presses), typed);
+  wipe_text(typed);
+}
+
+void FrameInput::take_typed() {
+  typed_taken_ = true;
+  wipe_text(typed_);
 }
 
 void FrameInput::begin_frame_from(const ImGuiIO& io) {
   if (recording_) {
     std::vector<KeyPress> presses;
     presses.swap(recorded_);
-    std::u32string typed;
-    typed.swap(recorded_typed_);
-    begin_frame(std::move(presses), std::move(typed));
+    start(std::move(presses), std::u32string_view(recorded_typed_.data(), recorded_typed_.size()));
+    wipe_text(recorded_typed_);
     return;
   }
   // The toolkit's queue holds UTF-16 units; its own text fields read the
   // characters before the keys, and so does this order.
-  std::u32string typed;
+  TypedText typed;
+  typed.reserve(static_cast<std::size_t>(io.InputQueueCharacters.Size));
   for (int i = 0; i < io.InputQueueCharacters.Size; ++i) {
     const char32_t unit = io.InputQueueCharacters[i];
     if (unit >= 0xD800 && unit <= 0xDFFF) {
@@ -73,7 +119,8 @@ void FrameInput::begin_frame_from(const ImGuiIO& io) {
       presses.push_back({key, mods, true, typed.size()});
     }
   }
-  begin_frame(std::move(presses), std::move(typed));
+  start(std::move(presses), std::u32string_view(typed.data(), typed.size()));
+  wipe_text(typed);
 }
 
 bool FrameInput::available(std::size_t i, int key, KeyFilter filter, KeyOwner owner) const {

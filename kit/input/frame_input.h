@@ -21,6 +21,11 @@
 // applies them in that order. A text field takes the characters it inserts
 // (`take_typed`); nobody else sees them then.
 //
+// Typed characters may be a password: every copy the layer keeps is zeroed
+// once it has been used (taken, or replaced by the next frame's), and memory
+// that held them is zeroed before it is given back. The toolkit's own queue is
+// zeroed after every frame too (`wipe_toolkit_typed`).
+//
 // Key codes are the native key numbers the toolkit indexes io.KeysDown with
 // (GLFW key codes under the GLFW backend; io.KeyMap maps the toolkit's named
 // keys to them).
@@ -28,6 +33,7 @@
 // Thread safety: GUI thread only. One layer exists per toolkit context.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,11 +71,47 @@ struct KeyFilter {
 // A press with neither Ctrl nor Super held; Shift and Alt are not looked at.
 inline constexpr KeyFilter kWithoutCommand{KeyFilter::Need::not_held};
 
+// An allocator that zeroes its memory before giving it back, for buffers of
+// typed characters (a reallocation must not leave a copy behind).
+template <class T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U>&) {}
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n);
+  template <class U>
+  bool operator==(const WipingAllocator<U>&) const { return true; }
+};
+
+// Zeroes `n` bytes at `p` in a way the compiler keeps.
+void wipe_bytes(void* p, std::size_t n);
+
+template <class T>
+void WipingAllocator<T>::deallocate(T* p, std::size_t n) {
+  wipe_bytes(p, n * sizeof(T));
+  std::allocator<T>().deallocate(p, n);
+}
+
+using TypedText = std::basic_string<char32_t, std::char_traits<char32_t>, WipingAllocator<char32_t>>;
+
+// Zeroes the toolkit's queue of typed characters over its whole capacity (the
+// toolkit empties it at the end of a frame without clearing the memory), and
+// gives it room for a burst of typing so that it is not reallocated with
+// characters in it. Call it after every frame's end.
+void wipe_toolkit_typed(ImGuiIO& io);
+
 // Whoever reserves keys; 0 is nobody.
 using KeyOwner = std::uint32_t;
 
 class FrameInput {
  public:
+  FrameInput() = default;
+  FrameInput(const FrameInput&) = delete;
+  FrameInput& operator=(const FrameInput&) = delete;
+  ~FrameInput();
+
   // A press (or a repeat) from the window's key callback, kept for the next
   // frame. From the first call on, the layer takes presses only from here.
   void record_press(int key, KeyMods mods, bool repeat);
@@ -106,8 +148,9 @@ class FrameInput {
 
   // The characters typed this frame and not taken yet, in order.
   std::u32string_view typed() const;
-  // Uses up the characters typed this frame.
-  void take_typed() { typed_taken_ = true; }
+  // Uses up the characters typed this frame; they are zeroed at once, so
+  // the view typed() gave is empty of them afterwards.
+  void take_typed();
 
   // Keeps the presses of `key` that `filter` accepts for `owner` during the
   // next frame.
@@ -127,13 +170,14 @@ class FrameInput {
     KeyOwner owner;
   };
   bool available(std::size_t i, int key, KeyFilter filter, KeyOwner owner) const;
+  void start(std::vector<KeyPress> presses, std::u32string_view typed);
 
   std::vector<KeyPress> presses_;
   std::vector<bool> taken_;
-  std::u32string typed_;
+  TypedText typed_;
   bool typed_taken_ = false;
   std::vector<KeyPress> recorded_;
-  std::u32string recorded_typed_;
+  TypedText recorded_typed_;
   bool recording_ = false;
   std::vector<Reservation> reserved_;
   std::vector<Reservation> next_reserved_;

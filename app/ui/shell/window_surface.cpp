@@ -151,6 +151,7 @@ std::expected<std::unique_ptr<WindowSurface>, std::string> WindowSurface::create
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the program keeps its own settings
   io.LogFilename = nullptr;
+  kit::wipe_toolkit_typed(io);  // room for typing, so its queue is not reallocated with characters in it
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   if (previous_context != nullptr) ImGui::GetStyle() = previous_context->Style;
   ImGui_ImplGlfw_InitForOpenGL(self->window_, /*install_callbacks=*/false);
@@ -229,6 +230,8 @@ void WindowSurface::begin_frame() {
 
 void WindowSurface::end_frame(bool present, RgbaImage* capture) {
   ImGui::Render();
+  // The frame's typed characters (a password among them) are used up.
+  kit::wipe_toolkit_typed(ImGui::GetIO());
   if (present) {
     int width = 0, height = 0;
     glfwGetFramebufferSize(window_, &width, &height);

@@ -126,6 +126,54 @@ TEST(FrameInput, WithoutRecordingTheToolkitsCharactersComeFirst) {
   EXPECT_EQ(in.presses()[0].typed_before, 2u);
 }
 
+// Regression: characters typed into the password field stayed in the
+// layer's buffers (and in freed memory) after the field had taken them.
+TEST(FrameInput, TypedCharactersAreZeroedOnceUsed) {
+  auto all_zero = [](const char32_t* p, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (p[i] != 0) return false;
+    return true;
+  };
+  ImGuiIO io{};
+  FrameInput in;
+  for (char32_t c : std::u32string_view(U"hunter2-secret")) in.record_char(c);
+  in.begin_frame_from(io);
+  const std::u32string_view typed = in.typed();
+  ASSERT_EQ(typed, U"hunter2-secret");
+  const char32_t* kept = typed.data();
+  const std::size_t n = typed.size();
+  in.take_typed();  // the field took them
+  EXPECT_TRUE(all_zero(kept, 0, n));
+
+  // Characters nobody takes are zeroed when the next frame's come in.
+  for (char32_t c : std::u32string_view(U"another-secret")) in.record_char(c);
+  in.begin_frame_from(io);
+  in.record_char(U'a');
+  in.record_char(U'b');
+  in.begin_frame_from(io);
+  ASSERT_EQ(in.typed(), U"ab");
+  ASSERT_EQ(in.typed().data(), kept) << "the buffer is kept, not given back";
+  EXPECT_TRUE(all_zero(kept, 2, n));
+
+  // The same for a frame handed over whole (begin_frame).
+  in.begin_frame({}, U"passphrase-typed");
+  in.begin_frame({});
+  EXPECT_TRUE(in.typed().empty());
+  EXPECT_TRUE(all_zero(kept, 0, n));
+}
+
+TEST(FrameInput, TheToolkitsQueueIsZeroedAfterTheFrame) {
+  ImGuiIO io{};
+  wipe_toolkit_typed(io);  // as the window does when it makes its context
+  ASSERT_GE(io.InputQueueCharacters.Capacity, 256) << "room for typing without a reallocation";
+  for (char c : std::string_view("s3cret")) io.InputQueueCharacters.push_back(static_cast<ImWchar>(c));
+  const ImWchar* queue = io.InputQueueCharacters.Data;
+  io.InputQueueCharacters.resize(0);  // what the toolkit does at the end of a frame
+  wipe_toolkit_typed(io);
+  EXPECT_EQ(io.InputQueueCharacters.Data, queue);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(queue[i], 0) << i;
+}
+
 TEST(FrameInput, AReservedPressIsNotAvailableToOthers) {
   FrameInput in;
   in.begin_frame({});
