@@ -155,9 +155,12 @@ std::optional<std::vector<FolderToVisit>> rescan_folder(const SharedIndex& index
     const IoErrorKind kind = listed.error().kind();
     if (kind == IoErrorKind::not_found) {
       // A name that is not UTF-8 is known to the index only with U+FFFD in
-      // place of its bytes, which names nothing on disk: such a folder is
-      // listed with its parent, never removed for not being found.
-      if (holds_replacement_char(path)) return std::nullopt;
+      // place of its bytes: a path built from it names nothing on disk, and
+      // a path of such bytes found the entry by its text, which a folder
+      // still there may share (one of two that read alike is removed, the
+      // other stays). Such a folder goes with its parent's listing, never
+      // for not being found here.
+      if (holds_replacement_char(path) || !is_valid_utf8(path)) return std::nullopt;
       bool root = false;
       {
         auto r = index->read();

@@ -158,6 +158,24 @@ TEST_F(Applier, AChangeInOneOfTwoFoldersThatReadAlikeChangesThatOneOnly) {
   }
 }
 
+// Of two folders that read alike, one was removed; live monitoring then
+// handed over the removed one's path, which found the other's entry by its
+// text, and the failed listing of that path removed the other folder too.
+TEST_F(Applier, TheRemovedOneOfTwoFoldersThatReadAlikeTakesNotTheOtherWithIt) {
+  make_file(root + "/caf\xE9/a/f", 1);
+  make_file(root + "/caf\xE8/b", 2);
+  scan();
+  fs::remove_all(root + "/caf\xE9");
+  ASSERT_TRUE(apply({root}));  // the pair is taken anew: one entry is left
+  ASSERT_EQ(testing::holdings_in_index(index, root), testing::holdings_on_disk(root));
+  for (const std::vector<std::string>& handed :
+       {std::vector<std::string>{root + "/caf\xE9"}, {root + "/caf\xE9/a", root + "/caf\xE9", root}}) {
+    auto r = apply(handed);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(testing::holdings_in_index(index, root), testing::holdings_on_disk(root)) << handed.size();
+  }
+}
+
 TEST_F(Applier, SkippedPathsGiveZero) {
   make_file(root + "/a/f");
   make_folder(root + "/.hidden");

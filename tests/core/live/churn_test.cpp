@@ -1,6 +1,7 @@
 // Churn: rounds of random changes on a real tree (creates, deletes, renames,
 // case-only renames, moves, files that become folders, appends; names with
-// line breaks and bytes that are not UTF-8), taken in by a change check and by
+// line breaks and bytes that are not UTF-8, two of which read alike in the
+// index as "caf\uFFFD"), taken in by a change check and by
 // live monitoring over inotify in turn, the way the window runs them: the
 // check holds live changes, which the watch hands over after it. The window
 // then closes with the last round's changes still pending; the index saved at
@@ -145,7 +146,7 @@ class Churner {
   std::string new_name() {
     static const char* const kNames[] = {"Report", "notes", "a", "B", "Photos", "data",
                                          "line\nbreak", "tab\there", "bad\xFFname", "\xFE", "caf\xC3\xA9",
-                                         "Mixed Case", "x\xE2\x82", "z"};
+                                         "Mixed Case", "x\xE2\x82", "z", "caf\xE9", "caf\xE8"};
     std::string name = kNames[pick(std::size(kNames))];
     if (pick(2) == 0) name += std::to_string(pick(40));
     return name;
