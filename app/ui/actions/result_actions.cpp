@@ -237,6 +237,7 @@ void open_preview_window(MainApp& app, std::string path, std::string name,
                          std::optional<PreviewFileFacts> item_facts) {
   PreviewWindow next = open_preview(std::move(path), std::move(name), item_facts, app.worker_repaint,
                                     [&app](std::function<void()> body) { return app.threads.start(std::move(body)); });
+  next.report = [sender = app.channels.event_sender](std::string text) { sender.notice(std::move(text)); };
   std::optional<PreviewWindow>& slot = app.window.preview_state;
   // The new preview takes over the open window, so it neither moves nor
   // flickers; the old picture goes first, in that window's context.

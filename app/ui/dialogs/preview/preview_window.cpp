@@ -40,14 +40,6 @@ bool preview_button(const char* id, std::string_view label) {
   return pressed;
 }
 
-// Both buttons hand the file to the desktop's default program; what it
-// answers is not shown (the window has no place for it).
-void open_file_in_background(const std::string& path) {
-  try {
-    std::thread([path] { (void)open_with_default_app(path); }).detach();
-  } catch (const std::system_error&) {
-  }
-}
 
 // The picture goes to the GPU in the preview window's own frame, where its
 // GL context is current; the pixels are not kept after that.
@@ -79,8 +71,9 @@ void preview_window_body(PreviewWindow& p) {
     path_label(p.display_name, ImGui::GetColorU32(ImGuiCol_Text));
     if (!p.header.empty()) bidi_label(p.header);
     directional_row("preview_open_buttons", [&](DirectionalArea& row) {
-      if (row.item([&] { return preview_button("##open-file", tr("Open file")); })) open_file_in_background(p.path);
-      if (row.item([&] { return preview_button("##open-with", tr("Open with...")); })) open_file_in_background(p.path);
+      if (row.item([&] { return preview_button("##open-file", tr("Open file")); })) open_previewed_file(p.path, p.report);
+      if (row.item([&] { return preview_button("##open-with", tr("Open with...")); }))
+        open_previewed_file(p.path, p.report);
     });
   });
   ImGui::BeginChild("preview_scroll", ImVec2(0, 0), /*border=*/true, ImGuiWindowFlags_HorizontalScrollbar);
@@ -89,6 +82,17 @@ void preview_window_body(PreviewWindow& p) {
 }
 
 }  // namespace
+
+void open_previewed_file(const std::string& path, const std::function<void(std::string)>& report) {
+  try {
+    std::thread([path, report] {
+      std::optional<std::string> error = open_with_default_app(path);
+      if (error && report) report(std::move(*error));
+    }).detach();
+  } catch (const std::system_error&) {
+    if (report) report(std::string(tr("Could not start a background task; try again in a moment")));
+  }
+}
 
 PicturePlacement place_picture(float width, float height, float area_width, float area_height) {
   if (width <= 0 || height <= 0) return {};

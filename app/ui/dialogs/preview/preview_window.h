@@ -15,7 +15,7 @@
 // GUI thread. The loader thread shares only the one-slot channel with it;
 // dropping the state leaves a running loader sending into nothing. The
 // "Open file" and "Open with..." buttons start a short thread each that runs
-// xdg-open on the file and forgets the outcome.
+// xdg-open on the file; a failure goes to the main window's notice.
 
 #include <cstdint>
 #include <functional>
@@ -60,8 +60,16 @@ struct PreviewWindow {
   // after the text was laid out at a new width, so that the scrolling area
   // settles on the text's new size instead of waiting for the next input.
   std::function<void()> repaint;
+  // Where a failure of "Open file" or "Open with..." is told (any thread):
+  // the main window's notice. None: it is dropped.
+  std::function<void(std::string)> report;
   bool open = true;           // cleared by the window's close button
 };
+
+// Hands `path` to the desktop's default program on a thread of its own, as
+// both buttons do; its message when that fails (no program, an error exit,
+// no thread) goes to `report`. Success reports nothing.
+void open_previewed_file(const std::string& path, const std::function<void(std::string)>& report);
 
 // Where a picture of `width` × `height` pixels is drawn in an area of
 // `area_width` × `area_height`: at its own size, reduced to the area when

@@ -2,6 +2,7 @@
 // item's own size and time, labels in error texts, the text laid out once.
 #include "ui/dialogs/preview/preview_window.h"
 
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
+#include "support/fake_xdg_open.h"
 #include "support/temp_dir.h"
 #include "ui/i18n/dates.h"
 #include "ui/i18n/language.h"
@@ -80,6 +82,49 @@ TEST(PreviewWindow, NoLoaderThread) {
   PreviewWindow p = open_preview("/x", "/x", std::nullopt, {}, [](std::function<void()>) { return false; });
   EXPECT_EQ(p.content, PreviewContent(PreviewMessage{"Could not start a background task; try again in a moment"}));
   EXPECT_FALSE(p.receiver);
+}
+
+// Regression: the preview's "Open file" and "Open with..." ignored what
+// xdg-open answered, so a missing program or an error exit gave no feedback.
+TEST(PreviewWindow, OpenButtonsReportAFailureAndNothingElse) {
+  struct Case {
+    int status;         // the fake's exit status; -1: no program at all
+    std::string want;   // the report, or empty for none
+  } cases[] = {
+      {0, ""},
+      {4, "Could not open file (exit status: 4)"},
+      {-1, "Could not open file: "},
+  };
+  for (const Case& c : cases) {
+    nv::testing::FakeXdgOpen fake;
+    if (c.status < 0) {
+      fake.remove();
+    } else {
+      fake.exit_with(c.status);
+    }
+    auto reports = std::make_shared<std::pair<std::mutex, std::vector<std::string>>>();
+    open_previewed_file("/srv/a b.txt", [reports](std::string text) {
+      std::lock_guard lock(reports->first);
+      reports->second.push_back(std::move(text));
+    });
+    auto count = [&] {
+      std::lock_guard lock(reports->first);
+      return reports->second.size();
+    };
+    if (c.status >= 0) {
+      EXPECT_EQ(fake.wait_for(1), std::vector<std::string>{"/srv/a b.txt"});
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.want.empty() ? 300 : 5000);
+    while (count() == 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard lock(reports->first);
+    if (c.want.empty()) {
+      EXPECT_TRUE(reports->second.empty()) << c.status;
+    } else {
+      ASSERT_EQ(reports->second.size(), 1u) << c.status;
+      EXPECT_TRUE(reports->second[0].starts_with(c.want)) << reports->second[0];
+    }
+  }
 }
 
 TEST(PreviewWindow, HeaderText) {
