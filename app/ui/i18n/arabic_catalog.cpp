@@ -21,6 +21,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	1 object	عنصر واحد
 	1 object selected	عنصر واحد محدد
 	A backslash in the text matches the full path. path: also matches folder names.	الشرطة المائلة العكسية في النص تطابق المسار الكامل. كما أن path: تطابق أسماء المجلدات.
+	A slash in the text matches the full path. path: also matches folder names.	الشرطة المائلة في النص تطابق المسار الكامل. كما أن path: تطابق أسماء المجلدات.
 	About Nelvo Find	حول Nelvo Find
 	About Nelvo Find...	حول Nelvo Find...
 	Add	إضافة

@@ -138,7 +138,7 @@ void where_grid(AdvancedSearchState& s, const AdvancedSearchContext& context) {
   strong_label(tr("Where and what"));
   directional_wrapped_row("located", [&](DirectionalArea& row) {
     label_cell(tr_key("Located in:"));
-    field(row, "location", s.location, 200.0f, tr_key("C:\\Users"));
+    field(row, "location", s.location, 200.0f, tr_key("/home/work"));
     const bool browse = row.item([&] { return text_button("##browse", tr("Browse...")); }).clicked;
     if (browse && context.chooser != nullptr) start_browse(s, *context.chooser, context.parent_window, context.wake);
     check(row, "##subfolders", s.include_subfolders, tr_key("Include subfolders"));

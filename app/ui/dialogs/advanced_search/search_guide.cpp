@@ -28,8 +28,8 @@ constexpr GuideExample kRegex[] = {
 };
 
 constexpr GuideExample kLocation[] = {
-    {tr_key("Anything under a folder"), R"(C:\Windows\ notepad)"},
-    {tr_key("Only directly inside a folder"), R"(parent:C:\Windows)"},
+    {tr_key("Anything under a folder"), "/home/ report"},
+    {tr_key("Only directly inside a folder"), "parent:/home"},
     {tr_key("Path contains Projects"), "path:projects .rs"},
 };
 
@@ -48,12 +48,12 @@ constexpr GuideExample kNameDetails[] = {
     {tr_key("Ends with _final.docx"), "endwith:_final.docx"},
     {tr_key("Names longer than 60 characters"), "len:>60"},
     {tr_key("Full paths longer than 200 characters"), "path:len:>200"},
-    {tr_key("Full path starts with a folder"), R"(path:startwith:C:\Users\)"},
+    {tr_key("Full path starts with a folder"), "path:startwith:/home/"},
 };
 
 constexpr GuideExample kInsideFiles[] = {
     {tr_key("Text files mentioning invoice"), "ext:txt content:invoice"},
-    {tr_key("Documents in a folder with a phrase"), R"(C:\Users\ doc: content:"project plan")"},
+    {tr_key("Documents in a folder with a phrase"), R"(/home/ doc: content:"project plan")"},
     {tr_key("Exact case inside files"), "ext:log case:content:ERROR"},
     {tr_key("Text saved as UTF-16 (Unicode)"), "ext:txt utf16content:hello"},
     {tr_key("Old ANSI text files"), "ext:txt ansicontent:caf\xC3\xA9"},
@@ -75,7 +75,7 @@ constexpr GuideSection kGuide[] = {
      tr_key("Start with regex: for full pattern matching (or turn on Search > Enable Regex). Case is ignored unless "
             "case: is added."),
      kRegex},
-    {tr_key("Location"), tr_key("A backslash in the text matches the full path. path: also matches folder names."),
+    {tr_key("Location"), tr_key("A slash in the text matches the full path. path: also matches folder names."),
      kLocation},
     {tr_key("Type, size and date"),
      tr_key("Filters and functions narrow the results. Sizes: kb, mb, gb. Dates: YYYY-MM-DD, today, yesterday, "

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/index/entry_names.h"
+#include "core/index/index_store.h"
+#include "core/query/query_compile.h"
+#include "core/query/query_match.h"
 #include "core/values/size_value.h"
 #include "ui/dialogs/advanced_search/search_guide.h"
 #include "support/hand_chooser.h"
@@ -207,11 +211,45 @@ TEST(SearchGuide, SectionsCountsAndQueriesAsStored) {
   EXPECT_EQ(guide[0].examples[4].query, "\"annual report\"");
   EXPECT_EQ(guide[2].examples[0].query, "regex:\"^IMG_\\d{4}\\.jpg$\"");
   EXPECT_EQ(guide[2].examples[2].query, "regex:\"\\.(docx?|xlsx?)$\"");
-  EXPECT_EQ(guide[3].examples[0].query, "C:\\Windows\\ notepad");
-  EXPECT_EQ(guide[5].examples[4].query, "path:startwith:C:\\Users\\");
-  EXPECT_EQ(guide[6].examples[1].query, "C:\\Users\\ doc: content:\"project plan\"");
+  EXPECT_EQ(guide[3].examples[0].query, "/home/ report");
+  EXPECT_EQ(guide[5].examples[4].query, "path:startwith:/home/");
+  EXPECT_EQ(guide[6].examples[1].query, "/home/ doc: content:\"project plan\"");
   EXPECT_EQ(guide[6].examples[4].query, "ext:txt ansicontent:caf\xC3\xA9");
   EXPECT_EQ(guide[7].examples[2].query, "case:README");
+}
+
+// Regression: the folder examples were written with drive letters and
+// backslashes ("C:\\Windows\\ notepad"), which match no path on this system, so
+// their Try buttons always showed an empty list.
+TEST(SearchGuide, FolderExamplesFindFilesOnThisSystem) {
+  IndexStore store;
+  const EntryId home = store.insert_entry_next("/home", kNoEntry, true, 0, 0);
+  const EntryId report = store.insert_entry_next("report.txt", home, false, 10, 0);
+  const EntryId sub = store.insert_entry_next("u", home, true, 0, 0);
+  const EntryId deeper = store.insert_entry_next("report-2.txt", sub, false, 10, 0);
+  struct Case {
+    std::string_view description;
+    std::vector<EntryId> want;  // among the two reports
+  } cases[] = {
+      {"Anything under a folder", {report, deeper}},
+      {"Only directly inside a folder", {report}},
+      {"Full path starts with a folder", {report, deeper}},
+  };
+  for (const Case& c : cases) {
+    std::string_view query;
+    for (const GuideSection& section : search_guide())
+      for (const GuideExample& example : section.examples)
+        if (example.description == c.description) query = example.query;
+    ASSERT_FALSE(query.empty()) << c.description;
+    const QueryNode q = compile_query(query, 0, {}, false);
+    std::vector<EntryId> found;
+    for (EntryId id : {report, deeper})
+      if (match_query_node(q, store, id)) found.push_back(id);
+    EXPECT_EQ(found, c.want) << query << " (" << entry_path(store, deeper) << ")";
+  }
+  for (const GuideSection& section : search_guide())
+    for (const GuideExample& example : section.examples)
+      EXPECT_EQ(example.query.find(":\\"), std::string_view::npos) << example.query;  // no drive letters
 }
 
 // Every title, explanation and description is a key the Arabic catalog holds,
