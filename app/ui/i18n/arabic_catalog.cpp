@@ -265,7 +265,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Version	الإصدار
 	Video	فيديو
 	View	عرض
-	When set, only files matching these wildcards are indexed (e.g. *.pdf;*.docx). Folders are always indexed.	عند التعيين، تُفهرس فقط الملفات المطابقة لأنماط البدل هذه (مثل *.pdf;*.docx). تُفهرس المجلدات دائمًا.
+	When set, only files matching these wildcards are indexed (e.g. *.pdf;*.docx). Folders are always indexed.	عند التعيين، تُفهرس فقط الملفات المطابقة لأنماط البدل هذه (مثل ⁦*.pdf;*.docx⁩). تُفهرس المجلدات دائمًا.
 	Where and what	أين وماذا
 	Whole word only	الكلمة كاملة فقط
 	Wildcards	أحرف البدل
@@ -273,7 +273,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Windows could not finish the operation (error {code}). Some items may have been processed.	تعذّر على Windows إتمام العملية (الخطأ {code}). ربما عولجت بعض العناصر.
 	Windows could not open the file (error {result}). Try Open with.	تعذّر على Windows فتح الملف (الخطأ {result}). جرّب «فتح باستخدام».
 	With a backslash it matches the full path (C:\Temp, C:\*\cache); without, the folder name anywhere (node_modules, *cache*). regex: works too.	مع شرطة مائلة عكسية يطابق المسار الكامل (C:\Temp، C:\*\cache)؛ ومن دونها يطابق اسم المجلد في أي مكان (node_modules، *cache*). وregex: تعمل أيضًا.
-	With a slash it matches the full path (/tmp, /*/cache); without, the folder name anywhere (node_modules, *cache*). regex: works too.	مع شرطة مائلة يطابق المسار الكامل (/tmp، /*/cache)؛ ومن دونها يطابق اسم المجلد في أي مكان (node_modules، *cache*). وregex: تعمل أيضًا.
+	With a slash it matches the full path (/tmp, /*/cache); without, the folder name anywhere (node_modules, *cache*). regex: works too.	مع شرطة مائلة يطابق المسار الكامل (⁦/tmp⁩، ⁦/*/cache⁩)؛ ومن دونها يطابق اسم المجلد في أي مكان (⁦node_modules⁩، ⁦*cache*⁩). و⁦regex:⁩ تعمل أيضًا.
 	Word or Excel files	ملفات Word أو Excel
 	Words and operators	الكلمات والعوامل
 	YYYY-MM-DD	YYYY-MM-DD
@@ -381,7 +381,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	No	لا
 	Presets keep your custom exclusions unchanged.	لا تغيّر الإعدادات المسبقة استبعاداتك المخصصة.
 	Exclusion changes apply without rebuilding the index.	تُطبّق تغييرات الاستبعاد دون إعادة بناء الفهرس.
-	Program Files remains indexed. Developer folders: target, node_modules, .git, __pycache__, .venv, .gradle, .next. No bin, obj, or dist.	يبقى Program Files مفهرسًا. مجلدات المطورين: target وnode_modules و.git و__pycache__ و.venv و.gradle و.next. دون bin أو obj أو dist.
+	Program Files remains indexed. Developer folders: target, node_modules, .git, __pycache__, .venv, .gradle, .next. No bin, obj, or dist.	يبقى Program Files مفهرسًا. مجلدات المطورين: ⁦target⁩ و⁦node_modules⁩ و⁦.git⁩ و⁦__pycache__⁩ و⁦.venv⁩ و⁦.gradle⁩ و⁦.next⁩. دون bin أو obj أو dist.
 	Custom exclusions	استبعادات مخصصة
 	Choose default presets and custom exclusions.	اختر الإعدادات المسبقة الافتراضية والاستبعادات المخصصة.
 	Default exclusion presets	إعدادات الاستبعاد المسبقة الافتراضية
