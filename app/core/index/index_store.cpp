@@ -152,7 +152,7 @@ std::uint64_t IndexStore::remove_entries(std::span<const EntryId> ids) {
 }
 
 void IndexStore::install_name_order(std::vector<EntryId> order, std::uint64_t sorted_until) {
-  name_order_ = std::move(order);
+  name_order_ = std::make_shared<const std::vector<EntryId>>(std::move(order));
   sorted_until_ = sorted_until;
   hole_filled_below_order_ = false;
 }
@@ -163,7 +163,7 @@ std::uint64_t IndexStore::index_memory_estimate() const {
   bytes += 4 * (first_child_.reserved_items() + next_sibling_.reserved_items());
   bytes += 24 * (std::uint64_t{pools_.pool_list_capacity()} + entries_.chunk_list_capacity() +
                  first_child_.chunk_list_capacity() + next_sibling_.chunk_list_capacity());
-  bytes += 4 * (std::uint64_t{roots_.capacity()} + name_order_.capacity());
+  bytes += 4 * (std::uint64_t{roots_.capacity()} + name_order().capacity());
   bytes += name_filter_.memory_bytes();
   return bytes;
 }
@@ -295,6 +295,16 @@ void IndexStore::finish_loading_links() {
     }
   }
   layout_stamp_ = next_layout_stamp();
+}
+
+std::shared_ptr<const std::vector<EntryId>> IndexStore::shared_name_order() const {
+  if (name_order_) return name_order_;
+  return std::shared_ptr<const std::vector<EntryId>>(std::shared_ptr<const void>(), &empty_order());
+}
+
+const std::vector<EntryId>& IndexStore::empty_order() {
+  static const std::vector<EntryId> empty;
+  return empty;
 }
 
 std::uint64_t IndexStore::next_layout_stamp() {

@@ -32,6 +32,7 @@
 // failure (insert_entry gives false).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,7 +88,11 @@ class IndexStore {
   // Every id inserted with parent none, in insertion order, removed ones too.
   const std::vector<EntryId>& roots() const { return roots_; }
   // The NameOrder (name_order.h) and the entry total it covers.
-  const std::vector<EntryId>& name_order() const { return name_order_; }
+  const std::vector<EntryId>& name_order() const { return name_order_ ? *name_order_ : empty_order(); }
+  // The same list, shared: it is never changed in place, only replaced whole
+  // by install_name_order(), so a holder (the search worker answering an
+  // empty query) keeps it as it was without copying it. Never null.
+  std::shared_ptr<const std::vector<EntryId>> shared_name_order() const;
   std::uint64_t sorted_until() const { return sorted_until_; }
   // Whether every live id below sorted_until() is in the name order: false
   // once a hole below it was filled after the order was built (until the next
@@ -215,11 +220,12 @@ class IndexStore {
   void link(EntryId id, EntryId parent);
   // A stamp no store has had yet (process-wide counter).
   static std::uint64_t next_layout_stamp();
+  static const std::vector<EntryId>& empty_order();
 
   NamePools pools_;
   ChunkedVec<EntryRecord> entries_;
   NameFilter name_filter_;
-  std::vector<EntryId> name_order_;
+  std::shared_ptr<const std::vector<EntryId>> name_order_;
   std::vector<EntryId> roots_;
   ChunkedVec<EntryId> first_child_;
   ChunkedVec<EntryId> next_sibling_;

@@ -110,6 +110,7 @@ bool match_locked(const SearchRequest& req, const IndexStore& s, const QueryNode
   std::uint64_t snapped_below = 0;  // [0, snapped_below) and [sorted_until, total) are written
 
   std::vector<EntryId> matches;
+  std::shared_ptr<const std::vector<EntryId>> whole_order;  // the matches when set
   if (s.sorted_until() == 0) {
     matches = match_id_blocks(ctx, 0);
     snapped_below = total;
@@ -120,9 +121,9 @@ bool match_locked(const SearchRequest& req, const IndexStore& s, const QueryNode
     const auto sorted_until = static_cast<std::uint32_t>(std::min<std::uint64_t>(s.sorted_until(), total));
     std::vector<EntryId> ordered;
     if (empty && s.removed_count() == 0) {
-      auto copy = copy_ids_cancellable(s.name_order(), /*reverse=*/false, req.generation);
-      if (!copy) return false;
-      ordered = std::move(*copy);
+      // Every entry of the order, live: the store's own list serves, shared
+      // rather than copied (80 MB of fresh memory at 20,000,000 entries).
+      whole_order = s.shared_name_order();
     } else {
       CandidateRange range{0, s.name_order().size()};
       if (auto picked = pick_candidate_range(query, s)) range = *picked;
@@ -140,9 +141,10 @@ bool match_locked(const SearchRequest& req, const IndexStore& s, const QueryNode
     } else {
       set_phase(req, kSearchPhaseSorting);
       if (!sort_ids_cancellable(tail, NameOrderCmp{s}, req.generation)) return false;
-      auto merged = merge_name_ordered(s, ordered, tail, req.generation);
+      auto merged = merge_name_ordered(s, whole_order ? *whole_order : ordered, tail, req.generation);
       if (!merged) return false;
       matches = std::move(*merged);
+      whole_order.reset();
     }
   }
   // Every block ran (a skipped block means the generation moved on, which
@@ -152,7 +154,7 @@ bool match_locked(const SearchRequest& req, const IndexStore& s, const QueryNode
   cache.state = SearchCache::State::matched;
   cache.index = req.index;
   cache.entry_total = total;
-  cache.matches = std::make_shared<const std::vector<EntryId>>(std::move(matches));
+  cache.matches = whole_order ? std::move(whole_order) : std::make_shared<const std::vector<EntryId>>(std::move(matches));
   if (reused) {
     cache.parents = std::move(reused->first);
     cache.folder_flags = std::move(reused->second);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/index/entry_names.h"
+#include "core/index/name_order.h"
 
 namespace nv {
 namespace {
@@ -273,6 +274,27 @@ TEST(IndexStore, LoadedRecordsGetLinksAndCountersLikeInsertsInIdOrder) {
   EntryId fresh = s.insert_entry_next("y", 0, false, 0, kMissingTime);
   EXPECT_EQ(s.pools().pool_count(), 2u);
   EXPECT_EQ(entry_name(s, fresh), "y");
+}
+
+TEST(IndexStore, ASharedNameOrderKeepsItsListWhenANewOrderIsInstalled) {
+  IndexStore s;
+  EXPECT_NE(s.shared_name_order(), nullptr);  // a store without an order shares an empty list
+  EXPECT_TRUE(s.shared_name_order()->empty());
+  const EntryId root = s.insert_entry_next("r", kNoEntry, true, 0, kMissingTime);
+  s.insert_entry_next("b", root, false, 0, kMissingTime);
+  s.insert_entry_next("a", root, false, 0, kMissingTime);
+  refresh_name_order(s);
+  const auto held = s.shared_name_order();
+  EXPECT_EQ(*held, (std::vector<EntryId>{2, 1, 0}));
+  EXPECT_EQ(&s.name_order(), held.get());  // the same list, not a copy
+
+  s.insert_entry_next("0", root, false, 0, kMissingTime);
+  refresh_name_order(s);
+  EXPECT_EQ(*held, (std::vector<EntryId>{2, 1, 0}));
+  EXPECT_EQ(s.name_order(), (std::vector<EntryId>{3, 2, 1, 0}));
+
+  IndexStore moved = std::move(s);
+  EXPECT_EQ(moved.name_order().size(), 4u);
 }
 
 TEST(IndexStore, CheckingFormOfNameReferences) {
