@@ -32,6 +32,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Alpha	ألفا
 	Alternate gray and white result rows	تلوين صفوف النتائج بالتناوب بين الرمادي والأبيض
 	Alternate row colors	تناوب ألوان الصفوف
+	Another file operation is still running	ما زالت عملية ملفات أخرى قيد التشغيل
 	Any of these words:	أي من هذه الكلمات:
 	Anything under a folder	أي شيء داخل مجلد
 	Appearance	المظهر
@@ -192,6 +193,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	No files selected.	لم تُحدَّد أي ملفات.
 	None of these words:	لا شيء من هذه الكلمات:
 	Normally reuses recent sources, follows live changes, and checks each source every 24 hours. Changes made while closed appear after Refresh (F5) or the next check. Unavailable sources retry after 15 minutes.	يعيد عادةً استخدام المصادر الحديثة، ويتابع التغييرات الحية، ويفحص كل مصدر كل 24 ساعة. تظهر التغييرات التي جرت أثناء الإغلاق بعد «تحديث» (F5) أو الفحص التالي. يُعاد تجربة المصادر غير المتاحة بعد 15 دقيقة.
+	Nothing to undo	لا شيء للتراجع عنه
 	Old ANSI text files	ملفات نصية قديمة بترميز ANSI
 	Only directly inside a folder	مباشرة داخل مجلد فقط
 	Open	فتح
@@ -232,6 +234,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Select a file to preview its contents.	حدّد ملفًا لمعاينة محتواه.
 	Select files or folders inside a drive; drive and share roots cannot be moved, copied or deleted.	حدّد ملفات أو مجلدات داخل قرص؛ لا يمكن نقل جذور الأقراص والمشاركات أو نسخها أو حذفها.
 	Select files or folders inside a volume.	حدّد ملفات أو مجلدات داخل وحدة تخزين.
+	Select one or more results first	حدّد نتيجة واحدة أو أكثر أولًا
 	Settings file	ملف الإعدادات
 	Show:	عرض:
 	Size	الحجم
@@ -253,6 +256,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Text inside the file	نص داخل الملف
 	Text saved as UTF-16 (Unicode)	نص محفوظ بترميز UTF-16 (يونيكود)
 	The folder where the index file (index.bin) is kept.	المجلد الذي يُحفظ فيه ملف الفهرس (index.bin).
+	The results are being updated	يجري تحديث النتائج
 	The selected items are no longer available.	لم تعد العناصر المحددة متاحة.
 	Theme:	السمة:
 	This exact phrase:	هذه العبارة بالضبط:

@@ -56,8 +56,12 @@ bool selection_allows_action(const SelectionFacts& f, BulkAction action) {
 }
 
 std::string_view bulk_action_blocked_reason(const SelectionFacts& f) {
+  if (f.selection_empty) return kSelectResultsFirst;
   if (f.server_item) return kOnAServer;
   if (f.archive_item) return kInsideACompressedFile;
+  if (f.group_header_selected) return kExpandTheGroup;
+  if (f.file_op_running) return kFileOperationRuns;
+  if (f.results_outdated) return kResultsUpdating;
   return kExpandTheGroup;
 }
 

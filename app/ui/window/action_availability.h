@@ -44,6 +44,10 @@ inline constexpr std::uint64_t kItemTestRows = 4096;
 inline constexpr std::string_view kOnAServer = tr_key("On a server");
 inline constexpr std::string_view kInsideACompressedFile = tr_key("Inside a compressed file");
 inline constexpr std::string_view kExpandTheGroup = tr_key("Expand the group and choose a location");
+// Why a bulk entry is off while the refusal is not about the items.
+inline constexpr std::string_view kSelectResultsFirst = tr_key("Select one or more results first");
+inline constexpr std::string_view kFileOperationRuns = tr_key("Another file operation is still running");
+inline constexpr std::string_view kResultsUpdating = tr_key("The results are being updated");
 
 // Whether a selected row's entry lies under a server source. No without any
 // configured server (`servers_configured`), or when the lock is not free.
@@ -69,10 +73,13 @@ struct SelectionFacts {
 // Whether the selection allows `action` now.
 bool selection_allows_action(const SelectionFacts& facts, BulkAction action);
 
-// Why a bulk action is refused (untranslated): "On a server" when a server
-// item is selected, else "Inside a compressed file" for a compressed-file
-// item, else "Expand the group and choose a location". The same whatever
-// made the action unavailable; callers show it only on disabled entries.
+// Why a bulk action is refused (untranslated), the first that holds: nothing
+// is selected; a server item is selected ("On a server"); a compressed-file
+// item ("Inside a compressed file"); a group's head row ("Expand the group
+// and choose a location"); another file operation runs; the results on
+// screen are about to change. Callers show it only on disabled entries.
+// (It once said "Expand the group..." for all but the first two, also with
+// nothing selected, which sent the user looking for a group.)
 std::string_view bulk_action_blocked_reason(const SelectionFacts& facts);
 
 // At the first selected row that is a group header row (in walk order), the

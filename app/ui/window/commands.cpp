@@ -1,5 +1,7 @@
 #include "ui/window/commands.h"
 
+#include "core/base/translate.h"
+
 namespace nv {
 
 namespace {
@@ -9,12 +11,19 @@ constexpr Availability kDisabled{false, {}};
 
 Availability disabled_because(std::string_view reason) { return Availability{false, reason}; }
 
+constexpr std::string_view kNothingToUndo = tr_key("Nothing to undo");
+constexpr std::string_view kChooseAFile = tr_key("Choose a file for this action");
+
 // The bulk entries of the menu bar: File > Export only needs a current,
 // non-empty selection and no running operation; the Edit entries follow
-// selection_allows_action and explain a refusal.
+// selection_allows_action. Each explains a refusal.
 Availability menu_bar_bulk(BulkAction action, const SelectionFacts& s) {
-  if (action == BulkAction::export_paths)
-    return (!s.selection_empty && !s.results_outdated && !s.file_op_running) ? kEnabled : kDisabled;
+  if (action == BulkAction::export_paths) {
+    if (!s.selection_empty && !s.results_outdated && !s.file_op_running) return kEnabled;
+    SelectionFacts only_state = s;  // export lists server and compressed-file items too
+    only_state.server_item = only_state.archive_item = only_state.group_header_selected = false;
+    return disabled_because(bulk_action_blocked_reason(only_state));
+  }
   if (selection_allows_action(s, action)) return kEnabled;
   return disabled_because(bulk_action_blocked_reason(s));
 }
@@ -26,8 +35,8 @@ Availability context_bulk(BulkAction action, const CommandFacts& f) {
   const bool in_archive = f.row.in_archive || f.selection.archive_item;
   if (action != BulkAction::export_paths && (on_server || in_archive))
     return disabled_because(on_server ? kOnAServer : kInsideACompressedFile);
-  if (f.row.group_header || f.selection.file_op_running || f.selection.group_header_selected)
-    return disabled_because(kExpandTheGroup);
+  if (f.row.group_header || f.selection.group_header_selected) return disabled_because(kExpandTheGroup);
+  if (f.selection.file_op_running) return disabled_because(kFileOperationRuns);
   return kEnabled;
 }
 
@@ -53,13 +62,14 @@ Availability command_availability(const Command& command, CommandSource source, 
   }
   switch (command.id) {
     case CommandId::undo_exclusion:
-      return f.undo_offer ? kEnabled : kDisabled;
+      return f.undo_offer ? kEnabled : disabled_because(kNothingToUndo);
     case CommandId::no_bookmarks:
       return kDisabled;
     case CommandId::open_with:
     case CommandId::preview:
       // The context menu knows its row: a folder has nothing to open with.
-      if (source == CommandSource::context_menu && (!f.row.has_record || f.row.is_folder)) return kDisabled;
+      if (source == CommandSource::context_menu && !f.row.has_record) return kDisabled;
+      if (source == CommandSource::context_menu && f.row.is_folder) return disabled_because(kChooseAFile);
       return kEnabled;
     case CommandId::exclude_from_index:
       if (f.row.on_server) return disabled_because(kOnAServer);

@@ -101,22 +101,27 @@ TEST_F(Commands, FilterListBeginsWithFoldersAndAChoiceRunsTheSearch) {
   EXPECT_EQ(app.search.query_key, 1u);
 }
 
-TEST_F(Commands, DisabledEntriesWithAndWithoutAReason) {
+// Regression: with nothing selected Copy to... said "Expand the group and
+// choose a location", and Export, Undo exclusion and a running operation gave
+// no reason or that same wrong one. Every disabled entry now says why.
+TEST_F(Commands, DisabledEntriesSayWhy) {
   show_rows({0, 1, 2});
-  // Nothing selected: Export is disabled without a reason, Copy to says why.
-  EXPECT_EQ(availability(CommandId::export_selected), (Availability{false, {}}));
-  EXPECT_EQ(availability(CommandId::copy_to), (Availability{false, kExpandTheGroup}));
-  EXPECT_EQ(availability(CommandId::undo_exclusion), (Availability{false, {}}));
+  EXPECT_EQ(availability(CommandId::export_selected), (Availability{false, kSelectResultsFirst}));
+  EXPECT_EQ(availability(CommandId::copy_to), (Availability{false, kSelectResultsFirst}));
+  EXPECT_EQ(availability(CommandId::undo_exclusion), (Availability{false, "Nothing to undo"}));
+  // The entry's own label is its reason.
   EXPECT_EQ(availability(CommandId::no_bookmarks), (Availability{false, {}}));
 
   select(0, 2);
   EXPECT_EQ(availability(CommandId::export_selected), Availability{});
   EXPECT_EQ(availability(CommandId::delete_selected), Availability{});
   app.search.generation_sent = 3;  // a newer search is on its way
-  EXPECT_EQ(availability(CommandId::export_selected), (Availability{false, {}}));
+  EXPECT_EQ(availability(CommandId::export_selected), (Availability{false, kResultsUpdating}));
+  EXPECT_EQ(availability(CommandId::delete_selected), (Availability{false, kResultsUpdating}));
   app.search.generation_shown = 3;
   app.jobs.file_op_running->store(true);
-  EXPECT_EQ(availability(CommandId::move_to), (Availability{false, kExpandTheGroup}));
+  EXPECT_EQ(availability(CommandId::move_to), (Availability{false, kFileOperationRuns}));
+  EXPECT_EQ(availability(CommandId::export_selected), (Availability{false, kFileOperationRuns}));
   app.jobs.file_op_running->store(false);
   app.window.undo_offer.emplace();
   EXPECT_EQ(availability(CommandId::undo_exclusion), Availability{});
@@ -157,7 +162,7 @@ TEST_F(Commands, BulkEntriesFollowTheSelectionTheSettingsAndTheIndexLock) {
     ids[4500] = remote;
     return ids;
   }();
-  const Availability on = Availability{}, off{false, {}};
+  const Availability on = Availability{}, none{false, kSelectResultsFirst};
   const Availability group{false, kExpandTheGroup}, server{false, kOnAServer}, archive{false, kInsideACompressedFile};
   struct Case {
     const char* what;
@@ -175,7 +180,7 @@ TEST_F(Commands, BulkEntriesFollowTheSelectionTheSettingsAndTheIndexLock) {
       {"no server configured", {remote}, 1, false, true, false, false, on, on, on},
       {"compressed files not indexed", {member}, 1, true, false, false, false, on, on, on},
       {"a writer holds the index", {member, remote}, 2, true, true, true, false, on, on, on},
-      {"nothing selected", {local[0]}, 0, true, true, false, false, group, group, off},
+      {"nothing selected", {local[0]}, 0, true, true, false, false, none, none, none},
       {"two group heads", {local[0], local[1]}, 2, true, true, false, true, group, group, on},
   };
   for (const Case& c : cases) {

@@ -21,7 +21,7 @@ TEST(Toolbar, States) {
   EXPECT_EQ(t.selected, "0 selected");
   for (std::size_t n = 0; n < 4; ++n) {
     EXPECT_FALSE(t.bulk[n].enabled) << n;
-    EXPECT_EQ(t.bulk[n].reason, "Expand the group and choose a location");
+    EXPECT_EQ(t.bulk[n].reason, "Select one or more results first");
     EXPECT_EQ(static_cast<int>(t.bulk[n].icon), 10 + static_cast<int>(n));
   }
   EXPECT_EQ(t.bulk[0].label, "Export TXT...");

@@ -94,9 +94,11 @@ TEST(ActionAvailability, BulkRulesAndTheirReason) {
     std::string_view reason;
   } cases[] = {
       {"plain selection", ok, true, true, kExpandTheGroup},
-      {"empty selection", SelectionFacts{}, false, false, kExpandTheGroup},
-      {"outdated results", {.selection_empty = false, .results_outdated = true}, false, false, kExpandTheGroup},
-      {"file operation runs", {.selection_empty = false, .file_op_running = true}, false, false, kExpandTheGroup},
+      {"empty selection", SelectionFacts{}, false, false, kSelectResultsFirst},
+      {"outdated results", {.selection_empty = false, .results_outdated = true}, false, false, kResultsUpdating},
+      {"file operation runs", {.selection_empty = false, .file_op_running = true}, false, false, kFileOperationRuns},
+      {"a server item while an operation runs",
+       {.selection_empty = false, .file_op_running = true, .server_item = true}, false, false, kOnAServer},
       {"group header", {.selection_empty = false, .group_header_selected = true}, false, false, kExpandTheGroup},
       {"compressed file", {.selection_empty = false, .archive_item = true}, true, false, kInsideACompressedFile},
       {"server", {.selection_empty = false, .server_item = true}, true, false, kOnAServer},

@@ -11,8 +11,8 @@ Availability off(std::string_view reason) { return Availability{false, reason}; 
 
 TEST(CommandAvailability, MenuBarBulkEntries) {
   CommandFacts empty;  // nothing selected
-  EXPECT_EQ(command_availability({CommandId::export_selected}, CommandSource::menu_bar, empty), kOffSilently);
-  EXPECT_EQ(command_availability({CommandId::copy_to}, CommandSource::menu_bar, empty), off(kExpandTheGroup));
+  EXPECT_EQ(command_availability({CommandId::export_selected}, CommandSource::menu_bar, empty), off(kSelectResultsFirst));
+  EXPECT_EQ(command_availability({CommandId::copy_to}, CommandSource::menu_bar, empty), off(kSelectResultsFirst));
 
   CommandFacts header;
   header.selection = {.selection_empty = false, .group_header_selected = true};
@@ -46,7 +46,7 @@ TEST(CommandAvailability, ContextMenuBulkEntriesCountTheClickedRow) {
       {"group header row", {.row = {.has_record = true, .group_header = true}}, off(kExpandTheGroup),
        off(kExpandTheGroup)},
       {"file operation runs", {.selection = {.file_op_running = true}, .row = {.has_record = true}},
-       off(kExpandTheGroup), off(kExpandTheGroup)},
+       off(kFileOperationRuns), off(kFileOperationRuns)},
       {"row without a record", {}, kOn, kOn},
   };
   for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST(CommandAvailability, ContextMenuRowEntries) {
     return command_availability({id}, CommandSource::context_menu, CommandFacts{.exclusion_busy = busy, .row = row});
   };
   EXPECT_EQ(at(C::open_with, {.has_record = true}), kOn);
-  EXPECT_EQ(at(C::preview, {.has_record = true, .is_folder = true}), kOffSilently);
+  EXPECT_EQ(at(C::preview, {.has_record = true, .is_folder = true}), off("Choose a file for this action"));
   EXPECT_EQ(at(C::open_with, {}), kOffSilently);  // not drawn this frame
   EXPECT_EQ(at(C::open, {}), kOn);
 
@@ -74,7 +74,7 @@ TEST(CommandAvailability, ContextMenuRowEntries) {
 }
 
 TEST(CommandAvailability, OtherEntries) {
-  EXPECT_EQ(command_availability({CommandId::undo_exclusion}, CommandSource::menu_bar, {}), kOffSilently);
+  EXPECT_EQ(command_availability({CommandId::undo_exclusion}, CommandSource::menu_bar, {}), off("Nothing to undo"));
   EXPECT_EQ(command_availability({CommandId::undo_exclusion}, CommandSource::menu_bar, {.undo_offer = true}), kOn);
   EXPECT_EQ(command_availability({CommandId::no_bookmarks}, CommandSource::menu_bar, {}), kOffSilently);
   EXPECT_EQ(command_availability({CommandId::refresh}, CommandSource::menu_bar, {}), kOn);

@@ -155,8 +155,8 @@ TEST(ContextMenu, ArchiveAndServerRows) {
 
 TEST(ContextMenu, AFolderOrAnUndrawnRowCannotBeOpenedWithOrPreviewed) {
   std::vector<Shown> s = shown(std::nullopt, CommandFacts{.row = {.has_record = true, .is_folder = true}});
-  EXPECT_EQ(s[1], (Shown{"Open with...", false, ""}));
-  EXPECT_EQ(s[2], (Shown{"Preview file", false, ""}));
+  EXPECT_EQ(s[1], (Shown{"Open with...", false, "Choose a file for this action"}));
+  EXPECT_EQ(s[2], (Shown{"Preview file", false, "Choose a file for this action"}));
   s = shown(std::nullopt, CommandFacts{});
   EXPECT_EQ(s[1], (Shown{"Open with...", false, ""}));
   EXPECT_EQ(s[4], (Shown{"Exclude from index", false, ""}));
