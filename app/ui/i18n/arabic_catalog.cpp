@@ -21,6 +21,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	1 object	عنصر واحد
 	1 object selected	عنصر واحد محدد
 	A backslash in the text matches the full path. path: also matches folder names.	الشرطة المائلة العكسية في النص تطابق المسار الكامل. كما أن path: تطابق أسماء المجلدات.
+	A folder chooser is open already	منتقي المجلدات مفتوح بالفعل
 	A slash in the text matches the full path. path: also matches folder names.	الشرطة المائلة في النص تطابق المسار الكامل. كما أن path: تطابق أسماء المجلدات.
 	About Nelvo Find	حول Nelvo Find
 	About Nelvo Find...	حول Nelvo Find...
@@ -232,6 +233,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Searching | background	جارٍ البحث | في الخلفية
 	Select All	تحديد الكل
 	Select a file to preview its contents.	حدّد ملفًا لمعاينة محتواه.
+	Select an entry in the list first	حدّد عنصرًا في القائمة أولًا
 	Select files or folders inside a drive; drive and share roots cannot be moved, copied or deleted.	حدّد ملفات أو مجلدات داخل قرص؛ لا يمكن نقل جذور الأقراص والمشاركات أو نسخها أو حذفها.
 	Select files or folders inside a volume.	حدّد ملفات أو مجلدات داخل وحدة تخزين.
 	Select one or more results first	حدّد نتيجة واحدة أو أكثر أولًا

@@ -106,8 +106,10 @@ ListEditorInput list_editor(const char* id, const ListEditorView& view, std::str
   directional_wrapped_row("list_buttons", [&](DirectionalArea& row) {
     input.add = row.item([&] { return text_button_if("##add", tr("Add"), true); }) || entered;
     input.browse =
-        row.item([&] { return text_button_if("##browse", tr("Browse folders..."), view.browse_enabled); });
-    input.remove = row.item([&] { return text_button_if("##remove", tr("Remove"), view.selection.has_value()); });
+        row.item([&] { return text_button_if("##browse", tr("Browse folders..."), view.browse_enabled, view.browse_blocked); });
+    input.remove = row.item([&] {
+      return text_button_if("##remove", tr("Remove"), view.selection.has_value(), tr("Select an entry in the list first"));
+    });
   });
   if (!view.note.empty()) {
     bidi_label(make_widget_text(std::string(view.note), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));

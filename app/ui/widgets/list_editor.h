@@ -29,6 +29,7 @@ struct ListEditorView {
   std::string_view hint;                  // the entry's hint, translated
   std::string_view note;                  // shown as a note below the buttons; empty: none
   bool browse_enabled = true;             // false while a chooser is open or none exists
+  std::string_view browse_blocked;        // why "Browse folders..." is off, translated; empty: none
 };
 
 struct ListEditorInput {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/i18n/language.h"
+#include "ui/widgets/labels.h"
 
 namespace nv {
 
@@ -35,10 +36,12 @@ ItemResponse text_button(const char* id, const WidgetText& label) {
   return r;
 }
 
-bool text_button_if(const char* id, std::string_view text, bool enabled) {
+bool text_button_if(const char* id, std::string_view text, bool enabled, std::string_view disabled_reason) {
   ImGui::BeginDisabled(!enabled);
   const bool clicked = text_button(id, text).clicked;
   ImGui::EndDisabled();
+  if (!enabled && !disabled_reason.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    show_hover_text(disabled_reason);
   return clicked && enabled;
 }
 

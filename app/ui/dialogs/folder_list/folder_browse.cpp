@@ -2,12 +2,19 @@
 
 #include <utility>
 
+#include "core/base/translate.h"
 #include "ui/i18n/tr.h"
 
 namespace nv {
 
 bool folder_browse_enabled(const BrowseHost& host, const std::optional<FolderBrowse>& slot) {
   return host.chooser != nullptr && !slot.has_value();
+}
+
+std::string_view folder_browse_blocked_reason(const BrowseHost& host, const std::optional<FolderBrowse>& slot) {
+  if (host.chooser == nullptr) return tr_key("The desktop's file chooser is not available");
+  if (slot.has_value()) return tr_key("A folder chooser is open already");
+  return {};
 }
 
 bool start_folder_browse(std::optional<FolderBrowse>& slot, const BrowseHost& host, std::string field) {

@@ -38,6 +38,10 @@ struct FolderBrowse {
 // Whether a Browse button may be pressed: a chooser exists and none is open.
 bool folder_browse_enabled(const BrowseHost& host, const std::optional<FolderBrowse>& slot);
 
+// Why a Browse button is off (untranslated): the desktop's chooser is
+// missing, or a chooser is open already. Empty while it may be pressed.
+std::string_view folder_browse_blocked_reason(const BrowseHost& host, const std::optional<FolderBrowse>& slot);
+
 // Opens the folder chooser titled "Choose a folder" for `field` and keeps the
 // request in `slot`. Does nothing (false) while the buttons are disabled.
 bool start_folder_browse(std::optional<FolderBrowse>& slot, const BrowseHost& host, std::string field);

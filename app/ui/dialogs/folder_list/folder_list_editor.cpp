@@ -16,6 +16,7 @@ void folder_list_editor(const char* id, FolderListRefs& list, std::string& entry
   view.hint = tr(hint);
   view.note = list.message;
   view.browse_enabled = folder_browse_enabled(host, browse);
+  view.browse_blocked = tr(folder_browse_blocked_reason(host, browse));
   const ListEditorInput input = list_editor(id, view, entry);
 
   if (input.clicked_row) list.selection = input.clicked_row;

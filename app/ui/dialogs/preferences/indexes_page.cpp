@@ -21,8 +21,9 @@ namespace {
 
 constexpr const char* kIndexFolderField = "index_folder";
 
-bool button(DirectionalArea& row, const char* id, std::string_view source, bool enabled = true) {
-  return row.item([&] { return text_button_if(id, tr(source), enabled); });
+bool button(DirectionalArea& row, const char* id, std::string_view source, bool enabled = true,
+            std::string_view disabled_reason = {}) {
+  return row.item([&] { return text_button_if(id, tr(source), enabled, tr(disabled_reason)); });
 }
 
 bool exclusions_link() {
@@ -51,7 +52,8 @@ void database_location(IndexesPageState& page, Settings& s, const PageContext& c
   });
   directional_wrapped_row("prefs_database_location_row", [&](DirectionalArea& row) {
     const bool can_browse = folder_browse_enabled(context.host, context.browse);
-    if (button(row, "##browse_index_folder", tr_key("Browse..."), can_browse)) {
+    if (button(row, "##browse_index_folder", tr_key("Browse..."), can_browse,
+               folder_browse_blocked_reason(context.host, context.browse))) {
       start_folder_browse(context.browse, context.host, kIndexFolderField);
     }
     if (button(row, "##default_index_folder", tr_key("Default"))) {

@@ -113,9 +113,10 @@ void other_folders_section(IndexChoice& c, const BrowseHost& browse) {
         if (add_folder_to_choice(c, *value)) c.folder_field.clear();
       }
     }
-    ImGui::BeginDisabled(!folder_browse_enabled(browse, c.browse));
-    const bool pressed = row.item([&] { return text_button("##browse", tr("Browse folders...")); }).clicked;
-    ImGui::EndDisabled();
+    const bool pressed = row.item([&] {
+      return text_button_if("##browse", tr("Browse folders..."), folder_browse_enabled(browse, c.browse),
+                            tr(folder_browse_blocked_reason(browse, c.browse)));
+    });
     if (pressed) start_folder_browse(c.browse, browse, std::string(kSetupFolderField));
   });
   note(tr("Connect to a network share first (Finder: Go > Connect to Server, or mount it), then add its folder."));

@@ -20,6 +20,7 @@ TEST(FolderBrowse, AnswerGoesOnlyToTheFieldThatAsked) {
 
   ASSERT_TRUE(start_folder_browse(slot, host, "folders"));
   EXPECT_FALSE(folder_browse_enabled(host, slot));          // the other Browse buttons wait
+  EXPECT_EQ(folder_browse_blocked_reason(host, slot), "A folder chooser is open already");
   EXPECT_FALSE(start_folder_browse(slot, host, "index_folder"));
   ASSERT_EQ(chooser.questions.size(), 1u);
   EXPECT_EQ(chooser.questions[0].kind, ChooserKind::choose_folder);
@@ -36,6 +37,7 @@ TEST(FolderBrowse, AnswerGoesOnlyToTheFieldThatAsked) {
   EXPECT_EQ(answer->path, "/srv/a");
   EXPECT_FALSE(slot.has_value());
   EXPECT_TRUE(folder_browse_enabled(host, slot));
+  EXPECT_EQ(folder_browse_blocked_reason(host, slot), "");
 }
 
 TEST(FolderBrowse, AnswerAfterTheDialogWentIsDropped) {
@@ -53,6 +55,7 @@ TEST(FolderBrowse, NoChooserMeansNoBrowse) {
   std::optional<FolderBrowse> slot;
   const BrowseHost host{};
   EXPECT_FALSE(folder_browse_enabled(host, slot));
+  EXPECT_EQ(folder_browse_blocked_reason(host, slot), "The desktop's file chooser is not available");
   EXPECT_FALSE(start_folder_browse(slot, host, "folders"));
   EXPECT_FALSE(slot.has_value());
 }
