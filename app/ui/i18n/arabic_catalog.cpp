@@ -129,6 +129,7 @@ constexpr std::string_view kArabicCatalog = R"catalog(# Arabic translations of t
 	Filter: {filter}	عامل التصفية: {filter}
 	Filters	عوامل التصفية
 	Filters and functions narrow the results. Sizes: kb, mb, gb. Dates: YYYY-MM-DD, today, yesterday, thisweek, thismonth, thisyear.	عوامل التصفية والدوال تضيّق النتائج. الأحجام: kb وmb وgb. التواريخ: YYYY-MM-DD وtoday وyesterday وthisweek وthismonth وthisyear.
+	Finish the open server form first	أنهِ نموذج الخادم المفتوح أولًا
 	Folder named src anywhere	مجلد باسم src في أي مكان
 	Folders	المجلدات
 	Folders only	المجلدات فقط

@@ -50,14 +50,17 @@ ItemResponse last_item(const ServerListDrawContext& context, std::string_view na
 }
 
 // A button that shows `text` and can be disabled.
+// A disabled one shows `disabled_reason` (translated) on hover.
 bool button(DirectionalArea& row, const ServerListDrawContext& context, const char* name, std::string_view text,
-            bool enabled = true) {
+            bool enabled = true, std::string_view disabled_reason = {}) {
   const ItemResponse r = row.item([&] {
     ImGui::BeginDisabled(!enabled);
     ImGui::PushID(name);
     const ItemResponse shown = text_button("##button", text);
     ImGui::PopID();
     ImGui::EndDisabled();
+    if (!enabled && !disabled_reason.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      show_hover_text(disabled_reason);
     return shown;
   });
   report(context, name, r.min, r.max);
@@ -225,7 +228,8 @@ FormButton form_body(ServerListOwner& owner, const ServerListDrawContext& contex
       small_label(tr("Test the connection to confirm the server key before saving."));
     }
     directional_row("buttons", [&](DirectionalArea& row) {
-      if (button(row, context, "save", tr("Save"), server_save_enabled(f))) pressed = FormButton::save;
+      if (button(row, context, "save", tr("Save"), server_save_enabled(f), server_save_blocked_reason(f)))
+        pressed = FormButton::save;
       if (button(row, context, "cancel", tr("Cancel"))) pressed = FormButton::cancel;
     });
   });
@@ -291,7 +295,8 @@ void draw_server_list(ServerListOwner& owner, const ServerListDrawContext& conte
     }
     if (remove) remove_server_at(owner, *remove);
     directional_row("add_row", [&](DirectionalArea& row) {
-      if (button(row, context, "add_server", tr("Add server..."), !owner.form)) open_server_form_for_add(owner);
+      if (button(row, context, "add_server", tr("Add server..."), !owner.form, tr("Finish the open server form first")))
+        open_server_form_for_add(owner);
     });
     small_label(tr("Servers are listed again at start, with Refresh (F5) and every 24 hours."));
     if (!owner.notice.empty()) small_label(owner.notice);

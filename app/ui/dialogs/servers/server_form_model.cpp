@@ -200,6 +200,14 @@ bool server_save_enabled(const ServerForm& form) {
   return form.protocol != ServerProtocol::Sftp || !form.trusted_fingerprint.empty();
 }
 
+std::string server_save_blocked_reason(const ServerForm& form) {
+  auto checked = validate_server_form(form);
+  if (auto* message = std::get_if<std::string>(&checked)) return std::move(*message);
+  if (form.protocol == ServerProtocol::Sftp && form.trusted_fingerprint.empty())
+    return std::string(tr("Test the connection to confirm the server key before saving."));
+  return {};
+}
+
 std::optional<ServerRecord> save_server_form(ServerForm& form, PendingSecrets& pending) {
   auto checked = validate_server_form(form);
   if (auto* message = std::get_if<std::string>(&checked)) {

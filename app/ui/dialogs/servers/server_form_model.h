@@ -128,6 +128,11 @@ void take_key_file_answer(ServerForm& form);
 // Save is offered when the form validates and, for SFTP, a key is trusted.
 bool server_save_enabled(const ServerForm& form);
 
+// Why Save is off, translated: the form's first refusal, else for SFTP
+// "Test the connection to confirm the server key before saving.". Empty
+// while Save is offered.
+std::string server_save_blocked_reason(const ServerForm& form);
+
 // Secrets typed in saved forms, waiting for the owner to apply its settings,
 // and the path texts of the servers saved meanwhile.
 struct PendingSecrets {

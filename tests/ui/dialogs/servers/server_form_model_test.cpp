@@ -181,8 +181,10 @@ TEST(ServerFormTestAnswer, CountsErrorsAndFingerprintsReachTheForm) {
 TEST(ServerFormSave, SftpNeedsATrustedKeyAndFtpsDoesNot) {
   ServerForm f = sftp_form("nas");
   EXPECT_FALSE(server_save_enabled(f));
+  EXPECT_EQ(server_save_blocked_reason(f), "Test the connection to confirm the server key before saving.");
   f.trusted_fingerprint = "SHA256:k";
   EXPECT_TRUE(server_save_enabled(f));
+  EXPECT_EQ(server_save_blocked_reason(f), "");
   server_host_edited(f);
   EXPECT_FALSE(server_save_enabled(f));
 
@@ -191,6 +193,10 @@ TEST(ServerFormSave, SftpNeedsATrustedKeyAndFtpsDoesNot) {
   EXPECT_TRUE(server_save_enabled(f));
   f.port_text = "x";
   EXPECT_FALSE(server_save_enabled(f));
+  // The greyed Save says what to mend: here the form's own refusal.
+  const auto checked = validate_server_form(f);
+  ASSERT_TRUE(std::holds_alternative<std::string>(checked));
+  EXPECT_EQ(server_save_blocked_reason(f), std::get<std::string>(checked));
 }
 
 ServerRecord ftps(const char* host, const char* folder) {
