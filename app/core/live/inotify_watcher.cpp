@@ -375,6 +375,15 @@ void InotifyWatcher::State::retry_not_found() {
     int top = kNoWatch;
     Result<WatchTreeReport> r = walk(std::move(f), {}, &top);
     if (!r) send_error(r.error().message());
+    if (top == kNoWatch) continue;
+    // What was made in it before its watch existed was reported by nobody:
+    // it is reported as a folder that appeared, so that it is listed.
+    std::optional<std::string> path;
+    {
+      std::lock_guard lk(mu);
+      path = table.path_of(top);
+    }
+    if (path) out->send(WatchMessage(WatchEvent{{*path}, false, {}, {WatchAppeared{*path, 0}}}));
   }
 }
 

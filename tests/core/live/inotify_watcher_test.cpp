@@ -47,6 +47,7 @@ class Watcher : public ::testing::Test {
       if (const auto* e = std::get_if<WatchEvent>(&*m)) {
         rescan = rescan || e->rescan;
         for (const std::string& p : e->paths) seen.insert(p);
+        for (const WatchAppeared& a : e->appeared) appeared.insert(a.path);
       } else {
         errors.push_back(std::get<WatchError>(*m).message);
       }
@@ -68,6 +69,7 @@ class Watcher : public ::testing::Test {
   std::shared_ptr<WatchChannel> channel = std::make_shared<WatchChannel>();
   std::unique_ptr<InotifyWatcher> watcher;
   std::set<std::string> seen;
+  std::set<std::string> appeared;  // folders made or moved in, as reported
   std::vector<std::string> errors;
   bool rescan = false;
 };
@@ -148,6 +150,8 @@ TEST_F(Watcher, AFolderWhoseParentIsRenamedBeforeItIsWatchedIsWatchedAtItsNewPla
       if (path == late && !renamed) {
         renamed = true;
         fs::rename(t / "a", t / "b");
+      } else if (path == t / "b/new\xFF") {
+        make_file(path + "/before");  // made before its watch: no record names it
       }
       return inotify_add_watch(fd, path.c_str(), mask);
     };
@@ -157,12 +161,17 @@ TEST_F(Watcher, AFolderWhoseParentIsRenamedBeforeItIsWatchedIsWatchedAtItsNewPla
     if (!c.made_before_the_walk) fs::create_directory(late);
     EXPECT_TRUE(saw(t / "b"));
     EXPECT_TRUE(renamed);
+    // Found at its new place, it is reported as a folder that appeared, so
+    // that what was made in it before its watch is listed.
+    EXPECT_TRUE(saw(t / "b/new\xFF"));
+    EXPECT_TRUE(appeared.contains(t / "b/new\xFF"));
     EXPECT_TRUE(count_becomes(3u));  // the root, b and the new folder
     make_file(t / "b/new\xFF/f");
     EXPECT_TRUE(saw(t / "b/new\xFF/f"));
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(rescan);
     seen.clear();
+    appeared.clear();
   }
 }
 
