@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <variant>
 
 #if defined(__SSE2__)
@@ -161,7 +162,31 @@ class WordScan {
 #endif
 };
 
-inline bool contains_short(NameText text, std::string_view needle) { return WordScan(needle).in(text); }
+// A plain test's needle, looked for where its anchor says. Set up once for a
+// walk over many names.
+class NeedleTest {
+ public:
+  explicit NeedleTest(const PlainSubstringTest& t) : needle_(t.needle), anchor_(t.anchor), scan_(t.needle) {}
+
+  bool in(NameText text) const {
+    switch (anchor_) {
+      case PlainAnchor::Anywhere:
+        return scan_.in(text);
+      case PlainAnchor::Start:
+        return text.bytes.starts_with(needle_);
+      case PlainAnchor::End:
+        return text.bytes.ends_with(needle_);
+      case PlainAnchor::Whole:
+        return text.bytes == needle_;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view needle_;
+  PlainAnchor anchor_;
+  WordScan scan_;
+};
 
 // The bytes of a name reference of a record of the store. The store keeps
 // every record's references valid (the index file loader checks each one), so
@@ -183,11 +208,11 @@ inline NameText plain_subject(const IndexStore& s, const EntryRecord& r, bool ca
   return {folded, folded.data() == text.bytes.data() ? text.room : folded.size()};
 }
 
-// The test of a query that is one plain word, set up once for a walk, so
-// that the walk's loop holds the whole test inline.
+// The test of a query that is one plain word (or one anchored needle), set up
+// once for a walk, so that the walk's loop holds the whole test inline.
 class OneWordTest {
  public:
-  explicit OneWordTest(const PlainSubstringTest& t) : t_(t), scan_(t.needle) {}
+  explicit OneWordTest(const PlainSubstringTest& t) : t_(t), scan_(t) {}
   bool matches(const IndexStore& s, const EntryRecord& r) const {
     if (r.removed != 0) return false;
     const bool folder = r.is_folder != 0;
@@ -198,7 +223,7 @@ class OneWordTest {
 
  private:
   const PlainSubstringTest& t_;
-  WordScan scan_;
+  NeedleTest scan_;
 };
 
 // Calls f(id, record, whether it matches) for the ids of [first, end) in order.
@@ -239,7 +264,7 @@ bool plain_matches(const PlainQuery& plain, const IndexStore& s, const EntryReco
   for (const PlainSubstringTest& t : plain.tests) {
     bool hit = false;
     if (!(t.files_only && folder) && !(t.folders_only && !folder))
-      hit = contains_short(plain_subject(s, r, t.case_sensitive, t.fold, storage), t.needle);
+      hit = NeedleTest(t).in(plain_subject(s, r, t.case_sensitive, t.fold, storage));
     if (hit == t.negated) return false;
   }
   for (const PlainAnyOf& a : plain.any_of) {
@@ -259,6 +284,60 @@ bool folding_keeps(std::string_view word) {
   return true;
 }
 
+// The needle of a wildcard whose only wildcards are runs of "*" at its ends,
+// in UTF-8, and where it must stand; nullopt for any other pattern.
+//
+// Compared as bytes, the needle finds exactly what the wildcard walk finds
+// character by character: stored names are well-formed UTF-8 (the store
+// repairs them on insert), where a character's bytes stand only for it and a
+// byte match of a well-formed needle always starts on a character. Even in
+// ill-formed text the walk reads each maximal ill-formed subpart as one
+// U+FFFD and never takes an ASCII or lead byte into it, so the two still agree
+// unless the pattern holds U+FFFD; such a pattern, and any with "?", is left
+// to the walk.
+std::optional<std::pair<std::string, PlainAnchor>> wildcard_needle(std::u32string_view pattern) {
+  std::size_t begin = 0;
+  std::size_t end = pattern.size();
+  while (begin < end && pattern[begin] == U'*') ++begin;
+  while (end > begin && pattern[end - 1] == U'*') --end;
+  std::string needle;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char32_t c = pattern[i];
+    if (c == U'*' || c == U'?' || c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+    append_utf8(needle, c);
+  }
+  const bool star_before = begin > 0;
+  const bool star_after = end < pattern.size();
+  const PlainAnchor anchor = star_before && star_after ? PlainAnchor::Anywhere
+                             : star_before             ? PlainAnchor::End
+                             : star_after              ? PlainAnchor::Start
+                                                       : PlainAnchor::Whole;
+  return std::pair{std::move(needle), anchor};
+}
+
+// The needle, anchor and flags of a term a plain test can stand for.
+struct PlainTerm {
+  std::string needle;
+  PlainAnchor anchor = PlainAnchor::Anywhere;
+  NodeFlags flags;
+};
+
+std::optional<PlainTerm> plain_term_of(const QueryNode& n) {
+  if (const auto* t = std::get_if<SubstringTerm>(&n.value)) {
+    if (t->flags.whole_word) return std::nullopt;
+    return PlainTerm{t->text, PlainAnchor::Anywhere, t->flags};
+  }
+  if (const auto* t = std::get_if<StartsWithTerm>(&n.value)) return PlainTerm{t->text, PlainAnchor::Start, t->flags};
+  if (const auto* t = std::get_if<EndsWithTerm>(&n.value)) return PlainTerm{t->text, PlainAnchor::End, t->flags};
+  // A wildcard ignores whole-word matching.
+  if (const auto* t = std::get_if<WildcardTerm>(&n.value)) {
+    auto needle = wildcard_needle(t->pattern);
+    if (!needle) return std::nullopt;
+    return PlainTerm{std::move(needle->first), needle->second, t->flags};
+  }
+  return std::nullopt;
+}
+
 std::optional<PlainSubstringTest> plain_test_of(const QueryNode& node) {
   const QueryNode* n = &node;
   bool negated = false;
@@ -266,17 +345,18 @@ std::optional<PlainSubstringTest> plain_test_of(const QueryNode& node) {
     negated = true;
     n = x->child.get();
   }
-  const auto* t = std::get_if<SubstringTerm>(&n->value);
-  if (t == nullptr || t->flags.path || t->flags.whole_word) return std::nullopt;
+  auto t = plain_term_of(*n);
+  if (!t || t->flags.path) return std::nullopt;
   PlainSubstringTest out;
-  out.needle = t->text;
+  out.needle = std::move(t->needle);
+  out.anchor = t->anchor;
   out.case_sensitive = t->flags.case_sensitive != 0;
   out.files_only = t->flags.files_only != 0;
   out.folders_only = t->flags.folders_only != 0;
   out.negated = negated;
   out.folded = t->flags.folded != 0;
   // Folding the name is needed only when it can change the answer.
-  out.fold = t->flags.folded != 0 && !folding_keeps(t->text);
+  out.fold = out.folded && !folding_keeps(out.needle);
   return out;
 }
 
@@ -288,7 +368,7 @@ std::optional<PlainAnyOf> plain_any_of(const OrNode& n) {
   bool folded = false;
   for (std::size_t i = 0; i < n.children.size(); ++i) {
     auto t = plain_test_of(n.children[i]);
-    if (!t || t->negated) return std::nullopt;
+    if (!t || t->negated || t->anchor != PlainAnchor::Anywhere) return std::nullopt;
     if (i == 0) {
       out.case_sensitive = t->case_sensitive;
       out.files_only = t->files_only;
@@ -345,7 +425,7 @@ bool record_matches(const MatchContext& ctx, EntryId id, const EntryRecord& r) {
     const PlainSubstringTest& t = ctx.plain->tests[0];
     const bool folder = r.is_folder != 0;
     const bool hit = !(t.files_only && folder) && !(t.folders_only && !folder) &&
-                     contains_short(name_bytes(ctx.store, r.lower_ref, r.lower_len), t.needle);
+                     NeedleTest(t).in(name_bytes(ctx.store, r.lower_ref, r.lower_len));
     return hit != t.negated;
   }
   if (ctx.plain) return plain_matches(*ctx.plain, ctx.store, r);

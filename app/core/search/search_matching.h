@@ -34,12 +34,24 @@ namespace nv {
 
 class IndexStore;
 
+// Where in the name a plain test's needle must stand.
+enum class PlainAnchor : std::uint8_t {
+  Anywhere,  // a word, or a wildcard "*word*"
+  Start,     // "word*", startwith:
+  End,       // "*.pdf", endwith:
+  Whole,     // a wildcard without "*" or "?" (the whole name)
+};
+
 // A query made only of plain substring tests on names, each perhaps negated:
 // what typing one or more words gives. Such a query is matched by a short loop
 // over the name bytes instead of the general tree walk; the answer is the same
-// (one tester runs every case through both).
+// (one tester runs every case through both). A wildcard whose only wildcards
+// are "*" at its ends ("*.pdf", "report*") is such a test too: its text is
+// compared as bytes, which finds what the character-wise wildcard walk finds
+// (see wildcard_needle in search_matching.cpp).
 struct PlainSubstringTest {
   std::string needle;  // lower-cased unless case-sensitive
+  PlainAnchor anchor = PlainAnchor::Anywhere;
   bool case_sensitive = false;
   bool files_only = false;
   bool folders_only = false;
@@ -59,14 +71,16 @@ struct PlainAnyOf {
 struct PlainQuery {
   std::vector<PlainSubstringTest> tests;  // all must hold
   std::vector<PlainAnyOf> any_of;         // and each of these
-  // One word, any letter case, no folding: what typing a word gives, matched
-  // by the shortest loop (the lower-cased name bytes only).
+  // One word (or one anchored needle such as "*.pdf"), any letter case, no
+  // folding: what typing a word gives, matched by the shortest loop (the
+  // lower-cased name bytes only).
   bool one_word = false;
 };
 
 // The plain form of a query: a Substring term on names (not whole-word, not
-// path), a Not of one, an Or of such terms (not negated, sharing
-// their choices), or an And of such items; nullopt for any other query.
+// path), a StartsWith/EndsWith term or a wildcard of the forms above on names,
+// a Not of one, an Or of unanchored terms (not negated, sharing their
+// choices), or an And of such items; nullopt for any other query.
 std::optional<PlainQuery> plain_query_of(const QueryNode& query);
 
 struct MatchContext {

@@ -193,6 +193,46 @@ TEST_F(NameFilterSearchTest, FewMatchesAreSortedOnlyWhileTheOrderHoldsEveryId) {
   expect_same(s, "42 ORT");
 }
 
+TEST_F(NameFilterSearchTest, SuffixAndPrefixWildcardsMatchAsTheWildcardWalk) {
+  // "*.pdf" and "report*" are compared as bytes at the name's end or start;
+  // the general walk compares characters. Names here include ill-formed
+  // bytes just before a suffix (stored repaired as U+FFFD), names shorter
+  // than the suffix, names that are the suffix, and upper-case and non-ASCII
+  // endings, in the ordered part and in the tail.
+  IndexStore s = random_index(21);
+  const char* const odd[] = {
+      "x\xE2.pdf", "\xF0\x9F.pdf", "\xC3.txt", "a\xFF\xC3\xA9", "\xE2\x82\xC3\xA9", "\xC3\xA9",
+      ".pdf", "pdf", "f", ".", "REPORT.PDF", "Report.Pdf", "report", "re", "x.tar.gz", "tar.gz", ".tar.gz.bak",
+      "caf\xC3\xA9", "CAF\xC3\x89", "\xCE\xBF\xCE\xB4\xCF\x8C\xCF\x82", "\xCE\x9F\xCE\x94\xCE\x8C\xCE\xA3",
+      "\xD9\x85\xD8\xAF\xD8\xB1\xD8\xB3\xD8\xA9", "\xD9\x85\xD8\xAF\xD8\xB1\xD8\xB3\xD9\x87",
+      "\xEF\xBF\xBD.pdf", "\xFF.pdf", "a*b.pdf", "**", "x\xEF\xBF\xBD"};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* name : odd)
+      for (bool folder : {false, true}) s.insert_entry_next(name, 0, folder, 1, 100);
+    if (pass == 0) refresh_name_order(s);
+  }
+  // Each of these takes the byte loop: the test would prove nothing otherwise.
+  const char* const fast[] = {
+      "*.pdf", "*.PDF", "*.Pdf", "*.txt", "*.tar.gz", "*.gz", "*.", "*", "**.pdf", "*.pdf*", "*f", "*pdf",
+      "*zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz.pdf", "rep*", "REP*", "Report*", "re*",
+      "report*", "*ort*", "*\xC3\xA9", "*\xC3\x89", "caf\xC3\xA9*", "*\xCF\x82", "*\xCE\xA3",
+      "*\xD8\xB3\xD8\xA9", "*\xD8\xB3\xD9\x87", "*\xD8\xA9", "!*.pdf", "file:*.pdf", "folder:*.txt",
+      "*.txt *rep*", "rep* !*.txt", "nocase:*.PDF", "case:*.PDF", "endwith:.PDF", "startwith:Rep"};
+  for (const char* text : fast) {
+    for (const MatchOptions& options : {MatchOptions{}, MatchOptions{1, 0, 0, 0}, MatchOptions{0, 1, 0, 0}}) {
+      EXPECT_TRUE(plain_query_of(compile_query(text, 0, options, true)).has_value()) << text;
+      expect_same(s, text, options);
+    }
+  }
+  // Left to the walk: "?", a "*" inside, U+FFFD (which ill-formed bytes read
+  // as), paths, and an OR with an anchored item.
+  for (const char* text : {"*.p?f", "r*t.pdf", "*\xEF\xBF\xBD", "*\xEF\xBF\xBD.pdf", "path:*.pdf", "*.pdf|*.txt"}) {
+    EXPECT_FALSE(plain_query_of(compile_query(text, 0, {}, true)).has_value()) << text;
+    expect_same(s, text);
+    expect_same(s, text, MatchOptions{1, 0, 0, 0});
+  }
+}
+
 TEST_F(NameFilterSearchTest, RareWordsPassOverBlocksThatCannotHoldThem) {
   const IndexStore s = random_index(12);
   const QueryNode q = compile_query("wvkwvk", 0, {}, false);

@@ -136,7 +136,8 @@ TEST_F(SearchMatchingTest, PlainQueriesMatchExactlyAsTheTree) {
                {"\"x y\"", {}, true},   {"caf\xC3\xA9", {}, true}, {"Report", {1, 0, 0, 0}, true},
                {"file:a", {}, true},      {"folder:re !b", {}, true}, {"a | b", {}, true},
                {"<a|b> !c", {}, true},  {"a|case:B", {}, false},   {"a|!b", {}, false},
-               {"ww:a", {}, false},       {"path:r", {}, false},       {"*.txt", {}, false},
+               {"ww:a", {}, false},       {"path:r", {}, false},       {"*.txt", {}, true},
+               {"rep* !*.txt", {}, true},  {"*.t?t", {}, false},      {"r*t", {}, false},
                {"a", {0, 0, 1, 0}, false}, {"a", {0, 1, 0, 0}, false}, {"", {}, false}};
   for (const auto& c : cases) {
     const QueryNode q = compile_query(c.text, 0, c.options, false);
