@@ -73,6 +73,7 @@ CommandFacts command_facts(const MainApp& app, std::optional<RowIndex> row) {
   s.server_item = selection_has_server_item(app.jobs.shared_index, !app.settings.servers.empty(), rows, r.selection);
   s.archive_item = selection_has_archive_item(app.jobs.shared_index, app.settings.index_archives, rows, r.selection);
   f.undo_offer = app.window.undo_offer.has_value();
+  f.has_current_row = r.current_row.has_value() && *r.current_row < rows.count();
   f.exclusion_busy = s.results_outdated || app.window.exclusion_update_running ||
                      app.window.pending_exclusion_update.has_value() || r.projection.has_value();
   if (row) {

@@ -65,8 +65,22 @@ Availability command_availability(const Command& command, CommandSource source, 
       return f.undo_offer ? kEnabled : disabled_because(kNothingToUndo);
     case CommandId::no_bookmarks:
       return kDisabled;
+    case CommandId::open:
+    case CommandId::open_path:
+      // Outside the context menu (which acts on its row) they act on the
+      // selection, else the current row; with neither there is nothing to open.
+      if (source != CommandSource::context_menu && f.selection.selection_empty && !f.has_current_row)
+        return disabled_because(kSelectResultsFirst);
+      return kEnabled;
+    case CommandId::copy_full_name:
+    case CommandId::copy_path:
+      // Copying an empty selection would only empty the clipboard.
+      if (source != CommandSource::context_menu && f.selection.selection_empty)
+        return disabled_because(kSelectResultsFirst);
+      return kEnabled;
     case CommandId::open_with:
     case CommandId::preview:
+      if (source != CommandSource::context_menu && !f.has_current_row) return disabled_because(kSelectResultsFirst);
       // The context menu knows its row: a folder has nothing to open with.
       if (source == CommandSource::context_menu && !f.row.has_record) return kDisabled;
       if (source == CommandSource::context_menu && f.row.is_folder) return disabled_because(kChooseAFile);

@@ -92,6 +92,7 @@ struct ClickedRowFacts {
 struct CommandFacts {
   SelectionFacts selection{};
   bool undo_offer = false;  // an exclusion can be undone
+  bool has_current_row = false;  // the results have a current row (the last one clicked or moved to)
   // An exclusion update runs or waits, a projection is shown, or the results
   // on screen are outdated: no new exclusion can start.
   bool exclusion_busy = false;

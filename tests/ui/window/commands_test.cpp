@@ -73,6 +73,39 @@ TEST(CommandAvailability, ContextMenuRowEntries) {
   EXPECT_EQ(at(C::exclude_from_index, {.has_record = true, .in_archive = true, .on_server = true}), off(kOnAServer));
 }
 
+// Regression: with nothing selected and no current row, File > Open said
+// "Nothing to open: the selected item is no longer in the index", and Edit >
+// Copy Full Name emptied the clipboard. Outside the context menu each now
+// waits for something to act on and says so.
+TEST(CommandAvailability, OpenAndCopyNeedSomethingToActOn) {
+  using C = CommandId;
+  const Availability none = off(kSelectResultsFirst);
+  CommandFacts nothing;
+  CommandFacts current{.has_current_row = true};
+  CommandFacts selected{.selection = {.selection_empty = false}};
+  struct Case {
+    C id;
+    Availability nothing, current_only, selected_only;
+  } cases[] = {
+      {C::open, none, kOn, kOn},
+      {C::open_path, none, kOn, kOn},
+      {C::open_with, none, kOn, none},  // these act on the current row alone
+      {C::preview, none, kOn, none},
+      {C::copy_full_name, none, none, kOn},  // these copy the selection
+      {C::copy_path, none, none, kOn},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(command_availability({c.id}, CommandSource::menu_bar, nothing), c.nothing) << static_cast<int>(c.id);
+    EXPECT_EQ(command_availability({c.id}, CommandSource::menu_bar, current), c.current_only) << static_cast<int>(c.id);
+    EXPECT_EQ(command_availability({c.id}, CommandSource::menu_bar, selected), c.selected_only)
+        << static_cast<int>(c.id);
+  }
+  // The context menu selects its row first: its entries never wait.
+  CommandFacts clicked{.row = {.has_record = true}};
+  for (C id : {C::open, C::open_path, C::open_with, C::preview, C::copy_full_name, C::copy_path})
+    EXPECT_EQ(command_availability({id}, CommandSource::context_menu, clicked), kOn) << static_cast<int>(id);
+}
+
 TEST(CommandAvailability, OtherEntries) {
   EXPECT_EQ(command_availability({CommandId::undo_exclusion}, CommandSource::menu_bar, {}), off("Nothing to undo"));
   EXPECT_EQ(command_availability({CommandId::undo_exclusion}, CommandSource::menu_bar, {.undo_offer = true}), kOn);
