@@ -1,6 +1,7 @@
 #include "core/query/name_requirements.h"
 
 #include <algorithm>
+#include <string>
 #include <variant>
 
 #include "core/base/unicode.h"
@@ -42,6 +43,38 @@ std::vector<std::uint16_t> term_bits(const SubstringTerm& t) {
   return bits;
 }
 
+// One requirement of all the trigrams of a term's words; none when they have
+// no trigram.
+Requirements all_bits_of(std::vector<std::uint16_t> bits) {
+  if (bits.empty()) return {};
+  std::sort(bits.begin(), bits.end());
+  bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+  NameRequirement r;
+  r.any_of.push_back(std::move(bits));
+  return {std::move(r)};
+}
+
+// A wildcard matches only names that hold each of its literal runs (the
+// stretches between "*" and "?"): in well-formed UTF-8 a run of characters
+// stands in the name as its bytes, so each run needs what a word needs.
+Requirements wildcard_requirements(const WildcardTerm& t) {
+  std::vector<std::uint16_t> bits;
+  std::string run;
+  auto end_run = [&] {
+    auto more = term_bits(SubstringTerm{t.flags, run});
+    bits.insert(bits.end(), more.begin(), more.end());
+    run.clear();
+  };
+  for (char32_t c : t.pattern) {
+    if (c == U'*' || c == U'?')
+      end_run();
+    else
+      append_utf8(run, c);
+  }
+  end_run();
+  return all_bits_of(std::move(bits));
+}
+
 Requirements collect(const QueryNode& node);
 
 Requirements collect_or(const OrNode& n) {
@@ -61,13 +94,12 @@ Requirements collect_or(const OrNode& n) {
 }
 
 Requirements collect(const QueryNode& node) {
-  if (const auto* t = std::get_if<SubstringTerm>(&node.value)) {
-    auto bits = term_bits(*t);
-    if (bits.empty()) return {};
-    NameRequirement r;
-    r.any_of.push_back(std::move(bits));
-    return {std::move(r)};
-  }
+  if (const auto* t = std::get_if<SubstringTerm>(&node.value)) return all_bits_of(term_bits(*t));
+  if (const auto* t = std::get_if<StartsWithTerm>(&node.value))
+    return all_bits_of(term_bits(SubstringTerm{t->flags, t->text}));
+  if (const auto* t = std::get_if<EndsWithTerm>(&node.value))
+    return all_bits_of(term_bits(SubstringTerm{t->flags, t->text}));
+  if (const auto* t = std::get_if<WildcardTerm>(&node.value)) return wildcard_requirements(*t);
   if (const auto* a = std::get_if<AndNode>(&node.value)) {
     Requirements out;
     for (const QueryNode& child : a->children)

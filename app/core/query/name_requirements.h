@@ -6,10 +6,12 @@
 // usual, so the results are exactly those of matching every entry.
 //
 // Only what is certain is kept: a plain word on names (any letter case, whole
-// word or not) is required; an OR is required when each of its branches
-// requires some word; an AND requires what each of its parts does; negations,
-// paths, folded Arabic letters, wildcards, regular expressions and functions
-// require nothing. Words shorter than three bytes require nothing either.
+// word or not), the text of startwith: and endwith:, and each literal run of a
+// wildcard ("*.tar.gz" requires ".tar.gz") are required; an OR is required
+// when each of its branches requires some word; an AND requires what each of
+// its parts does; negations, paths, folded Arabic letters, regular
+// expressions and other functions require nothing. Words shorter than three
+// bytes require nothing either.
 //
 // Threads: pure functions over immutable values.
 

@@ -34,7 +34,14 @@ TEST(NameRequirements, OnlyWhatEveryMatchMustHold) {
       {"path:docs/rep", V{}},     // paths are not names
       {"docs/rep", V{}},
       {"regex:rep.*t", V{}},
-      {"*report*", V{}},
+      {"*report*", V{1}},          // each literal run of a wildcard
+      {"*.tar.gz", V{1}},
+      {"rep?rt*.pdf", V{1}},
+      {"*.p?f", V{}},              // runs too short
+      {"path:*.pdf", V{}},
+      {"*.pdf|*.txt", V{2}},
+      {"startwith:report", V{1}},
+      {"endwith:.pdf", V{1}},
       {"ww:report", V{1}},
       {"case:Report", V{1}},       // lower-cased like the names
       {"ext:pdf report", V{1}},

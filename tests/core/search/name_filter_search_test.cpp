@@ -226,7 +226,8 @@ TEST_F(NameFilterSearchTest, SuffixAndPrefixWildcardsMatchAsTheWildcardWalk) {
   }
   // Left to the walk: "?", a "*" inside, U+FFFD (which ill-formed bytes read
   // as), paths, and an OR with an anchored item.
-  for (const char* text : {"*.p?f", "r*t.pdf", "*\xEF\xBF\xBD", "*\xEF\xBF\xBD.pdf", "path:*.pdf", "*.pdf|*.txt"}) {
+  for (const char* text : {"*.p?f", "r*t.pdf", "*\xEF\xBF\xBD", "*\xEF\xBF\xBD.pdf", "path:*.pdf", "*.pdf|*.txt",
+                           "rep?rt*", "*qx?zz*", "*caf\xC3\xA9*ta?.gz", "zzqx*.pdf|*.tar.gz"}) {
     EXPECT_FALSE(plain_query_of(compile_query(text, 0, {}, true)).has_value()) << text;
     expect_same(s, text);
     expect_same(s, text, MatchOptions{1, 0, 0, 0});
