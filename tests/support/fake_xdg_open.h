@@ -49,8 +49,12 @@ class FakeXdgOpen {
   // The status every later run exits with.
   void exit_with(int status) { std::ofstream(dir_ / "status") << status << "\n"; }
 
-  // Removes the program: later runs cannot start.
-  void remove() { ::unlink((dir_ / "xdg-open").c_str()); }
+  // Removes the program: later runs cannot start. PATH is left holding only
+  // the fake's folder, so the system's own xdg-open is not found instead.
+  void remove() {
+    ::unlink((dir_ / "xdg-open").c_str());
+    ::setenv("PATH", dir_.path().c_str(), 1);
+  }
 
   std::string log_path() const { return dir_ / "log"; }
 
