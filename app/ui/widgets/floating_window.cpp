@@ -5,10 +5,42 @@
 #include <algorithm>
 #include <string>
 
+#include "kit/input/frame_input.h"
 #include "ui/i18n/language.h"
 #include "ui/widgets/labels.h"
 
 namespace nv {
+
+namespace {
+
+// Marks a window in its own storage as one of these floating windows, so that
+// the topmost of them can be told from the main window's panels, lists and
+// tooltips.
+const ImGuiID kFloatingKey = ImHashStr("nv.floating_window");
+
+// The floating window drawn over all the others, of those drawn in this frame
+// or the one before.
+ImGuiWindow* topmost_floating_window() {
+  const ImGuiContext& g = *GImGui;
+  for (int i = g.Windows.Size - 1; i >= 0; --i) {
+    ImGuiWindow* w = g.Windows[i];
+    if (!w->Active && !w->WasActive) continue;
+    if (w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) continue;
+    if (w->StateStorage.GetBool(kFloatingKey)) return w;
+  }
+  return nullptr;
+}
+
+// Escape closes the topmost floating window as its close button does, unless
+// an open popup or menu is there to take it first. A window without a close
+// button (the first-run setup) keeps it from reaching the windows below.
+void close_on_escape(ImGuiWindow* window, bool* open) {
+  if (open == nullptr || !*open || GImGui->OpenPopupStack.Size > 0) return;
+  if (topmost_floating_window() != window) return;
+  if (kit::frame_input().take(ImGui::GetIO().KeyMap[ImGuiKey_Escape], kit::kWithoutCommand)) *open = false;
+}
+
+}  // namespace
 
 bool begin_floating_window(const char* id, std::string_view title, bool* open, ImGuiWindowFlags flags) {
   const WidgetText text = window_title_text(title);
@@ -20,6 +52,8 @@ bool begin_floating_window(const char* id, std::string_view title, bool* open, I
   const std::string name = std::string("###") + id;  // the toolkit's title shows nothing
   const bool visible = ImGui::Begin(name.c_str(), open, flags);
   ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->StateStorage.SetBool(kFloatingKey, true);
+  close_on_escape(window, open);
   const ImRect bar = window->TitleBarRect();
   ImGui::PopStyleVar();
   if (window->Flags & ImGuiWindowFlags_NoTitleBar) return visible;

@@ -15,7 +15,10 @@
 namespace nv {
 
 // Begins the window `id` titled `title` (translated), bound to `open` (its
-// close button clears it). Returns whether its content is visible; either
+// close button clears it). Escape clears it too when this is the topmost of
+// the floating windows and no popup or menu is open; the press is taken, so
+// nothing else in the frame sees it. A window without `open` cannot be closed
+// that way, and Escape closes nothing below it either. Returns whether its content is visible; either
 // way end_floating_window() follows, as with ImGui::Begin.
 bool begin_floating_window(const char* id, std::string_view title, bool* open, ImGuiWindowFlags flags);
 void end_floating_window();
