@@ -1,5 +1,7 @@
-# Shared by the server benchmarks (sourced): free loopback ports, waiting for
-# a server to listen, and the median wall time of a command. median_ms reads
+# Shared by the server benchmarks (sourced): the common start (checks, the
+# test user, a work folder removed at exit with the servers in $pids), free
+# loopback ports, waiting for a server to listen, and the median wall time of
+# a command. median_ms reads
 # $runs (how many runs) and $work (the run's folder, for errors.log).
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
@@ -23,4 +25,20 @@ median_ms() {  # command... ; prints the median wall time in ms of $runs runs
     times+=($(((end - start) / 1000000)))
   done
   printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+bench_start() {  # name ; needs $bench_bin; sets $password, $work and $pids
+  [ -x "$bench_bin" ] || { echo "bench: $bench_bin is missing" >&2; exit 2; }
+  [ "$(id -u)" -eq 0 ] || { echo "bench: needs root for the servers" >&2; exit 2; }
+  bash "$root/scripts/server_test_user.sh" >/dev/null
+  password="$(cat /var/lib/nvfind-tests/password)"
+  work="$(mktemp -d "/tmp/nvfind-$1-XXXXXX")"
+  pids=()
+  trap bench_cleanup EXIT
+  chmod 755 "$work"
+}
+
+bench_cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
 }

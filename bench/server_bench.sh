@@ -16,19 +16,7 @@ bench_bin="$(cd "$1" && pwd)/server_listing_bench"
 runs="${2:-5}"
 # shellcheck source=bench/loopback_servers.sh
 source "$root/bench/loopback_servers.sh"
-[ -x "$bench_bin" ] || { echo "bench: $bench_bin is missing" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "bench: needs root for the servers" >&2; exit 2; }
-bash "$root/scripts/server_test_user.sh"
-password="$(cat /var/lib/nvfind-tests/password)"
-
-work="$(mktemp -d /tmp/nvfind-server-bench-XXXXXX)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 755 "$work"
+bench_start server-bench
 tree="$work/tree"
 # 10 top folders of 99 subfolders each: 1,000 folders of 10 files each.
 python3 - "$tree" <<'PY'

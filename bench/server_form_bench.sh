@@ -20,19 +20,7 @@ bench_bin="$(cd "$1" && pwd)/ui_server_form_bench"
 runs="${2:-5}"
 # shellcheck source=bench/loopback_servers.sh
 source "$root/bench/loopback_servers.sh"
-[ -x "$bench_bin" ] || { echo "bench: $bench_bin is missing" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "bench: needs root for the servers" >&2; exit 2; }
-bash "$root/scripts/server_test_user.sh" >/dev/null
-password="$(cat /var/lib/nvfind-tests/password)"
-
-work="$(mktemp -d /tmp/nvfind-form-bench-XXXXXX)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 755 "$work"
+bench_start form-bench
 folder="$work/tree/reports"
 mkdir -p "$folder"
 for i in $(seq 1000); do printf x >"$folder/file$i.txt"; done
