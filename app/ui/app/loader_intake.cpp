@@ -65,6 +65,12 @@ void take_loader_result(MainApp& app, AppHost& host, LoaderResult result) {
     case AfterLoad::demo_search:
       break;
   }
+  // With nothing to catch up (no build, no check, no indexing waiting) the
+  // "catching up" notice would stand for ever: say the catching up is over.
+  if (facts.has_index && !app.demo_mode && !app.jobs.index_job && !app.jobs.check_job &&
+      !app.window.index_requested) {
+    app.window.notice = std::string(tr("Change check finished (100%)"));
+  }
   if (plan.start_live) start_live_monitoring(app, host);
   if (facts.has_index) request_search(app, SearchRequestKind::query_changed);
 }

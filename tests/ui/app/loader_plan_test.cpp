@@ -67,7 +67,8 @@ TEST_F(AppLoading, FirstStartIndexesTheFolderSecondStartLoadsIt) {
   build();
   ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   EXPECT_FALSE(app->jobs.index_job) << "nothing to index: the saved index vouches for its source";
-  EXPECT_EQ(app->window.notice, "Saved index loaded | catching up changes");
+  EXPECT_FALSE(app->jobs.check_job) << "the folder was checked moments ago";
+  EXPECT_EQ(app->window.notice, "Change check finished (100%)") << "nothing is left catching up";
   ASSERT_TRUE(frames_until([&] { return !search_pending(app->search); }));
   EXPECT_EQ(app->results.result_rows->size(), 4u);
   EXPECT_EQ(fs::last_write_time(index_bin()), saved_time) << "nothing was saved again";
@@ -108,6 +109,28 @@ TEST_F(AppLoading, DemoRunLoadsTheSampleIndexAndWritesNothing) {
   app.reset();
   EXPECT_FALSE(fs::exists(settings_folder() + "/NelvoFind.ini"));
   EXPECT_FALSE(fs::exists(index_bin()));
+}
+
+TEST_F(AppLoading, StatusStuckOnCatchingUpAfterAStartWithNothingDue) {
+  add_file("a.txt");
+  write_settings_file(tree_settings());
+  build();
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels) && !app->jobs.index_job; }));
+  ASSERT_TRUE(frames_until_checked());
+  app.reset();
+
+  // The second start finds its index, nothing missing and no check due; the
+  // notice that replaces "catching up" is translated like every other.
+  Settings arabic = tree_settings();
+  arabic.language = "ar";
+  write_settings_file(arabic);
+  build();
+  ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
+  ASSERT_FALSE(app->jobs.index_job);
+  ASSERT_FALSE(app->jobs.check_job);
+  EXPECT_EQ(app->window.notice, "اكتمل فحص التغييرات (100%)");
+  ASSERT_TRUE(frames_until_settled());
+  EXPECT_EQ(app->window.notice, "اكتمل فحص التغييرات (100%)") << "still true once the window is at rest";
 }
 
 TEST_F(AppLoading, IndexingPausedDefersTheFirstIndexing) {
