@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
+#include "ui/shell/close_signals.h"
 #include "ui/shell/frame_settle.h"
 #include "ui/shell/x11_parent.h"
 #include "ui/shell/x_clipboard.h"
@@ -89,6 +90,7 @@ struct RunLoop {
   bool settle_only = false;  // the next frame is owed only to show what the last one changed
   ScreenshotCallback pending_screenshot;
   ScreenshotCallback capturing;
+  std::unique_ptr<CloseSignals> close_signals;
 
   // Sleeps until input arrives or a frame is due; returns whether to draw.
   bool wait_for_frame() {
@@ -109,6 +111,8 @@ struct RunLoop {
       double seconds = std::chrono::duration<double>(due - now).count();
       glfwWaitEventsTimeout(std::max(seconds, 0.0));
     }
+    // The session asked the program to end: close as the close button does.
+    if (close_signals && close_signals->take_request()) surface->request_close();
     bool input = false;
     if (WindowSurface::event_serial() != seen_serial) {
       seen_serial = WindowSurface::event_serial();
@@ -211,12 +215,14 @@ std::expected<void, std::string> run_native(std::string_view app_name, const Win
   ImGui::SetCurrentContext(loop.surface->imgui());
   CreationContext creation{loop.surface->imgui(), RepaintHandle(loop.repaint),
                            x11_window_id(loop.surface->glfw())};
+  loop.close_signals = CloseSignals::install(RepaintHandle(loop.repaint));
   loop.app = factory(creation);
 
   bool running = loop.app != nullptr;
   while (running) {
     if (loop.wait_for_frame()) running = loop.draw_frame();
   }
+  loop.close_signals.reset();
 
   {
     std::lock_guard lock(loop.repaint->mutex);

@@ -1,6 +1,7 @@
 // The real program under a private X server: with a settings file that names
 // one small folder, the first start indexes it and saves index.bin with its
-// side files; a second start loads them and scans nothing.
+// side files; a second start loads them and scans nothing. A signal from the
+// session closes the window as its close button does, with the final save.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
+#include "core/index/index_file.h"
 #include "core/settings/settings_file.h"
 #include "ui/shell/process.h"
 #include "ui/shell/xvfb_display.h"
@@ -76,6 +79,11 @@ class WindowIndexRun : public ::testing::Test {
   int close_and_wait(pid_t pid, const std::string& window) {
     auto r = test::run_process({"python3", helper_, "close", window}, {}, dir_.string());
     EXPECT_EQ(r.exit_code, 0) << r.err;
+    return wait_for_exit(pid);
+  }
+
+  // The exit code, -1 for an end by a signal, -2 when it did not end in 60 s.
+  static int wait_for_exit(pid_t pid) {
     for (int i = 0; i < 600; ++i) {
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -94,6 +102,19 @@ class WindowIndexRun : public ::testing::Test {
       std::this_thread::sleep_for(100ms);
     }
     return false;
+  }
+
+  // The names of the live entries of the saved index.bin.
+  std::set<std::string> saved_names() const {
+    std::set<std::string> names;
+    Result<IndexStore> saved = load_index_file((settings_dir() / "index.bin").string(), nullptr);
+    EXPECT_TRUE(saved);
+    if (!saved) return names;
+    for (std::uint64_t i = 0; i < saved->entry_total(); ++i) {
+      const auto id = static_cast<EntryId>(i);
+      if (saved->record(id).live()) names.emplace(saved->name(id));
+    }
+    return names;
   }
 
   std::string binary_, helper_;
@@ -124,6 +145,32 @@ TEST_F(WindowIndexRun, FirstStartIndexesAndSavesSecondStartLoadsWithoutScanning)
   EXPECT_EQ(close_and_wait(second, window2), 0) << test::slurp((dir_ / "log.txt").string());
   EXPECT_EQ(fs::last_write_time(settings_dir() / "index.bin"), saved);
   EXPECT_EQ(test::slurp((settings_dir() / "index.bin").string()), bytes);
+}
+
+// The session ends the program with a signal; before, it ended at once and a
+// deletion that live monitoring had applied was back at the next start.
+TEST_F(WindowIndexRun, EndSignalLostTheLiveChangesInsteadOfClosingAndSaving) {
+  test::XvfbDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb could not be started";
+  const std::pair<int, const char*> cases[] = {
+      {SIGTERM, "gone-on-term.txt"}, {SIGINT, "gone-on-int.txt"}, {SIGHUP, "gone-on-hup.txt"}};
+  for (const auto& [signal, name] : cases) std::ofstream(dir_ / "tree" / name) << "g";
+
+  for (const auto& [signal, name] : cases) {
+    SCOPED_TRACE(name);
+    const pid_t pid = start();
+    window_id();
+    ASSERT_TRUE(wait_for_files({"index.bin", "index.key", "index.sources", "index.exclusions"}));
+    ASSERT_TRUE(saved_names().contains(name)) << ::testing::PrintToString(saved_names());
+    std::this_thread::sleep_for(2s);  // the index is loaded or built, live monitoring watches
+    fs::remove(dir_ / "tree" / name);
+    std::this_thread::sleep_for(2s);  // live monitoring applies the deletion in memory
+    ASSERT_EQ(kill(pid, signal), 0);
+    EXPECT_EQ(wait_for_exit(pid), 0) << test::slurp((dir_ / "log.txt").string());
+    const std::set<std::string> names = saved_names();
+    EXPECT_FALSE(names.contains(name)) << "the final save wrote the deletion";
+    EXPECT_TRUE(names.contains("report.txt"));
+  }
 }
 
 }  // namespace
