@@ -82,9 +82,11 @@ void prefetch_lower_name(const IndexStore& s, EntryId id) {
 // they differ (padding with 0 sorts a shorter name first, as the order
 // wants), so the name order check reads the names themselves only for the
 // few neighbours that share 16 bytes.
+// No default values: the loader's table of keys is left unset until each
+// chunk's thread writes its own.
 struct NameKey {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
+  std::uint64_t high;
+  std::uint64_t low;
   auto operator<=>(const NameKey&) const = default;
 };
 
