@@ -2,6 +2,7 @@
 // a table, and the real loader, scan and save on a temporary tree.
 #include "ui/app/loader_intake.h"
 
+#include <ctime>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,9 @@ TEST_F(AppLoading, FirstStartIndexesTheFolderSecondStartLoadsIt) {
   const auto saved_time = fs::last_write_time(index_bin());
   add_file("c.txt");  // a scan would find it; the loaded index does not know it
   fs::last_write_time(tree(), old_day);  // nor would a change check
+  // The check history holds the real time of the first start's check, which a
+  // slow run puts after the made-up time of the start: it would count as due.
+  host.unix_clock = static_cast<std::int64_t>(::time(nullptr));
   build();
   ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   EXPECT_FALSE(app->jobs.index_job) << "nothing to index: the saved index vouches for its source";
@@ -124,6 +128,7 @@ TEST_F(AppLoading, StatusStuckOnCatchingUpAfterAStartWithNothingDue) {
   Settings arabic = tree_settings();
   arabic.language = "ar";
   write_settings_file(arabic);
+  host.unix_clock = static_cast<std::int64_t>(::time(nullptr));  // not before the check just stamped
   build();
   ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   ASSERT_FALSE(app->jobs.index_job);
