@@ -29,6 +29,7 @@
 #include "ui/shell/fonts.h"
 #include "ui/shell/splash_logo.h"
 #include "ui/state/main_app.h"
+#include "ui/state/run_overrides.h"
 #include "ui/state/request_search.h"
 
 namespace nv {
@@ -127,6 +128,8 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   // Confirmed fingerprints and users of the configured servers, for every
   // worker that connects before the next index job registers them again.
   register_servers(app.settings.servers);
+  if (start.language) app.overrides.language = *start.language;
+  set_ui_language(ui_language_from_text(effective_language(app.settings, app.overrides)));
   const bool first_run = is_first_run(start, !settings_file_missing());
   {
     std::error_code ec;
@@ -143,7 +146,6 @@ std::unique_ptr<MainApp> build_app(const AppStart& start, const AppToolkit& tool
   }
 
   app.search.history = make_history(app.settings, start.demo);
-  set_ui_language(ui_language_from_text(app.settings.language));
   if (toolkit.context != nullptr) {
     load_ui_fonts(toolkit.context, app.settings.dark_mode);
     ImGuiIO& io = ImGui::GetIO();

@@ -30,6 +30,9 @@ struct AppStart {
   std::optional<std::string> screenshot_path;
   std::string search_text;
   bool demo = false;
+  // --lang: the language of this run (never saved), in force before the
+  // first text of the start is made.
+  std::optional<std::string> language;
 };
 
 struct AppToolkit {

@@ -106,14 +106,7 @@ void apply_show_target(MainApp& app) {
 
 std::unique_ptr<MainApp> create_app(const AppCreator& creator, const AppToolkit& toolkit) {
   std::unique_ptr<MainApp> app =
-      build_app(AppStart{creator.screenshot_path, creator.search_text, creator.demo}, toolkit);
-  if (creator.language) {
-    app->overrides.language = *creator.language;
-    const bool was_rtl = ui_is_right_to_left();
-    set_ui_language(ui_language_from_text(*creator.language));
-    // The card's tagline follows the language of this run.
-    if (ui_is_right_to_left() != was_rtl) build_splash(*app);
-  }
+      build_app(AppStart{creator.screenshot_path, creator.search_text, creator.demo, creator.language}, toolkit);
   if (creator.theme != ThemeChoice::not_given) {
     app->overrides.dark_mode = creator.theme == ThemeChoice::dark;
     if (toolkit.context != nullptr) load_ui_fonts(toolkit.context, *app->overrides.dark_mode);

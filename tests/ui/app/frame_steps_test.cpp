@@ -113,7 +113,7 @@ TEST_F(Frames, AnIdleWindowAsksForAFrameEveryThirtySeconds) {
 TEST_F(Frames, TheWindowDrawsWithoutADisplay) {
   add_file("report.txt");
   write_settings_file(tree_settings());
-  app = build_app(AppStart{std::nullopt, "report", false}, AppToolkit{nullptr, {}, host.clock});
+  app = build_app(AppStart{std::nullopt, "report", false, std::nullopt}, AppToolkit{nullptr, {}, host.clock});
   kit::testing::HeadlessContext toolkit;
   bool shown = false;
   for (int frame = 0; frame < 400 && !shown; ++frame) {

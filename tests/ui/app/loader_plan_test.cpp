@@ -101,7 +101,7 @@ TEST_F(AppLoading, AChangedFolderListBuildsTheIndexAgain) {
 }
 
 TEST_F(AppLoading, DemoRunLoadsTheSampleIndexAndWritesNothing) {
-  build(AppStart{std::nullopt, "", true});
+  build(AppStart{std::nullopt, "", true, std::nullopt});
   ASSERT_TRUE(frames_until([&] { return loader_answered(app->channels); }));
   EXPECT_FALSE(app->jobs.index_job);
   EXPECT_EQ(app->window.notice, "Saved index loaded | catching up changes");

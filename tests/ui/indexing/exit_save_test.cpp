@@ -118,7 +118,7 @@ TEST_F(CloseRequest, StopsTheJobsAndParksTheFinalSave) {
 }
 
 TEST_F(CloseRequest, ADemoRunParksNothing) {
-  build(AppStart{std::nullopt, "", true});
+  build(AppStart{std::nullopt, "", true, std::nullopt});
   ExitJobSlot::instance().take();
   host.closing = true;
   handle_close_request(*app, host);

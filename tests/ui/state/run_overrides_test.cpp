@@ -55,6 +55,28 @@ TEST_F(CreateApp, LanguageAndThemeOfThisRunAreNeverSaved) {
   EXPECT_FALSE(saved.preset_notice_pending);
 }
 
+// --lang used to take effect only after the start, so the texts made during
+// it stayed in the language of the settings.
+TEST_F(CreateApp, StartupNoticeWasInTheSettingsLanguageDespiteLang) {
+  const struct {
+    const char* settings_language;
+    const char* run_language;
+    const char* notice;
+  } cases[] = {{"en", "ar", "بدء العمليات في الخلفية..."}, {"ar", "en", "Starting background workers..."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run_language);
+    Settings s = tree_settings();
+    s.language = c.settings_language;
+    write_settings_file(s);
+    AppCreator creator;
+    creator.language = c.run_language;
+    app = create_app(creator, AppToolkit{nullptr, {}, host.clock});
+    EXPECT_EQ(app->window.notice, c.notice);
+    EXPECT_EQ(app->settings.language, c.settings_language);
+    app.reset();
+  }
+}
+
 TEST_F(CreateApp, LanguageValueIsExact) {
   write_settings_file(tree_settings());
   AppCreator creator;
@@ -95,8 +117,8 @@ TEST_F(CreateApp, ShowValues) {
 TEST(FirstRun, OnlyWithoutASettingsFileAndOutsideScreenshotAndDemoRuns) {
   EXPECT_TRUE(is_first_run(AppStart{}, /*settings_file_readable=*/false));
   EXPECT_FALSE(is_first_run(AppStart{}, true));
-  EXPECT_FALSE(is_first_run(AppStart{std::string("shot.png"), "", false}, false));
-  EXPECT_FALSE(is_first_run(AppStart{std::nullopt, "", true}, false));
+  EXPECT_FALSE(is_first_run(AppStart{std::string("shot.png"), "", false, std::nullopt}, false));
+  EXPECT_FALSE(is_first_run(AppStart{std::nullopt, "", true, std::nullopt}, false));
 }
 
 TEST_F(CreateApp, HistoryLimitIsCappedAt200) {
