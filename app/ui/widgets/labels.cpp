@@ -58,6 +58,10 @@ ItemResponse small_label(std::string_view text) {
   return bidi_label(make_widget_text(std::string(text), TextStyle::kSmall));
 }
 
+ItemResponse note_label(std::string_view text) {
+  return bidi_label(make_widget_text(std::string(text), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));
+}
+
 ItemResponse strong_label(std::string_view text) {
   return bidi_label(make_widget_text(std::string(text), TextStyle::kStrong));
 }

@@ -32,6 +32,8 @@ ItemResponse bidi_label(std::string_view text);
 ItemResponse bidi_label(WidgetText text);
 
 ItemResponse small_label(std::string_view text);
+// A note: `text` (already translated) small, in the secondary text colour.
+ItemResponse note_label(std::string_view text);
 ItemResponse strong_label(std::string_view text);
 // Always wraps at the available width (at least 10).
 ItemResponse heading_label(std::string_view text);

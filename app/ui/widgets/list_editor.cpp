@@ -111,9 +111,7 @@ ListEditorInput list_editor(const char* id, const ListEditorView& view, std::str
       return text_button_if("##remove", tr("Remove"), view.selection.has_value(), tr("Select an entry in the list first"));
     });
   });
-  if (!view.note.empty()) {
-    bidi_label(make_widget_text(std::string(view.note), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));
-  }
+  if (!view.note.empty()) note_label(view.note);
   ImGui::PopID();
   return input;
 }

@@ -47,7 +47,7 @@ void pending_rule_section(PreferencesState& state, const PreferencesWindowContex
     state.pending_rule_message =
         add_pending_rule(state.edited, state.pending_rule, state.pending_rule_kind).value_or(std::string());
   }
-  if (state.pending_rule && !state.pending_rule_message.empty()) prefs_note(state.pending_rule_message);
+  if (state.pending_rule && !state.pending_rule_message.empty()) note_label(state.pending_rule_message);
   prefs_gap();
 }
 
@@ -57,10 +57,10 @@ void presets_section(Settings& s) {
   checkbox_row_body("##preset_application", s.preset_application, tr_key("Application data"));
   checkbox_row_body("##preset_system", s.preset_system, tr_key("System"));
   checkbox_row_body("##skip_build_folders", s.skip_build_folders, tr_key("Developer build folders"));
-  prefs_note(tr("Presets keep your custom exclusions unchanged."));
-  prefs_note(tr("Program Files remains indexed. Developer folders: target, node_modules, .git, __pycache__, .venv, "
+  note_label(tr("Presets keep your custom exclusions unchanged."));
+  note_label(tr("Program Files remains indexed. Developer folders: target, node_modules, .git, __pycache__, .venv, "
                 ".gradle, .next. No bin, obj, or dist."));
-  prefs_note(tr("Untick a preset to include its locations again without rebuilding."));
+  note_label(tr("Untick a preset to include its locations again without rebuilding."));
 }
 
 // The "Exclude folders" list in plain mode: duplicates by ASCII case are
@@ -112,21 +112,21 @@ void machine_rule_rows(PreferencesState& state, const PreferencesWindowContext& 
 void exclusion_editor(PreferencesState& state, const PreferencesWindowContext& context) {
   Settings& s = state.edited;
   prefs_heading(tr_key("Exclude folders"));
-  prefs_note(tr("With a slash it matches the full path (/tmp, /*/cache); without, the folder name anywhere "
+  note_label(tr("With a slash it matches the full path (/tmp, /*/cache); without, the folder name anywhere "
                 "(node_modules, *cache*). regex: works too."));
   exclude_folders_list(state, context);
   prefs_gap();
   prefs_heading(tr_key("Exclude files"));
   pattern_field(state, context);
   machine_rule_rows(state, context);
-  prefs_note(tr("Names or wildcards separated by ; or , (a slash matches the full path; regex: works too)"));
+  note_label(tr("Names or wildcards separated by ; or , (a slash matches the full path; regex: works too)"));
   prefs_gap(6.0f);
   prefs_heading(tr_key("Include only files"));
   TextFieldOptions options;
   options.width = full_width();
   options.hint = tr("leave empty to include all files");
   text_field("only_files", s.only_files, options);
-  prefs_note(tr("When set, only files matching these wildcards are indexed (e.g. *.pdf;*.docx). Folders are always "
+  note_label(tr("When set, only files matching these wildcards are indexed (e.g. *.pdf;*.docx). Folders are always "
                 "indexed."));
 }
 

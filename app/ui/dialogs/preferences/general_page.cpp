@@ -116,7 +116,7 @@ void prefs_general_page(PreferencesState& state, const PreferencesWindowContext&
   prefs_heading(tr_key("Search history"));
   checkbox_row_body("##keep_history", s.keep_history, tr_key("Keep search history"));
   prefs_history_limit_row(s);
-  prefs_note(tr("History stays on this PC. Avoid searching for secrets when history is on."));
+  note_label(tr("History stays on this PC. Avoid searching for secrets when history is on."));
   prefs_clear_history_row(state, context);
   prefs_gap();
   prefs_heading(tr_key("Settings file"));

@@ -30,7 +30,7 @@ bool exclusions_link() {
   bool clicked = false;
   directional_row("prefs_exclusions_link", [&](DirectionalArea& row) {
     clicked = row.item([&] { return menu_entry(tr_key("Exclusions")).fit_to_content().add().clicked; });
-    prefs_note(tr("Choose default presets and custom exclusions."));
+    note_label(tr("Choose default presets and custom exclusions."));
   });
   return clicked;
 }
@@ -41,7 +41,7 @@ void database_location(IndexesPageState& page, Settings& s, const PageContext& c
   }
   prefs_gap();
   prefs_heading(tr_key("Database location"));
-  prefs_note(tr("The folder where the index file (index.bin) is kept."));
+  note_label(tr("The folder where the index file (index.bin) is kept."));
   DirectionalArea* area = current_directional_area();
   TextFieldOptions options;
   options.width = area != nullptr ? area->width() : ImGui::GetContentRegionAvail().x;
@@ -61,8 +61,8 @@ void database_location(IndexesPageState& page, Settings& s, const PageContext& c
       page.index_folder_error.clear();
     }
   });
-  if (!page.index_folder_error.empty()) prefs_note(page.index_folder_error);
-  prefs_note(page.cache.index_file_note(s));
+  if (!page.index_folder_error.empty()) note_label(page.index_folder_error);
+  note_label(page.cache.index_file_note(s));
 }
 
 void local_drives(Settings& s, const PageContext& context) {
@@ -96,13 +96,13 @@ void memory_limit(IndexesPageState& page, Settings& s) {
                         ImGuiSliderFlags_AlwaysClamp);
     });
   });
-  prefs_note(page.cache.automatic_memory_note());
+  note_label(page.cache.automatic_memory_note());
 }
 
 void folders(IndexesPageState& page, Settings& s, const PageContext& context) {
   prefs_gap();
   prefs_heading(tr_key("Folders"));
-  prefs_note(tr("Extra absolute folders to index, including mounted volumes."));
+  note_label(tr("Extra absolute folders to index, including mounted volumes."));
   const std::vector<std::string> covering = covering_drives(s, context.local_drives);
   FolderListRefs list{s.folders, page.folder_selection, page.message, &covering};
   folder_list_editor("folders", list, page.folder_field, tr_key("/home/work"), context.host, context.browse);
@@ -120,7 +120,7 @@ void servers(IndexesPageState& page, Settings& s, const PageContext& context) {
   prefs_gap();
   ServerListOwner owner = indexes_server_owner(page, s);
   draw_server_list(owner, server_context(context));
-  prefs_note(tr("Adding or removing a server rebuilds the index."));
+  note_label(tr("Adding or removing a server rebuilds the index."));
 }
 
 void compressed_files(Settings& s) {
@@ -128,7 +128,7 @@ void compressed_files(Settings& s) {
   prefs_heading(tr_key("Compressed files"));
   checkbox_row_body("##index_archives", s.index_archives,
                     tr_key("Look inside compressed files (zip, 7z, rar, tar, gz)"));
-  prefs_note(tr("Off by default: every compressed file is read once and its contents use memory. Changing this "
+  note_label(tr("Off by default: every compressed file is read once and its contents use memory. Changing this "
                 "rebuilds the index."));
 }
 
@@ -150,7 +150,7 @@ IndexesPageResult draw_indexes_page(IndexesPageState& page, Settings& edited, co
   prefs_heading(tr_key("Keeping the index current"));
   checkbox_row_body("##check_on_startup", edited.check_on_startup,
                     tr_key("Check every folder on every launch (slower)"));
-  prefs_note(tr("Normally reuses recent sources, follows live changes, and checks each source every 24 hours. "
+  note_label(tr("Normally reuses recent sources, follows live changes, and checks each source every 24 hours. "
                 "Changes made while closed appear after Refresh (F5) or the next check. Unavailable sources retry "
                 "after 15 minutes."));
   database_location(page, edited, context);

@@ -15,10 +15,6 @@ void prefs_gap(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
 
 void prefs_heading(std::string_view source) { strong_label(tr(source)); }
 
-void prefs_note(std::string_view translated) {
-  bidi_label(make_widget_text(std::string(translated), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));
-}
-
 bool checkbox_row_body(const char* id, bool& flag, std::string_view source) {
   bool clicked = false;
   directional_row(id, [&](DirectionalArea& row) {

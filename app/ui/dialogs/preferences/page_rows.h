@@ -1,6 +1,6 @@
 #pragma once
 // The small pieces every page of the Preferences window is built from: a
-// gap, a heading, a note, and a checkbox row whose text toggles the box too.
+// gap, a heading, and a checkbox row whose text toggles the box too.
 //
 // GUI thread, inside a frame.
 
@@ -12,9 +12,6 @@ namespace nv {
 void prefs_gap(float height = 8.0f);
 // A heading: `source` translated, in bold.
 void prefs_heading(std::string_view source);
-// A note: `translated` in the small style and the secondary text colour,
-// wrapped at the available width.
-void prefs_note(std::string_view translated);
 // One checkbox row over `flag` with `source` translated beside the box; a
 // click on the box or on the text toggles it once. `id` is unique in the page.
 bool checkbox_row_body(const char* id, bool& flag, std::string_view source);

@@ -109,7 +109,7 @@ PreferencesResult prefs_window_body(PreferencesState& state, const PreferencesWi
   ImGui::Separator();
   prefs_buttons(result, context);
   directional_scope("prefs_closing_note", [&](DirectionalArea&) {
-    prefs_note(tr("Exclusion changes apply without rebuilding the index."));
+    note_label(tr("Exclusion changes apply without rebuilding the index."));
   });
   return result;
 }

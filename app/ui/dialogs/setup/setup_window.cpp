@@ -25,11 +25,6 @@ void gap() { ImGui::Dummy(ImVec2(0.0f, 8.0f)); }
 // A secondary line at the normal text size.
 void weak_line(std::string_view text) { bidi_label(make_widget_text(std::string(text), TextStyle::kWeak)); }
 
-// A note: small text in the secondary colour.
-void note(std::string_view text) {
-  bidi_label(make_widget_text(std::string(text), TextStyle::kSmall, ImGui::GetColorU32(ImGuiCol_TextDisabled)));
-}
-
 std::string shown_path(std::string_view path) { return isolate_ltr(rule_display_text(path)); }
 
 void check(DirectionalArea& row, const char* id, bool& value, std::string_view label,
@@ -119,8 +114,9 @@ void other_folders_section(IndexChoice& c, const BrowseHost& browse) {
     });
     if (pressed) start_folder_browse(c.browse, browse, std::string(kSetupFolderField));
   });
-  note(tr("Connect to a network share first (Finder: Go > Connect to Server, or mount it), then add its folder."));
-  if (!c.message.empty()) note(c.message);
+  note_label(
+      tr("Connect to a network share first (Finder: Go > Connect to Server, or mount it), then add its folder."));
+  if (!c.message.empty()) note_label(c.message);
 }
 
 void leave_out_section(Settings& s) {
@@ -131,7 +127,7 @@ void leave_out_section(Settings& s) {
     check(row, "##preset_application", s.preset_application, tr("Application data"));
     check(row, "##preset_build", s.skip_build_folders, tr("Developer build folders"));
   });
-  note(tr("More exclusions: Tools > Preferences > Exclusions."));
+  note_label(tr("More exclusions: Tools > Preferences > Exclusions."));
 }
 
 void compressed_section(Settings& s) {
@@ -180,7 +176,7 @@ void setup_button_row(const IndexChoice& c, SetupResult& result) {
     }
     if (!c.first_run && row.item([&] { return text_button("##cancel", tr("Cancel")); }).clicked)
       result.kind = SetupResult::Kind::cancelled;
-    if (empty) note(tr("Choose at least one folder or drive."));
+    if (empty) note_label(tr("Choose at least one folder or drive."));
   });
 }
 
