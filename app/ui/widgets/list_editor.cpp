@@ -104,12 +104,14 @@ ListEditorInput list_editor(const char* id, const ListEditorView& view, std::str
   });
 
   directional_wrapped_row("list_buttons", [&](DirectionalArea& row) {
-    input.add = row.item([&] { return text_button_if("##add", tr("Add"), true); }) || entered;
-    input.browse =
-        row.item([&] { return text_button_if("##browse", tr("Browse folders..."), view.browse_enabled, view.browse_blocked); });
+    input.add = row.item([&] { return text_button_if("##add", tr("Add"), true); }).clicked || entered;
+    input.browse = row.item([&] {
+      return text_button_if("##browse", tr("Browse folders..."), view.browse_enabled, view.browse_blocked);
+    }).clicked;
     input.remove = row.item([&] {
-      return text_button_if("##remove", tr("Remove"), view.selection.has_value(), tr("Select an entry in the list first"));
-    });
+      return text_button_if("##remove", tr("Remove"), view.selection.has_value(),
+                            tr("Select an entry in the list first"));
+    }).clicked;
   });
   if (!view.note.empty()) note_label(view.note);
   ImGui::PopID();

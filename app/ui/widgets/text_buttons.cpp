@@ -36,13 +36,14 @@ ItemResponse text_button(const char* id, const WidgetText& label) {
   return r;
 }
 
-bool text_button_if(const char* id, std::string_view text, bool enabled, std::string_view disabled_reason) {
+ItemResponse text_button_if(const char* id, std::string_view text, bool enabled, std::string_view disabled_reason) {
   ImGui::BeginDisabled(!enabled);
-  const bool clicked = text_button(id, text).clicked;
+  ItemResponse r = text_button(id, text);
   ImGui::EndDisabled();
   if (!enabled && !disabled_reason.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     show_hover_text(disabled_reason);
-  return clicked && enabled;
+  r.clicked = r.clicked && enabled;
+  return r;
 }
 
 ItemResponse text_check_box(const char* id, bool& value, std::string_view text) {

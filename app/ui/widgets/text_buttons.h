@@ -20,10 +20,11 @@ ItemResponse text_button(const char* id, std::string_view text);
 // The same with a label laid out by the caller (a bold confirm button).
 ItemResponse text_button(const char* id, const WidgetText& label);
 
-// The same button, greyed and not clickable while `enabled` is false; true
-// when it was clicked while enabled. A disabled button shows
+// The same button, greyed and not clickable while `enabled` is false;
+// `clicked` only when it was clicked while enabled. A disabled button shows
 // `disabled_reason` (translated) as its hover text, when there is one.
-bool text_button_if(const char* id, std::string_view text, bool enabled, std::string_view disabled_reason = {});
+ItemResponse text_button_if(const char* id, std::string_view text, bool enabled,
+                            std::string_view disabled_reason = {});
 
 // A check box showing `value` with `text` beside it; a click inverts `value`
 // (clicked set).

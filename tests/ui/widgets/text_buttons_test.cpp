@@ -34,7 +34,7 @@ TEST(TextButtonIf, ADisabledButtonShowsItsReasonOnHover) {
     ImGui::GetIO().MousePos = ImVec2(14, 14);  // on the button, which starts at the window's padding
     bool clicked = true;
     for (int frame = 0; frame < 3; ++frame)
-      im.frame([&] { clicked = text_button_if("remove", "Remove", c.enabled, c.reason); });
+      im.frame([&] { clicked = text_button_if("remove", "Remove", c.enabled, c.reason).clicked; });
     EXPECT_FALSE(clicked);
     EXPECT_EQ(tooltip_shown(), c.tooltip) << "enabled=" << c.enabled << " reason=" << c.reason;
   }

@@ -23,7 +23,7 @@ constexpr const char* kIndexFolderField = "index_folder";
 
 bool button(DirectionalArea& row, const char* id, std::string_view source, bool enabled = true,
             std::string_view disabled_reason = {}) {
-  return row.item([&] { return text_button_if(id, tr(source), enabled, tr(disabled_reason)); });
+  return row.item([&] { return text_button_if(id, tr(source), enabled, tr(disabled_reason)); }).clicked;
 }
 
 bool exclusions_link() {

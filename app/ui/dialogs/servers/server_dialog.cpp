@@ -54,17 +54,13 @@ ItemResponse last_item(const ServerListDrawContext& context, std::string_view na
 bool button(DirectionalArea& row, const ServerListDrawContext& context, const char* name, std::string_view text,
             bool enabled = true, std::string_view disabled_reason = {}) {
   const ItemResponse r = row.item([&] {
-    ImGui::BeginDisabled(!enabled);
     ImGui::PushID(name);
-    const ItemResponse shown = text_button("##button", text);
+    const ItemResponse shown = text_button_if("##button", text, enabled, disabled_reason);
     ImGui::PopID();
-    ImGui::EndDisabled();
-    if (!enabled && !disabled_reason.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-      show_hover_text(disabled_reason);
     return shown;
   });
   report(context, name, r.min, r.max);
-  return r.clicked && enabled;
+  return r.clicked;
 }
 
 // A one-line field with its placeholder shown while it is empty and

@@ -111,7 +111,7 @@ void other_folders_section(IndexChoice& c, const BrowseHost& browse) {
     const bool pressed = row.item([&] {
       return text_button_if("##browse", tr("Browse folders..."), folder_browse_enabled(browse, c.browse),
                             tr(folder_browse_blocked_reason(browse, c.browse)));
-    });
+    }).clicked;
     if (pressed) start_folder_browse(c.browse, browse, std::string(kSetupFolderField));
   });
   note_label(
