@@ -162,8 +162,7 @@ void sign_in_rows(FormGrid& grid, ServerForm& f, const ServerListDrawContext& co
   });
 }
 
-void form_grid(ServerForm& f, const ServerListDrawContext& context) {
-  FormGrid grid;
+void form_grid(FormGrid& grid, ServerForm& f, const ServerListDrawContext& context) {
   protocol_row(grid, f, context);
   grid.row("host", tr_key("Server"), [&](DirectionalArea& row) {
     if (field(row, context, "host", f.host, kFieldWidth, "files.example.com")) server_host_edited(f);
@@ -202,12 +201,12 @@ void fingerprint_block(ServerForm& f, const PendingSecrets& pending, const Serve
   if (trust) trust_seen_fingerprint(f, pending, hooks);
 }
 
-FormButton form_body(ServerListOwner& owner, const ServerListDrawContext& context) {
+FormButton form_body(FormGrid& grid, ServerListOwner& owner, const ServerListDrawContext& context) {
   ServerForm& f = *owner.form;
   const ServerTestHooks hooks = resolved_hooks(context);
   FormButton pressed = FormButton::none;
   directional_scope("server_form", [&](DirectionalArea&) {
-    form_grid(f, context);
+    form_grid(grid, f, context);
     if (f.protocol == ServerProtocol::Ftp) {
       small_label(tr("Plain FTP sends the password unencrypted: it is used only when the server is on a local "
                      "network or VPN."));
@@ -247,7 +246,8 @@ void server_dialog(ServerListOwner& owner, const ServerListDrawContext& context)
   // contents. The width is set (not fitted): the notes and the status wrap
   // at it.
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float grid_width = FormGrid().label_width() + 8.0f + kFieldWidth + 2 * style.WindowPadding.x;
+  FormGrid grid;  // its labels are measured once a frame, for the window's width and the rows
+  const float grid_width = grid.label_width() + 8.0f + kFieldWidth + 2 * style.WindowPadding.x;
   ImGui::SetNextWindowSize(ImVec2(std::max(kWindowWidth, grid_width), 0.0f), ImGuiCond_Always);
   bool keep_open = true;
   FormButton pressed = FormButton::none;
@@ -255,7 +255,7 @@ void server_dialog(ServerListOwner& owner, const ServerListDrawContext& context)
   if (begin_floating_window("server_form", title, &keep_open,
                             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 6));
-    pressed = form_body(owner, context);
+    pressed = form_body(grid, owner, context);
     ImGui::PopStyleVar();
   }
   end_floating_window();
