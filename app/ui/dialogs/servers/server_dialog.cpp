@@ -223,7 +223,8 @@ FormButton form_body(FormGrid& grid, ServerListOwner& owner, const ServerListDra
       small_label(tr("Test the connection to confirm the server key before saving."));
     }
     directional_row("buttons", [&](DirectionalArea& row) {
-      if (button(row, context, "save", tr("Save"), server_save_enabled(f), server_save_blocked_reason(f)))
+      const std::string blocked = server_save_blocked_reason(f);  // the form is checked once a frame
+      if (button(row, context, "save", tr("Save"), blocked.empty(), blocked))
         pressed = FormButton::save;
       if (button(row, context, "cancel", tr("Cancel"))) pressed = FormButton::cancel;
     });

@@ -195,10 +195,7 @@ void take_key_file_answer(ServerForm& form) {
   }
 }
 
-bool server_save_enabled(const ServerForm& form) {
-  if (!std::holds_alternative<ServerRecord>(validate_server_form(form))) return false;
-  return form.protocol != ServerProtocol::Sftp || !form.trusted_fingerprint.empty();
-}
+bool server_save_enabled(const ServerForm& form) { return server_save_blocked_reason(form).empty(); }
 
 std::string server_save_blocked_reason(const ServerForm& form) {
   auto checked = validate_server_form(form);

@@ -125,7 +125,8 @@ void start_key_file_browse(ServerForm& form, FileChooser& chooser, std::string p
 // `status`.
 void take_key_file_answer(ServerForm& form);
 
-// Save is offered when the form validates and, for SFTP, a key is trusted.
+// Save is offered when the form validates and, for SFTP, a key is trusted:
+// when server_save_blocked_reason gives nothing.
 bool server_save_enabled(const ServerForm& form);
 
 // Why Save is off, translated: the form's first refusal, else for SFTP
