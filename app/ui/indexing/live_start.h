@@ -26,14 +26,11 @@
 // shared handles only.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/index/job_state.h"
-#include "core/index/shared_index.h"
-#include "core/live/journal_state.h"
 #include "core/rules/exclusion_matcher.h"
+#include "ui/indexing/index_job_handles.h"
 #include "ui/state/app_event.h"
 #include "ui/state/app_host.h"
 #include "ui/state/live_watch.h"
@@ -61,14 +58,8 @@ struct LiveStartInputs {
   ExclusionMatcher matcher;
   std::vector<std::string> own_data_folders;
   std::vector<std::string> roots;
-  std::string index_path;
-  std::string key_text;
-  std::shared_ptr<IndexWorkerShared> worker;
-  SharedIndex index;
-  SharedJournalState journal;
-  std::shared_ptr<std::mutex> save_lock;
+  IndexJobHandles handles;  // its events' repaint too
   std::shared_ptr<LiveWatcher> watcher;
-  EventSender events;  // its repaint too
 };
 
 // The start thread's body (see above). When the watch's own thread cannot be
