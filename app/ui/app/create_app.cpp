@@ -16,8 +16,6 @@ namespace nv {
 
 namespace {
 
-PreferencesState preferences_on(const Settings& settings, std::uint8_t tab) { return fresh_preferences(settings, tab); }
-
 // The sample of --show preview: the demo index's meeting notes, written into
 // a fresh subfolder of the private folder and previewed under their name.
 void open_sample_preview(MainApp& app) {
@@ -77,11 +75,11 @@ void apply_show_target(MainApp& app) {
     w.advanced_search.open = true;
     w.advanced_search.tab = 0;
   } else if (show == "menu-language" || show == "prefs") {
-    w.preferences = preferences_on(app.settings, 0);
+    w.preferences = fresh_preferences(app.settings, 0);
   } else if (show == "prefs-indexes") {
-    w.preferences = preferences_on(app.settings, 1);
+    w.preferences = fresh_preferences(app.settings, 1);
   } else if (show == "prefs-exclude") {
-    w.preferences = preferences_on(app.settings, 2);
+    w.preferences = fresh_preferences(app.settings, 2);
   } else if (show == "setup") {
     // The first-run window over the demo (a screenshot run is never a first run).
     w.setup_dialog = index_choice_from_settings(app.settings, local_mount_points(), /*first_run=*/true);
