@@ -100,24 +100,35 @@ void preferences_step(MainApp& app, AppHost& host) {
   act_on_preferences_result(app, host, result);
 }
 
+namespace {
+
+// Draws a question box for this frame; once a button is chosen, whether it
+// was the accepting one.
+std::optional<bool> question_answer(kit::MessageBox& box, AppHost& host) {
+  const kit::MessageChoice choice = box.show();
+  if (choice.wants_frame) host.request_repaint();
+  if (!choice.chosen()) return std::nullopt;
+  return choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept);
+}
+
+}  // namespace
+
 void exclusion_question_step(MainApp& app, AppHost& host) {
   if (!app.window.exclusion_confirm) return;
-  const kit::MessageChoice choice = app.window.exclusion_confirm->box.show();
-  if (choice.wants_frame) host.request_repaint();
-  if (!choice.chosen()) return;
+  const std::optional<bool> accepted = question_answer(app.window.exclusion_confirm->box, host);
+  if (!accepted) return;
   ExclusionConfirm answered = std::move(*app.window.exclusion_confirm);
   app.window.exclusion_confirm.reset();
-  confirm_exclusion(app, host, std::move(answered), choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
+  confirm_exclusion(app, host, std::move(answered), *accepted);
 }
 
 // A bulk file operation's question: Yes or No goes to the waiting worker.
 void file_operation_question_step(MainApp& app, AppHost& host) {
   std::optional<FileOperationQuestion>& question = app.file_ops.question;
   if (!question) return;
-  const kit::MessageChoice choice = question->box.show();
-  if (choice.wants_frame) host.request_repaint();
-  if (!choice.chosen()) return;
-  question->answer->give(choice.kind == static_cast<std::uint8_t>(kit::ButtonKind::Accept));
+  const std::optional<bool> accepted = question_answer(question->box, host);
+  if (!accepted) return;
+  question->answer->give(*accepted);
   question.reset();
 }
 
