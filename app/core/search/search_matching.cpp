@@ -421,13 +421,7 @@ namespace {
 bool record_matches(const MatchContext& ctx, EntryId id, const EntryRecord& r) {
   if (r.removed != 0) return false;
   if (ctx.empty_query) return true;
-  if (ctx.plain && ctx.plain->one_word) {
-    const PlainSubstringTest& t = ctx.plain->tests[0];
-    const bool folder = r.is_folder != 0;
-    const bool hit = !(t.files_only && folder) && !(t.folders_only && !folder) &&
-                     NeedleTest(t).in(name_bytes(ctx.store, r.lower_ref, r.lower_len));
-    return hit != t.negated;
-  }
+  if (ctx.plain && ctx.plain->one_word) return OneWordTest(ctx.plain->tests[0]).matches(ctx.store, r);
   if (ctx.plain) return plain_matches(*ctx.plain, ctx.store, r);
   return match_query_node(ctx.query, ctx.store, id);
 }
