@@ -59,6 +59,8 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+bool holds_replacement_char(std::string_view text) { return text.find("\xEF\xBF\xBD") != std::string_view::npos; }
+
 std::string lossy_utf8(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;

@@ -30,6 +30,11 @@ std::string to_upper(std::string_view utf8);
 // Whether `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
 bool is_valid_utf8(std::string_view bytes);
 
+// Whether `text` holds U+FFFD. The index holds names that are not UTF-8 with
+// U+FFFD in place of their bad bytes, so names that differ on disk may read
+// alike in it, and a path built from such a name names nothing on disk.
+bool holds_replacement_char(std::string_view text);
+
 // `bytes` with every ill-formed sequence replaced by U+FFFD, one replacement per
 // maximal ill-formed subpart (the Unicode recommended practice). Valid input
 // comes back unchanged.

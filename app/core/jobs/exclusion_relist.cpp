@@ -89,8 +89,6 @@ bool wait_unless_stopped(const RelistRun& run) {
   return false;
 }
 
-constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
-
 // The folder test on a path as bytes on disk: the rules see it as UTF-8. The
 // hidden-entries switch counts too: the removal pass judges every entry, roots
 // included, by its own name, so a folder it would remove is not listed back.
@@ -368,7 +366,7 @@ RelistOutcome relist_rescan_item(const RelistRun& run, RescanItem first) {
       // A folder whose name is not UTF-8 is known to the index only by its
       // name with U+FFFD in place of the bad bytes, which names nothing on
       // disk; it is listed again when its parent is, not on its own.
-      if (listing.error().kind() == IoErrorKind::not_found && item.path.find(kReplacementChar) != std::string::npos)
+      if (listing.error().kind() == IoErrorKind::not_found && holds_replacement_char(item.path))
         continue;
       // A folder closed to us keeps what the index knew of it, as in a scan;
       // one that was missing from the index gets its entry without children.

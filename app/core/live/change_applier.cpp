@@ -19,8 +19,6 @@
 namespace nv {
 namespace {
 
-constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
-
 // A raised stop flag: the cancelled kind (interrupted means EINTR).
 IoError stopped() { return {IoErrorKind::cancelled, std::string(kChangeUpdateInterrupted)}; }
 
@@ -106,8 +104,6 @@ Result<std::int64_t> folder_time_on_disk(const std::string& path) {
     return fail(IoError::from_errno(err, path));
   return whole_seconds(st.st_mtim);
 }
-
-bool holds_replacement_char(std::string_view text) { return text.find(kReplacementChar) != std::string_view::npos; }
 
 bool folder_time_settled(std::int64_t time, std::int64_t now) { return time != kMissingTime && time != now; }
 

@@ -145,10 +145,6 @@ std::uint64_t apply_changed_folders_quietly(const SharedIndex& index, std::span<
                                             const ExclusionMatcher& matcher, IndexProgress& progress,
                                             const ChangeSeams& seams = {});
 
-// Whether a name or path text holds U+FFFD: the index holds names that are not
-// UTF-8 that way, so names that differ on disk may read alike in it.
-bool holds_replacement_char(std::string_view text);
-
 // A folder's modification time in whole seconds (kMissingTime when the system
 // gives none), following links; the metadata error (not_found when it is gone,
 // permission_denied) when it cannot be read.
